@@ -1,0 +1,7 @@
+// The platform layer of this system: the Windows calls its Parts use,
+// implemented on Linux by libwinplat.
+#pragma once
+#include "win/types.h"
+#include "win/errors.h"
+#include "win/base.h"
+#include "win/module_table.h"
