@@ -5,3 +5,4 @@
 #include "win/errors.h"
 #include "win/base.h"
 #include "win/module_table.h"
+#include "win/devmode.h"
