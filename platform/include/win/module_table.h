@@ -38,6 +38,12 @@ struct DelvoModuleTable {
     DelvoEntryProc entry;           // may be null
 };
 
+// An export's function as the table stores it: DelvoProc(&MyFunction).
+template <class F>
+inline FARPROC DelvoProc(F* f) {
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(f));
+}
+
 #define DELVO_MODULE_TABLE(table_expr) \
     extern "C" __attribute__((visibility("default"))) const DelvoModuleTable* DelvoGetModuleTable(void) { return (table_expr); }
 
