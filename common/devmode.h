@@ -13,8 +13,8 @@ struct NVGeneration {
     WORD driverVersion;
     WORD dmSize;
     WORD dmDriverExtra;
-    const char* uiFile;     // the user-interface library named in DLLName32
-    const char* overlayEngine;  // the form-overlay engine this library calls
+    const WCHAR* uiFile;        // the user-interface library named in DLLName32
+    const WCHAR* overlayEngine; // the form-overlay engine this library calls
 };
 
 extern const NVGeneration kNVGenNT351;  // 0x320, 0x63D, 188 + 1128 = 1316
@@ -206,3 +206,34 @@ static_assert(sizeof(NVDevmode40) == 1348 && offsetof(NVDevmode40, priv.OwnMark)
 // The private part of a devmode (behind its public part of dmSize bytes).
 inline NVPrivate* NVPriv(DEVMODEW* dm) { return (NVPrivate*)((BYTE*)dm + dm->dmSize); }
 inline const NVPrivate* NVPriv(const DEVMODEW* dm) { return (const NVPrivate*)((const BYTE*)dm + dm->dmSize); }
+
+// ---- operations ------------------------------------------------------------------
+struct NVModelInfo;
+struct NVFormBase;
+struct NVDeviceProperty;
+
+// Writes this generation's four header words.
+void NVSetDevmodeHeader(DEVMODEW* dm);
+// 1 when the private part is the driver family's own: dmDriverExtra of at
+// least 192, reaching the mark, and the mark there.
+BOOL HasOurDevmodeMark(const DEVMODEW* dm);
+// Spec version, driver version, both sizes and the mark all of this generation.
+BOOL NVIsOwnGenerationDevmode(const DEVMODEW* dm);
+// Merges a caller's devmode into the working devmode: a marked devmode of an
+// older version is migrated whole; otherwise the public fields that dmFields
+// marks and dmSize covers, and in mode 0 also the private part. 0 when
+// either is missing.
+BOOL MergeDevmode(DEVMODEW* work, const DEVMODEW* in, int mode);
+
+// The model's default devmode for a printer (the devmode buffer holds this
+// generation's total size). 0 when the resource or a device name is missing.
+BOOL NVGetDefDevmode(HMODULE module, DEVMODEW* out, const NVModelInfo* model, HANDLE printer, NVFormBase* fb,
+                     LPCWSTR deviceName);
+// The localisation defaults of the layout block.
+BOOL NVLocGetDefDevmode(DEVMODEW* dm, const NVModelInfo* model, HANDLE printer, const NVFormBase* fb,
+                        const NVDeviceProperty* prop);
+// The printer's stored devmode when it has this generation's total size.
+BOOL NVGetRegDevmode(HANDLE printer, DEVMODEW* out);
+// One name of the printer's information (1 port, 2 printer, 3 driver,
+// 4 server, 5 share), cut to 31 characters and terminated in name32.
+BOOL NVGetPrinterPortName(HANDLE printer, LPWSTR name32, int kind);

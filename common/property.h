@@ -63,3 +63,15 @@ static_assert(offsetof(NVDeviceProperty, FontCards) == 6 && offsetof(NVDevicePro
 #define NVPROP_DUPLEX_UNIT 0x0001
 #define NVPROP_FLAG_ALWAYS 0x0001
 #define NVPROP_FLAG_HARDDISK 0x0008
+
+struct NVModelInfo;
+struct NVFormBase;
+
+// Builds the model's default property (resource 524) for the form base;
+// leaves prop untouched when the resource is missing.
+void NVGetDefProperty(HMODULE module, NVDeviceProperty* prop, const NVModelInfo* model, const NVFormBase* fb);
+// Marks the duplex unit installed on models that have one built in.
+void NVLocGetDefProperty(NVDeviceProperty* prop, const NVModelInfo* model);
+// Reads the printer's stored property: 1 when it exists and is of a version
+// this driver takes (older versions migrated), else 0.
+BOOL NVGetPrinterData(HANDLE printer, NVDeviceProperty* prop);

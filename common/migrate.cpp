@@ -1,0 +1,241 @@
+#include "migrate.h"
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The old devmode as bytes with the count its header promises.
+struct OldBytes {
+    const BYTE* p;
+    DWORD size;
+
+    explicit OldBytes(const DEVMODEW* dm)
+        : p((const BYTE*)dm), size((DWORD)dm->dmSize + dm->dmDriverExtra) {}
+    bool has(DWORD off, DWORD n) const { return off + n <= size; }
+};
+
+// The old layouts that the move table tells apart.
+enum Layout { L230, L240, L300, L310, L320, LAYOUTS };
+
+enum Kind : BYTE { Bytes, AnsiString, WideString, BinNumber };
+
+// One row of the move table: where a field of the current layout (devmode
+// byte offset) stood in each old layout; 0 when it is not moved.
+struct Move {
+    WORD to;
+    WORD size;
+    Kind kind;
+    WORD from[LAYOUTS];
+};
+
+// Old devmodes of every listed layout have the 188-byte public part.
+const Move kMoves[] = {
+    {188, 2, Bytes, {188, 188, 188, 188, 188}},    // OptionFlags
+    {190, 2, Bytes, {190, 190, 190, 190, 190}},    // ZoomFlags
+    {192, 4, Bytes, {192, 192, 192, 192, 192}},    // CustomUnit
+    {196, 2, Bytes, {196, 196, 196, 196, 196}},    // CustomWidth
+    {198, 2, Bytes, {198, 198, 198, 198, 198}},    // CustomLength
+    {200, 4, Bytes, {0, 0, 200, 200, 200}},        // ZoomCustomUnit
+    {204, 2, Bytes, {0, 0, 204, 204, 204}},        // ZoomCustomWidth
+    {206, 2, Bytes, {0, 0, 206, 206, 206}},        // ZoomCustomLength
+    {208, 2, Bytes, {200, 200, 208, 208, 208}},    // PrintFlags
+    {210, 2, Bytes, {202, 202, 210, 210, 210}},    // OffsetTop
+    {212, 2, Bytes, {204, 204, 212, 212, 212}},    // OffsetLeft
+    {214, 2, Bytes, {206, 206, 214, 214, 214}},    // MediaType
+    {216, 2, Bytes, {208, 208, 216, 216, 216}},    // PrintDensity
+    {218, 2, Bytes, {210, 210, 218, 218, 218}},    // FontSubs
+    {220, 24, Bytes, {212, 212, 220, 220, 220}},   // ColorAdjust
+    {244, 2, Bytes, {236, 236, 244, 244, 244}},    // HalftoneScreen
+    {246, 2, Bytes, {238, 238, 246, 246, 246}},    // HalftoneDensity
+    {248, 4, Bytes, {240, 240, 248, 248, 248}},    // ZoomPercent
+    {252, 4, Bytes, {244, 244, 252, 252, 252}},    // ZoomPercentY
+    {256, 2, Bytes, {248, 248, 256, 256, 256}},    // ZoomPaper
+    {258, 66, WideString, {250, 250, 258, 258, 258}},   // ZoomPaperName
+    {324, 4, Bytes, {316, 316, 324, 324, 324}},    // OverlayOn
+    {328, 4, Bytes, {320, 320, 328, 328, 328}},    // OverlayForm
+    {332, 2, Bytes, {324, 324, 332, 332, 332}},    // OverlayKind
+    {334, 2, Bytes, {326, 326, 334, 334, 334}},    // OverlayCreate
+    {336, 2, Bytes, {328, 328, 336, 336, 336}},    // FuncLevel
+    {338, 262, AnsiString, {330, 330, 338, 338, 338}},  // OverlayFile
+    {600, 4, Bytes, {592, 592, 600, 600, 600}},    // OverlayFileSize
+    {604, 2, Bytes, {596, 596, 604, 604, 604}},    // OverlayNumber
+    {606, 2, Bytes, {598, 598, 606, 606, 606}},    // FormLayer
+    {608, 2, Bytes, {600, 600, 608, 608, 608}},    // reserved
+    {610, 2, Bytes, {602, 602, 610, 610, 610}},    // FormResolution
+    {612, 2, Bytes, {604, 604, 612, 612, 612}},    // StampFlags
+    {614, 286, Bytes, {606, 606, 614, 614, 614}},  // StampMark
+    {900, 260, AnsiString, {892, 892, 900, 900, 900}},  // StampBitmapFile
+    {1160, 4, Bytes, {1152, 1152, 1160, 1160, 1160}},   // OwnMark
+    {1164, 64, WideString, {1156, 1156, 1164, 1164, 1164}},  // ModelName
+    {1228, 2, Bytes, {1220, 1220, 1228, 1228, 1228}},   // ZoomCentre
+    {1230, 2, Bytes, {1222, 1222, 1230, 1230, 1230}},   // ZoomAccepted
+    {1256, 2, Bytes, {1248, 1248, 1256, 1256, 1256}},   // Collate
+    {1258, 2, Bytes, {1250, 1250, 1258, 1258, 1258}},   // FeedFlags
+    {1260, 2, Bytes, {1252, 1252, 1260, 1260, 1260}},   // PaperType
+    {1262, 2, Bytes, {0, 1254, 1262, 1262, 1262}},      // PathEncoding
+    {1264, 2, Bytes, {1254, 1256, 1264, 1264, 1264}},   // OutputTray
+    {1268, 4, BinNumber, {1256, 1258, 1266, 0, 0}},     // MailboxBin from a bin number
+    {1268, 4, Bytes, {0, 0, 0, 1268, 1268}},            // MailboxBin as a mask
+    {1272, 2, Bytes, {0, 0, 0, 0, 1272}},               // ResolutionCode
+    {1276, 4, Bytes, {1260, 1260, 1268, 1272, 1276}},   // ShiftPrint
+    {1280, 4, Bytes, {0, 1264, 1272, 1276, 1280}},      // AccChangePathParm
+};
+
+// Where the layout block stood in each old layout.
+const WORD kLayoutBlockFrom[LAYOUTS] = {1224, 1224, 1232, 1232, 1232};
+
+const DWORD kPublic351 = 188;
+const DWORD kTotal351 = 1316;
+
+// Copies a string of at most `size` bytes up to its terminator from the old
+// devmode, stopping where the old devmode ends; the field is left
+// terminated and the bytes behind the terminator keep their values.
+template <typename Ch>
+void moveString(BYTE* to, DWORD size, const OldBytes& old, DWORD from) {
+    if (!old.has(from, sizeof(Ch)))
+        return;
+    const DWORD n = size / sizeof(Ch);
+    for (DWORD i = 0; i < n; ++i) {
+        Ch c = 0;
+        if (i + 1 < n && old.has(from + i * sizeof(Ch), sizeof(Ch)))
+            std::memcpy(&c, old.p + from + i * sizeof(Ch), sizeof(Ch));
+        std::memcpy(to + i * sizeof(Ch), &c, sizeof(Ch));
+        if (c == 0)
+            break;
+    }
+}
+
+void mergeLayout(DEVMODEW* work, const DEVMODEW* old, Layout layout) {
+    const OldBytes src(old);
+    // The table names devmode bytes of the 188-byte public part; the working
+    // devmode's private part stands behind the generation's public part.
+    BYTE* dst = (BYTE*)work + NVGen().dmSize - kPublic351;
+    // Every table first takes the public part unchanged; the header is set
+    // again by the caller.
+    std::memcpy(work, src.p, std::min<DWORD>(kPublic351, src.size));
+    for (const Move& m : kMoves) {
+        const WORD from = m.from[layout];
+        if (from == 0)
+            continue;
+        switch (m.kind) {
+        case Bytes:
+            if (src.has(from, m.size))
+                std::memcpy(dst + m.to, src.p + from, m.size);
+            break;
+        case AnsiString:
+            moveString<char>(dst + m.to, m.size, src, from);
+            break;
+        case WideString:
+            moveString<char16_t>(dst + m.to, m.size, src, from);
+            break;
+        case BinNumber:
+            if (src.has(from, 2)) {
+                WORD n;
+                std::memcpy(&n, src.p + from, 2);
+                // Bin n becomes bit n - 1; numbers beyond the mask's width
+                // name no bin.
+                DWORD mask = (n >= 1 && n <= 32) ? (1u << (n - 1)) : 0;
+                std::memcpy(dst + m.to, &mask, 4);
+            }
+            break;
+        }
+    }
+    const DWORD blockFrom = kLayoutBlockFrom[layout];
+    const DWORD readable = src.size > blockFrom ? src.size - blockFrom : 0;
+    NVLocMergeOldDevmode(old->dmDriverVersion, dst + kPublic351 + NV_LAYOUT_BLOCK_OFFSET, src.p + blockFrom,
+                         readable);
+}
+
+}  // namespace
+
+void _MergeFrom230(DEVMODEW* work, const DEVMODEW* old) { mergeLayout(work, old, L230); }
+void _MergeFrom240_255(DEVMODEW* work, const DEVMODEW* old) { mergeLayout(work, old, L240); }
+void _MergeFrom300_305(DEVMODEW* work, const DEVMODEW* old) { mergeLayout(work, old, L300); }
+void _MergeFrom310(DEVMODEW* work, const DEVMODEW* old) { mergeLayout(work, old, L310); }
+void _MergeFrom320(DEVMODEW* work, const DEVMODEW* old) { mergeLayout(work, old, L320); }
+
+namespace {
+
+bool isLayoutOf200_255(WORD v) { return v == 1310 || v == 1320 || (v >= 1330 && v <= 1333) || v == 1335; }
+
+bool copiesLayoutWhole(WORD v) {
+    return (v >= 1536 && v <= 1540) || v == 1546 || v == 1556 || v == 1566 || (v >= 1576 && v <= 1579) ||
+           v == 1586 || v == 1596 || v == 1597;
+}
+
+bool copiesDevmodeWhole(WORD v) {
+    return v == 1566 || (v >= 1576 && v <= 1579) || v == 1586 || v == 1596 || v == 1597;
+}
+
+}  // namespace
+
+void _LocMergeFrom200_255(BYTE* to, const BYTE* from, DWORD readable) {
+    struct Step { BYTE from, to, size; };
+    // LayoutFlags, DuplexBinding, the two margins, DuplexBook, UpsideDown,
+    // then NupKind, NupOrder and NupBinding, which sat one word earlier;
+    // StaplePosition keeps its working value.
+    static const Step steps[] = {{0, 0, 2}, {2, 2, 2}, {4, 4, 2}, {6, 6, 2}, {8, 8, 4},
+                                 {12, 12, 4}, {16, 18, 2}, {18, 20, 2}, {20, 22, 2}};
+    for (const Step& s : steps)
+        if ((DWORD)s.from + s.size <= readable)
+            std::memcpy(to + s.to, from + s.from, s.size);
+}
+
+BOOL NVLocMergeOldDevmode(WORD oldVersion, BYTE* newBlock, const BYTE* oldBlock, DWORD oldBytes) {
+    if (isLayoutOf200_255(oldVersion))
+        _LocMergeFrom200_255(newBlock, oldBlock, oldBytes);
+    else if (copiesLayoutWhole(oldVersion))
+        std::memcpy(newBlock, oldBlock, std::min<DWORD>(NV_LAYOUT_BLOCK_SIZE, oldBytes));
+    // Other versions, 1541 among them, leave the block as it was.
+    return TRUE;
+}
+
+BOOL NVIsMigratableDevmodeVersion(WORD v) {
+    return isLayoutOf200_255(v) || (v >= 1536 && v <= 1541) || v == 1546 || v == 1556 || copiesDevmodeWhole(v);
+}
+
+BOOL NVMergeOldDevmode(DEVMODEW* work, const DEVMODEW* old) {
+    const WORD v = old->dmDriverVersion;
+    if (!NVIsMigratableDevmodeVersion(v))
+        return TRUE;
+    if (v == 1310)
+        _MergeFrom230(work, old);
+    else if (isLayoutOf200_255(v))
+        _MergeFrom240_255(work, old);
+    else if (v >= 1536 && v <= 1541)
+        _MergeFrom300_305(work, old);
+    else if (v == 1546)
+        _MergeFrom310(work, old);
+    else if (v == 1556)
+        _MergeFrom320(work, old);
+    else {
+        const OldBytes src(old);
+        std::memcpy(work, old, std::min(kPublic351, src.size));
+        if (src.size > kPublic351)
+            std::memcpy((BYTE*)work + NVGen().dmSize, src.p + kPublic351, std::min(kTotal351, src.size) - kPublic351);
+    }
+    const NVGeneration& gen = NVGen();
+    work->dmSize = gen.dmSize;
+    work->dmDriverExtra = gen.dmDriverExtra;
+    work->dmSpecVersion = gen.specVersion;
+    work->dmDriverVersion = gen.driverVersion;
+    return TRUE;
+}
+
+BOOL NVMergeOldProperty(NVDeviceProperty* out, const BYTE* stored, DWORD storedSize) {
+    if (!out || !stored || storedSize < 2)
+        return FALSE;
+    WORD v;
+    std::memcpy(&v, stored, 2);
+    const bool listed = v == 829 || v == 1310 || v == 1320 || (v >= 1330 && v <= 1333) || v == 1335 ||
+                        (v >= 1536 && v <= 1541) || v == 1546 || v == 1556 || v == 1566 || v == 1576 ||
+                        v == 1577 || v == 1597;
+    // Versions 1578, 1579, 1586 and 1596 stored records this driver cannot
+    // take as they are; the caller builds the default property for them.
+    if (!listed)
+        return FALSE;
+    const DWORD n = std::min<DWORD>(storedSize, NV_PROPERTY_SIZE);
+    std::memset(out, 0, NV_PROPERTY_SIZE);
+    std::memcpy(out, stored, n);
+    return TRUE;
+}
