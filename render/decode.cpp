@@ -1,0 +1,72 @@
+#include "decode.h"
+#include <cstdio>
+
+namespace {
+
+bool IsParam(unsigned char c) { return (c >= '0' && c <= '9') || c == ';' || c == '.' || c == '-'; }
+bool IsLower(unsigned char c) { return (c >= 'a' && c <= 'z') || c == '{'; }
+bool IsUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+
+std::string ByteName(unsigned char c) {
+    switch (c) {
+    case 0x1B: return "ESC";
+    case 0x1D: return "GS";
+    case 0x0C: return "FF";
+    case 0x0A: return "LF";
+    default: break;
+    }
+    if (c > 0x20 && c < 0x7F) return std::string(1, static_cast<char>(c));
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", c);
+    return buf;
+}
+
+}  // namespace
+
+std::vector<std::string> NVDecodeStream(const std::string& s) {
+    std::vector<std::string> out;
+    std::string run;  // bytes that are neither commands nor lines
+    auto endRun = [&]() {
+        if (!run.empty()) out.push_back(run);
+        run.clear();
+    };
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == 0x1D) {
+            size_t j = i + 1;
+            while (j < n && IsParam(static_cast<unsigned char>(s[j]))) j++;
+            size_t k = j;
+            while (k < n && IsLower(static_cast<unsigned char>(s[k]))) k++;
+            if (k < n && IsUpper(static_cast<unsigned char>(s[k]))) {
+                endRun();
+                std::string cmd = "GS ";
+                if (j > i + 1) cmd += s.substr(i + 1, j - i - 1) + " ";
+                cmd += s.substr(j, k + 1 - j);
+                out.push_back(cmd);
+                i = k + 1;
+                continue;
+            }
+        } else if (c == '@' && s.compare(i, 4, "@KWL") == 0) {
+            endRun();
+            size_t j = i;
+            while (j < n && s[j] != '\n' && s[j] != 0x1B && s[j] != 0x1D) j++;
+            std::string line = s.substr(i, j - i);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out.push_back(line);
+            i = (j < n && s[j] == '\n') ? j + 1 : j;
+            continue;
+        } else if (c == 0x0C) {
+            endRun();
+            out.push_back("FF");
+            i++;
+            continue;
+        }
+        if (!run.empty()) run += ' ';
+        run += ByteName(c);
+        i++;
+    }
+    endRun();
+    return out;
+}

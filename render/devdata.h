@@ -1,0 +1,90 @@
+// DEVDATA, the device instance of the graphics library: one per enabled
+// printer device context. Every rendering function reads and writes it.
+#pragma once
+#include <windows.h>
+#include "channel.h"
+
+#define NV_DEVDATA_MAGIC 0x7777
+
+// Printer, paper and job settings derived at enable.
+struct PRINTERSTATUS {
+    WORD wModelId;
+    WORD wOrientation;  // 1 portrait, 2 landscape
+    WORD wPaperSource;  // 7 automatic
+    WORD wPaperSize;
+    WORD wOutPaperSize;
+    POINTL ptPhysPage, ptOutPhysPage;
+    POINTL ptPrintOffset, ptOutPrintOffset;
+    POINTL ptPrintable, ptOutPrintable;
+    LONG lZoom[6];
+    POINTL ptPaperDots, ptOutPaperDots;
+    WORD wMarginRes[2];
+    WORD wXRes, wYRes;
+    WORD wCopies;
+    WORD wScale;
+    DWORD dwPropMemory1, dwPropMemory2;
+    WORD wMemoryModel;
+    WORD wModelWord88;
+    DWORD bOutputUnits;
+    WORD wOutputUnit;  // 1 face down, 2 face up, 3 mailbox, 4 sorter, 5 collator, 6/10 stacker
+    WORD wPropWord782;
+    DWORD dwMailboxMask;
+    DWORD dwMailbox;
+    DWORD dwShiftPrint;
+    WORD wPaperType;
+    WORD wModel62;
+    DWORD bModel76b8;
+    WORD wModel60;
+    DWORD flPanel;
+    DWORD flPanelOn;
+    WORD wModelTable[12];
+    WORD wPanelValues[4];  // OffsetTop, OffsetLeft, MediaType, density
+    DWORD dwAttr[2];
+    DWORD bStampDone;
+    BYTE StampMark[286];
+    char szStampPath[MAX_PATH];
+    WORD wStampFlags;
+    WORD wManualFeed;
+    DWORD bCollate;
+    WORD wMultibin1;
+    SHORT wMultibin0;
+    WORD wPathEncoding;
+    DWORD flTavlinCaps;
+    WORD wModelFlags;
+    WORD wModelFlags2;
+    WORD bHalftoneOff;
+    WORD bVectorMono;
+    WORD wKwlState;  // 0x1 staple keys wrote the binding edge, 0x2 start-job line sent
+};
+
+// Output units
+#define NV_OU_FACEDOWN 1
+#define NV_OU_FACEUP 2
+#define NV_OU_MAILBOX 3
+#define NV_OU_SORTER 4
+#define NV_OU_COLLATOR 5
+#define NV_OU_STACKER 6
+#define NV_OU_STACKER2 10
+
+// The layout block: flags, the devmode's layout words and the pages of the
+// layout counted by DrvStartPage.
+struct NVLAYOUT {
+    DWORD flLayout;
+    WORD wLayout[7];  // DuplexBinding, BindingMarginX, BindingMarginY, NupKind, NupOrder, NupBinding, StaplePosition
+    DWORD cLayoutPages;
+};
+
+#define NV_LO_DUPLEX 0x1
+#define NV_LO_UPSIDEDOWN 0x2
+#define NV_LO_DUPLEXBOOK 0x4
+#define NV_LO_FORM_RESIDENT 0x8
+#define NV_LO_FORM_KWL 0x10
+#define NV_LO_NUP 0x20
+#define NV_LO_NUP_FRAME 0x40
+#define NV_LO_STAPLE 0x80
+#define NV_LO_STAPLER 0x40000000u
+#define NV_LO_MODEL_80000000 0x80000000u
+
+enum { NV_WL_DUPLEXBINDING, NV_WL_BINDX, NV_WL_BINDY, NV_WL_NUPKIND, NV_WL_NUPORDER, NV_WL_NUPBINDING, NV_WL_STAPLE };
+
+inline WORD NupKind(const NVLAYOUT* lo) { return (lo->flLayout & NV_LO_NUP) ? lo->wLayout[NV_WL_NUPKIND] : 0; }
