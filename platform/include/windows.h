@@ -6,3 +6,5 @@
 #include "win/base.h"
 #include "win/module_table.h"
 #include "win/devmode.h"
+#include "win/registry.h"
+#include "win/spool.h"

@@ -1,0 +1,126 @@
+// delvo printer add|list|show|remove: the printers of the spooler store.
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "delvo/spooler_admin.h"
+#include "printer_show.h"
+
+namespace {
+
+namespace sp = delvo::spooler;
+
+std::multimap<int, PrinterShowExtension::Show>& Extensions() {
+    static std::multimap<int, PrinterShowExtension::Show> list;
+    return list;
+}
+
+const char kUsage[] =
+    "printer add NAME --model MODEL [--port PORT] [--comment TEXT] | list | show NAME | remove NAME";
+
+int Usage() {
+    std::fprintf(stderr, "usage: delvo %s\n", kUsage);
+    std::fprintf(stderr, "models:");
+    for (const auto& m : sp::Models()) std::fprintf(stderr, " \"%s\"", m.name);
+    std::fprintf(stderr, "\nports: FILE: (into %s/out/NAME.prn), FILE:PATH, an absolute path, HOST:PORT, "
+                         "tcp://HOST:PORT\n", delvo::store::DataDir().c_str());
+    return 2;
+}
+
+int Add(const std::vector<std::string>& args) {
+    if (args.size() < 2) return Usage();
+    sp::PrinterSpec spec;
+    spec.name = args[1];
+    spec.port = "FILE:";
+    for (size_t i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return Usage();
+        if (args[i] == "--model") spec.model = args[i + 1];
+        else if (args[i] == "--port") spec.port = args[i + 1];
+        else if (args[i] == "--comment") spec.comment = args[i + 1];
+        else return Usage();
+    }
+    if (spec.model.empty()) {
+        std::fprintf(stderr, "delvo printer add: --model is required\n");
+        return Usage();
+    }
+    std::string error;
+    if (!sp::AddPrinter(spec, &error)) {
+        std::fprintf(stderr, "delvo printer add: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("added printer '%s' (%s) on port %s\n", spec.name.c_str(), spec.model.c_str(), spec.port.c_str());
+    return 0;
+}
+
+int List() {
+    auto printers = sp::ListPrinters();
+    size_t wName = 4, wModel = 5;
+    for (const auto& p : printers) {
+        wName = std::max(wName, p.name.size());
+        wModel = std::max(wModel, p.model.size());
+    }
+    std::printf("%-*s  %-*s  %s\n", (int)wName, "NAME", (int)wModel, "MODEL", "PORT");
+    for (const auto& p : printers)
+        std::printf("%-*s  %-*s  %s\n", (int)wName, p.name.c_str(), (int)wModel, p.model.c_str(), p.port.c_str());
+    return 0;
+}
+
+const char* TypeName(uint32_t type) {
+    switch (type) {
+    case 1: return "REG_SZ";
+    case 2: return "REG_EXPAND_SZ";
+    case 3: return "REG_BINARY";
+    case 4: return "REG_DWORD";
+    case 7: return "REG_MULTI_SZ";
+    default: return "other";
+    }
+}
+
+int Show(const std::vector<std::string>& args) {
+    if (args.size() != 2) return Usage();
+    auto p = sp::FindPrinter(args[1]);
+    if (!p) {
+        std::fprintf(stderr, "delvo printer show: no printer named '%s'\n", args[1].c_str());
+        return 1;
+    }
+    std::printf("name:    %s\nmodel:   %s\nport:    %s\n", p->name.c_str(), p->model.c_str(), p->port.c_str());
+    if (!p->comment.empty()) std::printf("comment: %s\n", p->comment.c_str());
+    std::printf("devmode: %s\n", p->devmode.empty() ? "none stored" : (std::to_string(p->devmode.size()) + " bytes").c_str());
+    auto data = sp::PrinterData(p->name);
+    std::printf("printer data: %s\n", data.empty() ? "none" : "");
+    for (const auto& v : data)
+        std::printf("  %-28s %-13s %zu bytes\n", v.name.c_str(), TypeName(v.type), v.data.size());
+    for (const auto& [order, show] : Extensions()) show(*p);
+    return 0;
+}
+
+int Remove(const std::vector<std::string>& args) {
+    if (args.size() != 2) return Usage();
+    std::string error;
+    if (!sp::RemovePrinter(args[1], &error)) {
+        std::fprintf(stderr, "delvo printer remove: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("removed printer '%s'\n", args[1].c_str());
+    return 0;
+}
+
+DelvoCommand cmd("printer", kUsage, [](const std::vector<std::string>& args) {
+    try {
+        if (args.empty()) return Usage();
+        if (args[0] == "add") return Add(args);
+        if (args[0] == "list" && args.size() == 1) return List();
+        if (args[0] == "show") return Show(args);
+        if (args[0] == "remove") return Remove(args);
+        return Usage();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "delvo printer: %s\n", e.what());
+        return 1;
+    }
+});
+
+}  // namespace
+
+PrinterShowExtension::PrinterShowExtension(int order, Show show) { Extensions().emplace(order, std::move(show)); }
