@@ -1,0 +1,92 @@
+// A Delvo printer on a loopback TCP port: it keeps the bytes of each print
+// job in a folder and answers the requests of the bidirectional channel
+// library (status, device ID, option cards) from its state, which comes from
+// options and, when given, a state file read anew for every request.
+//
+// Wire form of the channel requests (the channel library sends them; they
+// are not kept as job bytes):
+//   status     ESC 0x01 "@KWL INFO STATUS" LF -> "@KWL STATUS CODE=" + hex record
+//   device ID  ESC 0x01 "@KWL INFO ID" LF     -> "MFG:Norva;CMD:KWL,TAVLIN;MDL:<model>;"
+//   cards      GS "10;1lS" GS "12mlS"         -> "TAVLIN mlS OPTIONCARD" and one entry per card
+// Every reply ends with a form feed (0x0C).
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace printersim {
+
+inline constexpr char kStatusRequest[] = "\x1b\x01@KWL INFO STATUS\n";
+inline constexpr char kDeviceIdRequest[] = "\x1b\x01@KWL INFO ID\n";
+inline constexpr char kCardRequest[] = "\x1d" "10;1lS\x1d" "12mlS";
+inline constexpr char kReplyEnd = '\x0c';
+
+struct Options {
+    // ready, printing, warming-up, sleeping, offline, toner-low, toner-empty,
+    // paper-out, paper-jam, cover-open
+    std::string state = "ready";
+    int code = -1;        // explicit status code, overrides the state's
+    int toner = 80;       // percent, 255 = not shown
+    int trays = 2;        // 1 to 5
+    int tray1Level = 100;
+    int tray2Level = 100;
+    int paper = 14;       // paper byte of every tray (14 = A4)
+    int memory = 16;      // megabytes
+    bool duplex = false;
+    std::string cardA, cardB;
+    std::string model = "Delvo-A";
+    std::string reply;    // when set, sent as the status reply as it stands
+    bool silent = false;  // answers nothing
+    std::string jobsDir;  // where job files go (none kept when empty)
+    std::string stateFile;
+};
+
+// One setting by its option name (without the leading dashes). False with a
+// message for an unknown name or a bad value.
+bool SetOption(Options& options, const std::string& name, const std::string& value, std::string* error);
+// Lines "name=value" ("#" starts a comment); false with a message.
+bool LoadStateFile(const std::string& path, Options& options, std::string* error);
+
+// The printer's status code for the options.
+int StatusCode(const Options& options);
+// The 51 bytes of the status record.
+std::vector<uint8_t> StatusRecordBytes(const Options& options);
+std::string StatusReply(const Options& options);
+std::string DeviceId(const Options& options);
+std::string OptionCardReply(const Options& options);
+
+class Simulator {
+public:
+    explicit Simulator(Options options);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Listens on 127.0.0.1 (port 0: a free port the system picks).
+    bool Start(uint16_t port = 0, std::string* error = nullptr);
+    void Stop();
+    uint16_t Port() const { return port_; }
+    void SetOptions(const Options& options);
+    Options CurrentOptions() const;
+    int JobCount() const { return jobs_.load(); }
+    int RequestCount() const { return requests_.load(); }
+
+private:
+    void Run();
+    std::string Answer(const std::string& request);
+
+    mutable std::mutex lock_;
+    Options options_;
+    int listener_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> jobs_{0};
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+}  // namespace printersim
