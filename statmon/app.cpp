@@ -32,3 +32,26 @@ void ShowNotice(const char* text) {
 }
 
 }  // namespace statmon
+
+#include "win/spool.h"
+
+namespace statmon {
+
+bool SetDriverKeyFromPrinter(const char* printer) {
+    App().driverKeyPath.clear();
+    if (!printer || !*printer) return false;
+    std::string name = printer;
+    HANDLE h = nullptr;
+    if (!OpenPrinterA(name.data(), &h, nullptr)) return false;
+    DWORD needed = 0;
+    GetPrinterA(h, 2, nullptr, 0, &needed);
+    std::string buf(needed ? needed : 1, '\0');
+    bool ok = needed && GetPrinterA(h, 2, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed);
+    ClosePrinter(h);
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
+    if (!ok || !info->pDriverName) return false;
+    App().driverKeyPath = std::string(kDriverKeyPrefix) + info->pDriverName;
+    return true;
+}
+
+}  // namespace statmon
