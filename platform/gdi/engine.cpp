@@ -1,0 +1,424 @@
+// The graphics engine, first part: surfaces and palettes that drivers make
+// through the engine services, printer graphics drivers loaded by name and
+// enabled, and the device contexts through which programs drive them.
+#include <windows.h>
+#include "win/spool.h"
+#include "win/winddi.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Surface {
+    SURFOBJ so{};
+    FLONG hooks = 0;
+    int locks = 0;
+};
+
+struct Palette {
+    ULONG mode = 0;
+    std::vector<ULONG> colors;
+};
+
+// A loaded graphics driver: its module and the entry points it answered.
+struct Driver {
+    HMODULE module = nullptr;
+    std::u16string path;
+    PFN fn[INDEX_LAST + 1] = {};
+    int refs = 0;
+    template <class F>
+    F Get(ULONG index) const {
+        return reinterpret_cast<F>(reinterpret_cast<void*>(fn[index]));
+    }
+};
+
+struct Device {
+    Driver* driver = nullptr;
+    DHPDEV dhpdev = nullptr;
+    HDEV hdev = nullptr;
+    HSURF hsurf = nullptr;
+    HANDLE hPrinter = nullptr;
+    std::u16string deviceName, dataFile;
+    GDIINFO gdiInfo{};
+    DEVINFO devInfo{};
+    DWORD jobId = 0;
+    bool inDoc = false;
+};
+
+struct Engine {
+    std::recursive_mutex lock;
+    ULONG_PTR next = 0x100;
+    std::map<ULONG_PTR, Surface> surfaces;
+    std::map<ULONG_PTR, Palette> palettes;
+    std::map<ULONG_PTR, std::unique_ptr<Device>> devices;  // by HDC
+    std::map<ULONG_PTR, Device*> byHdev;
+    std::vector<std::unique_ptr<Driver>> drivers;
+    ULONG_PTR NewHandle() { return next += 4; }
+};
+
+Engine& E() {
+    static Engine* e = new Engine;  // lives for the process: drivers may call in at exit
+    return *e;
+}
+
+ULONG_PTR Key(const void* h) { return reinterpret_cast<ULONG_PTR>(h); }
+
+Surface* FindSurface(HSURF h) {
+    auto it = E().surfaces.find(Key(h));
+    return it == E().surfaces.end() ? nullptr : &it->second;
+}
+
+Device* FindDc(HDC hdc) {
+    auto it = E().devices.find(Key(hdc));
+    return it == E().devices.end() ? nullptr : it->second.get();
+}
+
+std::u16string FileNameOf(const std::u16string& path) {
+    size_t cut = path.find_last_of(u"\\/");
+    return cut == std::u16string::npos ? path : path.substr(cut + 1);
+}
+
+void ReleaseDriver(Driver* d) {
+    if (!d || --d->refs > 0) return;
+    if (auto disable = d->Get<PFN_DrvDisableDriver>(INDEX_LAST)) disable();
+    FreeLibrary(d->module);
+    auto& list = E().drivers;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == d) {
+            list.erase(it);
+            break;
+        }
+}
+
+// Loads the driver file and enables it: the driver must accept the engine's
+// version and answer a table of entry points the engine can index.
+Driver* LoadDriver(const std::u16string& path) {
+    for (auto& d : E().drivers)
+        if (lstrcmpiW(d->path.c_str(), path.c_str()) == 0) {
+            d->refs++;
+            return d.get();
+        }
+    HMODULE mod = LoadLibraryW(path.c_str());
+    if (!mod) mod = LoadLibraryW(FileNameOf(path).c_str());
+    if (!mod) return nullptr;
+    auto enable = reinterpret_cast<PFN_DrvEnableDriver>(reinterpret_cast<void*>(GetProcAddress(mod, "DrvEnableDriver")));
+    auto disable = reinterpret_cast<PFN>(GetProcAddress(mod, "DrvDisableDriver"));
+    DRVENABLEDATA ded{};
+    if (!enable || !enable(DDI_DRIVER_VERSION_351, sizeof ded, &ded) || ded.iDriverVersion < DDI_DRIVER_VERSION_351 ||
+        !ded.pdrvfn || ded.c == 0) {
+        if (enable && disable) reinterpret_cast<PFN_DrvDisableDriver>(reinterpret_cast<void*>(disable))();
+        FreeLibrary(mod);
+        SetLastError(ERROR_BAD_ARGUMENTS);
+        return nullptr;
+    }
+    auto d = std::make_unique<Driver>();
+    d->module = mod;
+    d->path = path;
+    for (ULONG i = 0; i < ded.c; i++)
+        if (ded.pdrvfn[i].iFunc < INDEX_LAST) d->fn[ded.pdrvfn[i].iFunc] = ded.pdrvfn[i].pfn;
+    d->fn[INDEX_LAST] = disable;  // kept beside the table: DrvDisableDriver is an export, not an entry
+    d->refs = 1;
+    E().drivers.push_back(std::move(d));
+    return E().drivers.back().get();
+}
+
+SURFOBJ* SurfaceOf(Device* dev) {
+    Surface* s = FindSurface(dev->hsurf);
+    return s ? &s->so : nullptr;
+}
+
+void DisableDevice(Device* dev) {
+    if (dev->hsurf)
+        if (auto f = dev->driver->Get<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) f(dev->dhpdev);
+    if (dev->dhpdev)
+        if (auto f = dev->driver->Get<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) f(dev->dhpdev);
+    dev->hsurf = nullptr;
+    dev->dhpdev = nullptr;
+}
+
+// DrvEnablePDEV with fresh capability records; the engine's own device
+// handle is kept for the pdev.
+DHPDEV EnablePdev(Device* dev, const DEVMODEW* pdm, GDIINFO* gi, DEVINFO* di) {
+    auto enable = dev->driver->Get<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
+    if (!enable) return nullptr;
+    std::vector<BYTE> dm;
+    if (pdm) {
+        dm.assign(reinterpret_cast<const BYTE*>(pdm),
+                  reinterpret_cast<const BYTE*>(pdm) + pdm->dmSize + pdm->dmDriverExtra);
+    }
+    HSURF patterns[6] = {};
+    std::u16string device = dev->deviceName, data = dev->dataFile, addr;
+    *gi = {};
+    *di = {};
+    return enable(dm.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(dm.data()), addr.data(), 6, patterns,
+                  sizeof(GDIINFO), reinterpret_cast<ULONG*>(gi), sizeof(DEVINFO), di, data.data(), device.data(),
+                  dev->hPrinter);
+}
+
+bool EnableSurface(Device* dev) {
+    auto complete = dev->driver->Get<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV);
+    auto enableSurf = dev->driver->Get<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
+    if (!complete || !enableSurf) return false;
+    complete(dev->dhpdev, dev->hdev);
+    dev->hsurf = enableSurf(dev->dhpdev);
+    Surface* s = FindSurface(dev->hsurf);
+    if (!s) {
+        dev->hsurf = nullptr;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- engine services --------------------------------------------------------
+
+WINBASEAPI HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    if (sizl.cx <= 0 || sizl.cy <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    ULONG_PTR h = E().NewHandle();
+    Surface& s = E().surfaces[h];
+    s.so.dhsurf = dhsurf;
+    s.so.hsurf = reinterpret_cast<HSURF>(h);
+    s.so.sizlBitmap = sizl;
+    s.so.iBitmapFormat = iFormatCompat;
+    s.so.iType = STYPE_DEVICE;
+    return s.so.hsurf;
+}
+
+WINBASEAPI BOOL WINAPI EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Surface* s = FindSurface(hsurf);
+    auto dev = E().byHdev.find(Key(hdev));
+    if (!s || dev == E().byHdev.end()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    s->so.hdev = hdev;
+    s->so.dhpdev = dev->second->dhpdev;
+    s->hooks = flHooks;
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI EngDeleteSurface(HSURF hsurf) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    return E().surfaces.erase(Key(hsurf)) ? TRUE : FALSE;
+}
+
+WINBASEAPI SURFOBJ* WINAPI EngLockSurface(HSURF hsurf) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Surface* s = FindSurface(hsurf);
+    if (!s) return nullptr;
+    s->locks++;
+    return &s->so;
+}
+
+WINBASEAPI void WINAPI EngUnlockSurface(SURFOBJ* pso) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    if (!pso) return;
+    if (Surface* s = FindSurface(pso->hsurf))
+        if (s->locks > 0) s->locks--;
+}
+
+WINBASEAPI HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG, FLONG, FLONG) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    if (iMode != PAL_INDEXED && iMode != PAL_BITFIELDS && iMode != PAL_RGB && iMode != PAL_BGR) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (iMode == PAL_INDEXED && (cColors == 0 || !pulColors)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    ULONG_PTR h = E().NewHandle();
+    Palette& p = E().palettes[h];
+    p.mode = iMode;
+    if (iMode == PAL_INDEXED) p.colors.assign(pulColors, pulColors + cColors);
+    return reinterpret_cast<HPALETTE>(h);
+}
+
+WINBASEAPI BOOL WINAPI EngDeletePalette(HPALETTE hpal) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    return E().palettes.erase(Key(hpal)) ? TRUE : FALSE;
+}
+
+// ---- device contexts --------------------------------------------------------
+
+WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR lpszDevice, LPCWSTR, const DEVMODEW* pdm) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    if (!lpszDevice || !lpszDevice[0]) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto dev = std::make_unique<Device>();
+    dev->deviceName = lpszDevice;
+    if (!OpenPrinterW(const_cast<LPWSTR>(lpszDevice), &dev->hPrinter, nullptr)) return nullptr;
+    DWORD need = 0;
+    GetPrinterDriverW(dev->hPrinter, nullptr, 2, nullptr, 0, &need);
+    std::vector<BYTE> info(need ? need : 1);
+    if (!need || !GetPrinterDriverW(dev->hPrinter, nullptr, 2, info.data(), need, &need)) {
+        ClosePrinter(dev->hPrinter);
+        return nullptr;
+    }
+    const DRIVER_INFO_2W* di = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
+    if (di->pDataFile) dev->dataFile = di->pDataFile;
+    dev->driver = di->pDriverPath ? LoadDriver(di->pDriverPath) : nullptr;
+    if (!dev->driver) {
+        ClosePrinter(dev->hPrinter);
+        if (GetLastError() == 0) SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    ULONG_PTR hdc = E().NewHandle();
+    dev->hdev = reinterpret_cast<HDEV>(E().NewHandle());
+    Device* d = dev.get();
+    E().byHdev[Key(d->hdev)] = d;
+    d->dhpdev = EnablePdev(d, pdm, &d->gdiInfo, &d->devInfo);
+    if (!d->dhpdev || !EnableSurface(d)) {
+        DisableDevice(d);
+        E().byHdev.erase(Key(d->hdev));
+        ReleaseDriver(d->driver);
+        ClosePrinter(d->hPrinter);
+        if (GetLastError() == 0) SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    E().devices[hdc] = std::move(dev);
+    return reinterpret_cast<HDC>(hdc);
+}
+
+WINBASEAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* pdi) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Device* dev = FindDc(hdc);
+    if (!dev || dev->inDoc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    std::u16string name = pdi && pdi->lpszDocName ? pdi->lpszDocName : u"";
+    std::u16string output = pdi && pdi->lpszOutput ? pdi->lpszOutput : u"";
+    std::u16string raw = u"RAW";
+    DOC_INFO_1W doc{name.data(), output.empty() ? nullptr : output.data(), raw.data()};
+    DWORD job = StartDocPrinterW(dev->hPrinter, 1, reinterpret_cast<LPBYTE>(&doc));
+    if (!job) return SP_ERROR;
+    auto start = dev->driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    SURFOBJ* so = SurfaceOf(dev);
+    if (!start || !so || !start(so, pdi && pdi->lpszDocName ? name.data() : nullptr, job)) {
+        AbortPrinter(dev->hPrinter);
+        return SP_ERROR;
+    }
+    dev->jobId = job;
+    dev->inDoc = true;
+    return static_cast<int>(job);
+}
+
+WINBASEAPI int WINAPI StartPage(HDC hdc) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Device* dev = FindDc(hdc);
+    if (!dev || !dev->inDoc) return SP_ERROR;
+    auto f = dev->driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage);
+    SURFOBJ* so = SurfaceOf(dev);
+    return f && so && f(so) ? 1 : SP_ERROR;
+}
+
+WINBASEAPI int WINAPI EndPage(HDC hdc) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Device* dev = FindDc(hdc);
+    if (!dev || !dev->inDoc) return SP_ERROR;
+    auto f = dev->driver->Get<PFN_DrvSendPage>(INDEX_DrvSendPage);
+    SURFOBJ* so = SurfaceOf(dev);
+    return f && so && f(so) ? 1 : SP_ERROR;
+}
+
+static int FinishDoc(Device* dev, FLONG fl) {
+    auto f = dev->driver->Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+    SURFOBJ* so = SurfaceOf(dev);
+    bool ok = f && so && f(so, fl);
+    dev->inDoc = false;
+    ok = (fl ? AbortPrinter(dev->hPrinter) : EndDocPrinter(dev->hPrinter)) && ok;
+    return ok ? 1 : SP_ERROR;
+}
+
+WINBASEAPI int WINAPI EndDoc(HDC hdc) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Device* dev = FindDc(hdc);
+    if (!dev || !dev->inDoc) return SP_ERROR;
+    return FinishDoc(dev, 0);
+}
+
+WINBASEAPI int WINAPI AbortDoc(HDC hdc) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Device* dev = FindDc(hdc);
+    if (!dev || !dev->inDoc) return SP_ERROR;
+    return FinishDoc(dev, 1);
+}
+
+WINBASEAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* pdm) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Device* dev = FindDc(hdc);
+    if (!dev) return nullptr;
+    GDIINFO gi;
+    DEVINFO di;
+    DHPDEV fresh = EnablePdev(dev, pdm, &gi, &di);
+    if (!fresh) return nullptr;
+    auto reset = dev->driver->Get<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+    if (reset && !reset(dev->dhpdev, fresh)) {
+        if (auto f = dev->driver->Get<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) f(fresh);
+        return nullptr;
+    }
+    DisableDevice(dev);
+    dev->dhpdev = fresh;
+    dev->gdiInfo = gi;
+    dev->devInfo = di;
+    if (!EnableSurface(dev)) return nullptr;
+    return hdc;
+}
+
+WINBASEAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Device* dev = FindDc(hdc);
+    if (!dev || cjInput < 0 || cjOutput < 0) return -1;
+    auto f = dev->driver->Get<PFN_DrvEscape>(INDEX_DrvEscape);
+    SURFOBJ* so = SurfaceOf(dev);
+    if (!f || !so) return 0;
+    return static_cast<int>(f(so, static_cast<ULONG>(iEscape), static_cast<ULONG>(cjInput),
+                              const_cast<char*>(lpInData), static_cast<ULONG>(cjOutput), lpOutData));
+}
+
+WINBASEAPI int WINAPI GetDeviceCaps(HDC hdc, int index) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Device* dev = FindDc(hdc);
+    if (!dev) return 0;
+    const GDIINFO& gi = dev->gdiInfo;
+    switch (index) {
+    case TECHNOLOGY: return static_cast<int>(gi.ulTechnology);
+    case HORZSIZE: return static_cast<int>(gi.ulHorzSize);
+    case VERTSIZE: return static_cast<int>(gi.ulVertSize);
+    case HORZRES: return static_cast<int>(gi.ulHorzRes);
+    case VERTRES: return static_cast<int>(gi.ulVertRes);
+    case LOGPIXELSX: return static_cast<int>(gi.ulLogPixelsX);
+    case LOGPIXELSY: return static_cast<int>(gi.ulLogPixelsY);
+    case PHYSICALWIDTH: return gi.szlPhysSize.cx;
+    case PHYSICALHEIGHT: return gi.szlPhysSize.cy;
+    case PHYSICALOFFSETX: return gi.ptlPhysOffset.x;
+    case PHYSICALOFFSETY: return gi.ptlPhysOffset.y;
+    default: return 0;
+    }
+}
+
+WINBASEAPI BOOL WINAPI DeleteDC(HDC hdc) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Device* dev = FindDc(hdc);
+    if (!dev) return FALSE;
+    if (dev->inDoc) FinishDoc(dev, 1);
+    DisableDevice(dev);
+    E().byHdev.erase(Key(dev->hdev));
+    ReleaseDriver(dev->driver);
+    ClosePrinter(dev->hPrinter);
+    E().devices.erase(Key(hdc));
+    return TRUE;
+}
