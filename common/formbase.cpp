@@ -333,3 +333,19 @@ BOOL NVGetPaperImageSize(WORD paperId, const NVPaperTableHeader* table, DWORD* w
         *length = p->dwPrintLength / div;
     return TRUE;
 }
+
+NVFormBase* NVGetFormBase(HMODULE module, HANDLE printer, const NVModelInfo* model) {
+    DWORD needed = 0, returned = 0;
+    if (EnumFormsW(printer, 1, nullptr, 0, &needed, &returned))
+        return NVBuildFormBase(module, model, nullptr, 0);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || !needed)
+        return nullptr;
+    FORM_INFO_1W* forms = (FORM_INFO_1W*)GlobalAlloc(GPTR, needed);
+    if (!forms)
+        return nullptr;
+    NVFormBase* fb = nullptr;
+    if (EnumFormsW(printer, 1, (LPBYTE)forms, needed, &needed, &returned))
+        fb = NVBuildFormBase(module, model, forms, returned);
+    GlobalFree(forms);
+    return fb;
+}

@@ -1,0 +1,34 @@
+// Small services of the settings model: the default font-substitution
+// table, the default halftone pattern size for a resolution and read-only
+// mapping of a bitmap file.
+#pragma once
+#include <windows.h>
+
+#pragma pack(push, 1)
+// One entry of the substitution table (printer data "NVTTSTable").
+struct NVSubstEntry {
+    WCHAR TrueTypeFace[32];
+    WCHAR DeviceFont[32];
+};
+#pragma pack(pop)
+static_assert(sizeof(NVSubstEntry) == 128);
+
+// A new table (GlobalFree) built from resource 515: id 1026 for table ids 1
+// and 1026, else 1027; none when the resource, memory or a conversion fails.
+NVSubstEntry* NVGetDefaultSubstTable(HMODULE module, HANDLE spare, WORD tableId, DWORD* count);
+
+// The graphics engine's halftone pattern-size index for a resolution; 2 less
+// with the flag.
+DWORD PickDefaultHTPatSize(DWORD dpiX, DWORD dpiY, BOOL flag);
+
+struct NVBitmapMap {
+    HANDLE hFile;
+    HANDLE hMap;
+    LPVOID pView;
+    DWORD dwSize;
+};
+
+// A read-only view of the whole file: 1, or 0 with the record cleared (a
+// missing, empty, unmappable or 4 GB file). The bytes are not checked here.
+BOOL NVBitmapLoad(LPCSTR path, NVBitmapMap* map);
+void NVBitmapFree(NVBitmapMap* map);
