@@ -1,0 +1,192 @@
+// The edge-preserving smoothing stage: colour differences averaged where flat
+// and taken as medians across edges, luma blended with an edge-directed local
+// estimate. Window 9 x 9, 7 x 7 or 3 x 3 by the size of the image.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "img_internal.h"
+
+namespace img {
+
+namespace {
+
+class SmoothStage final : public Stage {
+public:
+    RowRing ring;
+    int32_t n = 9;        // window size
+    int32_t radius = 4;
+    int32_t divisor = 77;
+    int32_t e = 0, f = 0, h = 0, m = 0, x0 = 0, y0 = 0, P = 0;
+    int32_t* win[9] = {};
+
+    bool Init(int32_t rows) override {
+        W = (int32_t)t->src.d.width;
+        H = (int32_t)t->src.d.height;
+        ml = mt = mr = mb = 4;
+        const int32_t S = W > H ? W : H;
+        if (S >= 1000) {
+            n = 9, radius = 4, divisor = 77;
+        } else if (S >= 500) {
+            n = 7, radius = 3, divisor = 46;
+        } else {
+            n = 3, radius = 1, divisor = 8;
+        }
+        return ring.Alloc(rows, 3 * ((uint64_t)W + 4) + 10, 4 * 3 * ((uint64_t)W + 4) + 40);
+    }
+    bool FreeBuffers() override { return ring.Free(); }
+
+    int32_t BeginRect(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1) override {
+        x0 = ClampI(ax0, 0, W - 1);
+        y0 = ClampI(ay0, 0, H - 1);
+        const int32_t cx1 = ClampI(ax1, x0, W - 1), cy1 = ClampI(ay1, y0, H - 1);
+        e = x0 - 4 > 0 ? x0 - 4 : 0;
+        f = y0 - 4 > 0 ? y0 - 4 : 0;
+        h = cx1 + 4 < W - 1 ? cx1 + 4 : W - 1;
+        m = cy1 + 4 < H - 1 ? cy1 + 4 : H - 1;
+        P = h - e + 1 + (h == W - 1 ? 4 : 0);
+        return up->BeginRect(e, f, h, m);
+    }
+
+    // Four copies of the last image pixel beyond the right edge.
+    void Pad(int32_t* row) {
+        if (h != W - 1) return;
+        const int32_t last = h - e;
+        for (int32_t i = 1; i <= 4; ++i) std::memcpy(row + 3 * (last + i), row + 3 * last, 3 * sizeof(int32_t));
+    }
+
+    int32_t* Fetch(bool first) {
+        int32_t* d = nullptr;
+        if (first)
+            up->FirstRow(nullptr, &d);
+        else
+            up->NextRow(nullptr, &d);
+        Pad(d);
+        return d;
+    }
+
+    int32_t Median(int32_t* v, int32_t count) {
+        std::sort(v, v + count);
+        return v[count / 2];
+    }
+
+    void Filter(uint8_t* bytes, int32_t* diffs) {
+        auto at = [&](int32_t dy, int32_t i) { return win[4 + dy] + 3 * i; };
+        auto emit = [&](int32_t i, int32_t Y, int32_t d1, int32_t d2) {
+            if (diffs) {
+                diffs[3 * i] = Y;
+                diffs[3 * i + 1] = d1;
+                diffs[3 * i + 2] = d2;
+            }
+            if (bytes) DiffToBytes(Y, d1, d2, bytes + 3 * i);
+        };
+        const int32_t r = radius;
+        int64_t box1 = 0, box2 = 0;
+        auto addColumn = [&](int32_t col, int sign) {
+            for (int32_t dy = -r; dy <= r; ++dy) {
+                const int32_t* p = at(dy, col);
+                box1 += sign * p[1];
+                box2 += sign * p[2];
+            }
+        };
+        const bool filter = P > 8;
+        if (filter)
+            for (int32_t c = 4 - r; c < 4 + r; ++c) addColumn(c, 1);
+        for (int32_t i = 0; i < P; ++i) {
+            if (!filter || i < 4 || i >= P - 4) {
+                const int32_t* c = at(0, i);
+                emit(i, c[0], c[1], c[2]);
+                continue;
+            }
+            addColumn(i + r, 1);
+            auto Yat = [&](int32_t dx, int32_t dy) { return at(dy, i + dx)[0]; };
+            int32_t G1, G2;
+            if (n == 3) {
+                G1 = std::abs(Yat(-1, 0) + Yat(0, -1) - Yat(1, 0) - Yat(0, 1));
+                G2 = std::abs(Yat(1, 0) + Yat(0, -1) - Yat(0, 1) - Yat(-1, 0));
+            } else {
+                G1 = std::abs(Yat(-2, 1) + Yat(1, -2) + Yat(-1, 0) + Yat(0, -1) - Yat(-1, 2) - Yat(2, -1) - Yat(1, 0) -
+                              Yat(0, 1));
+                G2 = std::abs(Yat(-1, -2) + Yat(2, 1) + Yat(1, 0) + Yat(0, -1) - Yat(1, 2) - Yat(-2, -1) - Yat(-1, 0) -
+                              Yat(0, 1));
+            }
+            const int dir = (G1 > G2 && G1 > 64) ? 1 : ((G2 > G1 && G2 > 64) ? 2 : 0);
+            int32_t est[3];
+            for (int comp = 0; comp < 3; ++comp) {
+                auto v = [&](int32_t dx, int32_t dy) { return at(dy, i + dx)[comp]; };
+                if (dir == 1)
+                    est[comp] = (v(1, -1) + v(-1, 1) + v(0, 0)) / 3;
+                else if (dir == 2)
+                    est[comp] = (v(-1, -1) + v(1, 1) + v(0, 0)) / 3;
+                else
+                    est[comp] = (24 * v(0, 0) + v(-1, -1) + v(0, -1) + v(1, -1) + v(-1, 0) + v(1, 0) + v(-1, 1) +
+                                 v(0, 1) + v(1, 1)) >> 5;
+            }
+            const int32_t eY = est[0], g = at(0, i)[0];
+            const int32_t Y = ((255 - (((255 - eY) * (255 - g)) >> 8)) * (112 + (eY >> 3)) +
+                               ((g * eY) >> 8) * (144 - (eY >> 3))) >> 8;
+            int32_t out[2];
+            for (int comp = 1; comp <= 2; ++comp) {
+                // The component's own sample set, the centre last.
+                int32_t s[25];
+                int32_t count = 0;
+                if (n == 9) {
+                    for (int32_t dy = -4; dy <= 4; dy += 2)
+                        for (int32_t dx = -4; dx <= 4; dx += 2)
+                            if (dx || dy) s[count++] = at(dy, i + dx)[comp];
+                } else if (n == 7) {
+                    for (int32_t dy = -3; dy <= 3; dy += 2)
+                        for (int32_t dx = -3; dx <= 3; dx += 2) s[count++] = at(dy, i + dx)[comp];
+                } else {
+                    for (int32_t dy = -1; dy <= 1; ++dy)
+                        for (int32_t dx = -1; dx <= 1; ++dx)
+                            if (dx || dy) s[count++] = at(dy, i + dx)[comp];
+                }
+                const int32_t centre = at(0, i)[comp];
+                s[count++] = centre;
+                const auto [mn, mx] = std::minmax_element(s, s + count);
+                if (*mx - *mn <= 32) {
+                    const int64_t box = comp == 1 ? box1 : box2;
+                    out[comp - 1] = (int32_t)((box - centre + est[comp]) / divisor);
+                } else {
+                    s[count - 1] = est[comp];
+                    out[comp - 1] = Median(s, count);
+                }
+            }
+            emit(i, Y, out[0], out[1]);
+            addColumn(i - r, -1);
+        }
+    }
+
+    int32_t Run(uint8_t** bytes, int32_t** diffs) {
+        const int32_t i = ring.Take();
+        uint8_t* b = bytes ? ring.B(i) : nullptr;
+        int32_t* d = diffs ? ring.D(i) : nullptr;
+        Filter(b, d);
+        if (bytes) *bytes = b + 3 * (x0 - e);
+        if (diffs) *diffs = d + 3 * (x0 - e);
+        return IMG_OK;
+    }
+
+    int32_t FirstRow(uint8_t** bytes, int32_t** diffs) override {
+        ring.next = 0;
+        win[0] = Fetch(true);
+        const int32_t repeats = 4 - (y0 - f);
+        int32_t slot = 1;
+        for (; slot <= repeats; ++slot) win[slot] = win[0];
+        for (; slot < 9; ++slot) win[slot] = Fetch(false);
+        return Run(bytes, diffs);
+    }
+
+    int32_t NextRow(uint8_t** bytes, int32_t** diffs) override {
+        for (int32_t s = 0; s < 8; ++s) win[s] = win[s + 1];
+        win[8] = Fetch(false);
+        return Run(bytes, diffs);
+    }
+};
+
+}  // namespace
+
+int32_t MakeSmoothStage(ImgTransform* t, Stage** slot, int32_t rows) { return MakeStage<SmoothStage>(t, slot, rows); }
+
+}  // namespace img
