@@ -1,0 +1,32 @@
+// NVOVLAY.DLL: the form-overlay engine as the drivers load it by name.
+#include <string>
+#include "engine.h"
+
+namespace {
+
+BOOL entry(HINSTANCE self, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        // The forms live beside the engine, in the driver directory.
+        char file[MAX_PATH] = {};
+        if (GetModuleFileNameA((HMODULE)self, file, MAX_PATH)) {
+            std::string dir = file;
+            const size_t slash = dir.find_last_of("\\/");
+            dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+            nvovlay::SetFolder(dir + "\\NVFORMS");
+        }
+    }
+    return TRUE;
+}
+
+const DelvoExport kExports[] = {
+    {"NVGetOverlayForm", 1, (FARPROC)(void*)&NVGetOverlayForm},
+    {"NVErrorForm", 2, (FARPROC)(void*)&NVErrorForm},
+    {"NVSearchForm", 3, (FARPROC)(void*)&NVSearchForm},
+    {"NVSetDevOverlay", 4, (FARPROC)(void*)&NVSetDevOverlay},
+};
+
+const DelvoModuleTable kTable = {kExports, 4, nullptr, 0, nullptr, 0, &entry};
+
+}  // namespace
+
+DELVO_MODULE_TABLE(&kTable)
