@@ -27,8 +27,9 @@ const NVSourceFact kOptSources[] = {
     {2, "2", "2;1", 210},
 };
 
-// The one optional output tray of this generation: the face-up tray.
-const NVIdStringFact kOptOutUnits[] = {{2, 251}};
+// Unlike Delvo-A and -C, a standard output-tray list; it holds the tray of
+// the default devmode (1). chosen: no optional output units.
+const NVIdStringFact kStdTrays[] = {{1, 250}};
 
 // chosen: the memory sizes of Delvo-A (they hold its 8192 KB default).
 const DWORD kMemory[] = {4096, 8192, 12288, 20480, 36864};
@@ -64,8 +65,8 @@ extern const ModelFacts kModelDelvoB = {
     .papers = kDelvoPaperList,
     .stdSources = kStdSources,
     .optSources = kOptSources,
-    .stdTrays = {},
-    .optOutUnits = kOptOutUnits,
+    .stdTrays = kStdTrays,
+    .optOutUnits = {},
     .multibin = {},
     .memorySizesKB = kMemory,
     .cmdLevels = kCmdLevels,

@@ -98,6 +98,7 @@ TEST(ModelResources, ModelsDifferWhereGiven)
     EXPECT_EQ(At<WORD>(b, 98), 119);
     EXPECT_EQ(At<WORD>(b, 90), 0);              // no printer-panel dialog
     EXPECT_EQ(At<DWORD>(b, 136), 8192u);
+    EXPECT_EQ(At<WORD>(b, 168), 1);             // a standard output-tray list
     EXPECT_EQ(At<WORD>(c, 36), 1200);
     EXPECT_EQ(At<WORD>(c, 64), 7);
     EXPECT_EQ(At<WORD>(c, 72), 1027);
@@ -190,6 +191,11 @@ TEST(ModelFactsTest, EveryModelIsConsistentWithItself)
             EXPECT_TRUE(hasString(e.stringId));
         for (const NVIdStringFact& e : m->optOutUnits)
             EXPECT_TRUE(hasString(e.stringId));
+        for (const NVIdStringFact& e : m->stdTrays)
+            EXPECT_TRUE(hasString(e.stringId));
+        // The default devmode's output tray (1) stands in a non-empty standard list.
+        if (!m->stdTrays.empty())
+            EXPECT_EQ(m->stdTrays.front().id, 1);
         for (const NVIdStringFact& e : m->fontCards)
             EXPECT_TRUE(hasString(e.stringId));
         for (const NVPaperFact& p : NVPaperFacts())
