@@ -286,3 +286,27 @@ TEST_F(ProfileIni, LongLinesAreReadInPieces) {
 }
 
 }  // namespace
+
+#include "display.h"
+
+namespace {
+
+TEST(StatusDisplay, MessagesAndPictures) {
+    struct Case {
+        bool failed;
+        int code, enableErr, shown, message, picture;
+    } cases[] = {
+        {false, 1001, 0, 1001, 3001, 8}, {false, 5000, 0, 5000, 2101, 8}, {false, 1000, 0, 1000, 3000, 1},
+        {false, 2005, 0, 2005, 4005, 9}, {false, 4001, 0, 4001, 6001, 6}, {false, 4010, 0, 4010, 6010, 2},
+        {false, 6100, 0, 6100, 8000, 8}, {false, 10, 0, 10, 2003, 8},     {true, 4002, 1, 100, 2103, 7},
+        {true, 4002, 0, 0, 2002, 7},     {false, 0, 0, 0, 2002, 7},
+    };
+    for (const auto& c : cases) {
+        statmon::StatusDisplay d = statmon::DisplayFor(c.failed, c.code, c.enableErr);
+        EXPECT_EQ(d.code, c.shown) << c.code;
+        EXPECT_EQ(d.messageId, c.message) << c.code;
+        EXPECT_EQ(d.pictureType, c.picture) << c.code;
+    }
+}
+
+}  // namespace

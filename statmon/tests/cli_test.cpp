@@ -1,0 +1,133 @@
+// The delvo program's printer-sim and status commands, run as separate
+// processes as later tests and users run them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "monitor_fixture.h"
+#include "win/spool.h"
+
+extern char** environ;
+
+using namespace statmon_test;
+
+namespace {
+
+class DelvoCommands : public MonitorTest {
+protected:
+    void TearDown() override {
+        if (simPid_ > 0) {
+            kill(simPid_, SIGKILL);
+            waitpid(simPid_, nullptr, 0);
+        }
+        if (simOut_) fclose(simOut_);
+        MonitorTest::TearDown();
+    }
+
+    // Starts `delvo printer-sim` with the arguments; the port it reports.
+    int StartSim(const std::vector<std::string>& extra) {
+        int fds[2];
+        if (pipe(fds) != 0) return 0;
+        std::vector<std::string> args = {DELVO_PROGRAM, "printer-sim"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        int rc = posix_spawn(&simPid_, DELVO_PROGRAM, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) return 0;
+        simOut_ = fdopen(fds[0], "r");
+        char line[256] = "";
+        if (!fgets(line, sizeof line, simOut_)) return 0;
+        unsigned port = 0;
+        return std::sscanf(line, "printer-sim listening on 127.0.0.1:%u", &port) == 1 ? int(port) : 0;
+    }
+
+    std::string RunDelvo(const std::string& args, int* status) {
+        std::string cmd = std::string(DELVO_PROGRAM) + " " + args + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[512];
+        while (p && fgets(buf, sizeof buf, p)) out += buf;
+        int rc = p ? pclose(p) : -1;
+        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return out;
+    }
+
+    pid_t simPid_ = 0;
+    FILE* simOut_ = nullptr;
+};
+
+TEST_F(DelvoCommands, SimulatorKeepsJobsAndStatusShowsItsState) {
+    std::string jobs = dir_ + "/jobs";
+    ASSERT_EQ(mkdir(jobs.c_str(), 0755), 0);
+    int port = StartSim({"--state", "cover-open", "--card-b", "NET", "--jobs", jobs});
+    ASSERT_GT(port, 0);
+    std::string error;
+    ASSERT_TRUE(delvo::spooler::SetPort(kPrinter, "127.0.0.1:" + std::to_string(port), &error)) << error;
+
+    // A raw job through the spooler reaches the simulator's folder.
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterA(const_cast<char*>(kPrinter), &h, nullptr));
+    char doc[] = "test";
+    DOC_INFO_1A info{doc, nullptr, nullptr};
+    ASSERT_NE(StartDocPrinterA(h, 1, reinterpret_cast<LPBYTE>(&info)), 0u);
+    const char job[] = "\x1b\x01@KWL \n@KWL EJ \n";
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(h, const_cast<char*>(job), sizeof job - 1, &written));
+    ASSERT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+
+    int status = -1;
+    std::string out = RunDelvo("status --printer Delvo-A", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("status    4010\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("class     3 (notification class 12)"), std::string::npos) << out;
+    EXPECT_NE(out.find("picture   2"), std::string::npos) << out;
+    EXPECT_NE(out.find("card B    NET"), std::string::npos) << out;
+
+    ASSERT_EQ(kill(simPid_, SIGTERM), 0);
+    int waited = 0;
+    ASSERT_EQ(waitpid(simPid_, &waited, 0), simPid_);
+    simPid_ = 0;
+    EXPECT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) == 0);
+    char line[256] = "";
+    ASSERT_TRUE(fgets(line, sizeof line, simOut_));
+    EXPECT_STREQ(line, "printer-sim stopped after 1 jobs and 2 requests\n");
+    std::ifstream stored(jobs + "/job-0001.prn", std::ios::binary);
+    std::stringstream bytes;
+    bytes << stored.rdbuf();
+    EXPECT_EQ(bytes.str(), std::string(job, sizeof job - 1));
+}
+
+TEST_F(DelvoCommands, StatusOfAPrinterThatDoesNotAnswerAndBadOptions) {
+    int status = -1;
+    std::string out = RunDelvo("status --printer Nobody", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("no printer"), std::string::npos);
+    // A printer whose port is a file has no channel.
+    std::string error;
+    ASSERT_TRUE(delvo::spooler::SetPort(kPrinter, "FILE:", &error)) << error;
+    out = RunDelvo("status", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("channel   none"), std::string::npos) << out;
+    out = RunDelvo("printer-sim --state molten", &status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("unknown state"), std::string::npos) << out;
+    out = RunDelvo("printer-sim --seconds 0 --port 99999", &status);
+    EXPECT_EQ(status, 2);
+}
+
+}  // namespace
