@@ -1,0 +1,182 @@
+// `delvo printer show NAME`, continued: the printer's working devmode and
+// device property as the NT drivers see them (stored or model default,
+// validated against the model), as readable settings.
+#include <cstdio>
+#include <string>
+
+#include <windows.h>
+
+#include "common/devmode.h"
+#include "common/formbase.h"
+#include "common/helpers.h"
+#include "common/models/model_resources.h"
+#include "common/property.h"
+#include "common/resources.h"
+#include "common/validate.h"
+#include "printer_show.h"
+#include "win/spool.h"
+
+namespace {
+
+std::string narrow(const WCHAR* text) {
+    LPSTR s = NVUnicodeToMultibyte(text);
+    std::string r = s ? s : "?";
+    if (s)
+        GlobalFree(s);
+    return r;
+}
+
+std::string englishString(HMODULE module, UINT id) {
+    WCHAR text[80] = {};
+    return NVLoadString(module, id, text, 80, TRUE) > 0 ? narrow(text) : std::to_string(id);
+}
+
+std::string formName(const NVFormBase* fb, WORD formId) {
+    WCHAR name[33] = {};
+    return NVGetFormName(formId, fb, name) ? narrow(name) : "form " + std::to_string(formId);
+}
+
+std::string sourceName(HMODULE module, const NVModelInfo* m, WORD id) {
+    for (const NVTableRef* ref : {&m->stdSources, &m->optSources}) {
+        const NVPaperSourceEntry* e = NVModelTable<NVPaperSourceEntry>(m, *ref);
+        for (WORD i = 0; i < ref->count; ++i, e = NVNextSource(e))
+            if (e->wSourceID == id)
+                return englishString(module, e->wStringID) + " (" + std::to_string(id) + ")";
+    }
+    return "source " + std::to_string(id);
+}
+
+const char* onOff(bool on) { return on ? "on" : "off"; }
+
+std::string layoutText(const DEVMODEW* dm, const NVPrivate* p) {
+    std::string s;
+    if (p->LayoutFlags & NVLAYOUT_DUPLEX)
+        s += std::string("duplex, binding ") + (p->DuplexBinding == 0 ? "left" : p->DuplexBinding == 1 ? "top" : "right");
+    else
+        s += "simplex";
+    if (p->LayoutFlags & NVLAYOUT_NUP) {
+        static const char* const kinds[] = {"", "two pages per sheet", "two-page booklet", "four pages per sheet"};
+        s += std::string(", ") + (p->NupKind <= 3 ? kinds[p->NupKind] : "pages per sheet");
+        if (p->LayoutFlags & NVLAYOUT_FRAME)
+            s += " with frames";
+    }
+    if (p->LayoutFlags & NVLAYOUT_STAPLE)
+        s += ", stapled at position " + std::to_string(p->StaplePosition);
+    if (p->UpsideDown)
+        s += ", rotated by 180 degrees";
+    return s;
+}
+
+std::string graphicsText(const NVPrivate* p) {
+    std::string s = (p->OptionFlags & NVOPT_GRAPHICS_NONE) ? "none"
+                    : (p->OptionFlags & NVOPT_TGX)         ? "TGX"
+                    : (p->OptionFlags & NVOPT_BITIMAGE)    ? "bit image"
+                                                           : "halftone";
+    if (p->PrintFlags & 0x0002)
+        s += ", Zentrim";
+    if (p->PrintFlags & 0x0004)
+        s += ", toner save";
+    if (p->PrintFlags & 0x0040)
+        s += ", skip blank pages";
+    return s;
+}
+
+std::string idList(const WORD* ids, WORD count, WORD max) {
+    std::string s;
+    for (WORD i = 0; i < count && i < max; ++i)
+        s += (i ? ", " : "") + std::to_string(ids[i]);
+    return s.empty() ? "none" : s;
+}
+
+void showSettings(const delvo::spooler::PrinterRecord& rec) {
+    if (rec.files.version == 3) {
+        std::printf("settings: Windows 2000 driver (its devmode is not of the NT layout)\n");
+        return;
+    }
+    NVSetGeneration(rec.files.version == 2 ? kNVGenNT40 : kNVGenNT351);
+    HMODULE module = DelvoModuleFromTable("nvmodels.dll", NVModelResourceTable());
+    const int id = NVGetPrinterID(module, rec.model.c_str());
+    NVModelInfo* m = id > 0 ? (NVModelInfo*)NVGetResource(module, (WORD)id, NV_RT_MODELINFO) : nullptr;
+    std::u16string wname(rec.name.begin(), rec.name.end());
+    HANDLE printer = nullptr;
+    if (!m || !OpenPrinterW((LPWSTR)wname.c_str(), &printer, nullptr)) {
+        std::printf("settings: not available (%s)\n", m ? "printer cannot be opened" : "unknown model");
+        if (m)
+            GlobalFree(m);
+        return;
+    }
+    NVFormBase* fb = NVGetFormBase(module, printer, m);
+    NVDeviceProperty prop = {};
+    const bool storedProp = NVGetPrinterData(printer, &prop);
+    if (storedProp)
+        NVValidateProperty(module, m, &prop, printer, fb);
+    else
+        NVGetDefProperty(module, &prop, m, fb);
+
+    const DWORD total = (DWORD)NVGen().dmSize + NVGen().dmDriverExtra;
+    DEVMODEW* dm = (DEVMODEW*)GlobalAlloc(GPTR, total);
+    const bool storedDm = dm && NVGetRegDevmode(printer, dm);
+    if (dm && (storedDm || NVGetDefDevmode(module, dm, m, printer, fb, nullptr))) {
+        NVCheckUserDefinePaperSize(fb, dm);
+        NVValidateDevMode(module, m, dm, &prop, printer, fb, nullptr);
+        const NVPrivate* p = NVPriv(dm);
+        std::printf("settings (%s driver, %s devmode of %lu bytes):\n", rec.files.version == 2 ? "NT 4.0" : "NT 3.51",
+                    storedDm ? "stored" : "default", (unsigned long)total);
+        std::printf("  paper:        %s (form %d), %d.%d x %d.%d mm\n", formName(fb, (WORD)dm->dmPaperSize).c_str(),
+                    dm->dmPaperSize, dm->dmPaperWidth / 10, dm->dmPaperWidth % 10, dm->dmPaperLength / 10,
+                    dm->dmPaperLength % 10);
+        std::printf("  orientation:  %s\n", dm->dmOrientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait");
+        std::printf("  copies:       %d, collate %s\n", dm->dmCopies, onOff(p->Collate == 1));
+        std::printf("  resolution:   %u dpi (code %d)\n", NVGetResDPI(m, dm->dmPrintQuality), dm->dmPrintQuality);
+        std::printf("  source:       %s\n", sourceName(module, m, (WORD)dm->dmDefaultSource).c_str());
+        std::printf("  scale:        %d%%\n", dm->dmScale);
+        if (p->OptionFlags & NVOPT_ZOOMPAPER)
+            std::printf("  zoom:         onto %s, %lu%%\n", formName(fb, p->ZoomPaper).c_str(),
+                        (unsigned long)p->ZoomPercent);
+        else
+            std::printf("  zoom:         off\n");
+        std::printf("  layout:       %s\n", layoutText(dm, p).c_str());
+        std::printf("  graphics:     %s\n", graphicsText(p).c_str());
+        std::printf("  output tray:  %u\n", p->OutputTray);
+        if (p->StampFlags & 0x0100)
+            std::printf("  watermark:    \"%s\"\n", p->StampMark.Text);
+        else
+            std::printf("  watermark:    off\n");
+        if (p->OverlayOn)
+            std::printf("  form overlay: form %ld\n", (long)p->OverlayForm);
+        else
+            std::printf("  form overlay: off\n");
+    } else {
+        std::printf("settings: no devmode (the model's default could not be built)\n");
+    }
+    if (dm)
+        GlobalFree(dm);
+
+    std::printf("installed options (%s device property, version %u):\n", storedProp ? "stored" : "default",
+                prop.Version);
+    std::printf("  memory:           %lu KB\n", (unsigned long)prop.Memory);
+    std::printf("  duplex unit:      %s\n", (prop.OptionBits & NVPROP_DUPLEX_UNIT) ? "installed" : "none");
+    std::printf("  hard disk:        %s\n", (prop.Flags & NVPROP_FLAG_HARDDISK) ? "installed" : "none");
+    std::string opt;
+    for (WORD i = 0; i < prop.OptSourceCount && i < 5; ++i)
+        opt += (i ? ", " : "") + sourceName(module, m, prop.OptSources[i]);
+    std::printf("  optional sources: %s\n", opt.empty() ? "none" : opt.c_str());
+    std::printf("  font cards:       %s\n", idList(prop.FontCards, prop.FontCardCount, 5).c_str());
+    std::printf("  output options:   %s\n", idList(prop.OutputOptions, prop.OutputOptionCount, 10).c_str());
+    std::printf("  output trays:     %s\n", idList(prop.OutputTrays, prop.OutputTrayCount, 10).c_str());
+    std::printf("  papers by source:%s\n", prop.SourceRowCount ? "" : " none");
+    for (WORD i = 0; i < prop.SourceRowCount && i < 10; ++i) {
+        const NVSourceRow& r = prop.SourceRows[i];
+        WCHAR name[33] = {};
+        NVMemcpy(name, r.FormName, sizeof r.FormName);
+        std::printf("    %s: %s\n", sourceName(module, m, r.SourceId).c_str(), narrow(name).c_str());
+    }
+    if (fb)
+        GlobalFree(fb);
+    GlobalFree(m);
+    ClosePrinter(printer);
+}
+
+PrinterShowExtension ext(20, showSettings);
+
+}  // namespace
