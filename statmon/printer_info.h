@@ -54,6 +54,11 @@ uint16_t PaperCodeFromStatus(uint8_t paperByte);
 // Trays counted from tray 1 up to the first absent one (1 to 5).
 int CountTrays(const StatusRecord& rec);
 
+// The header for a status record and a card count (bounded to
+// 0..kMaxCardEntries), and the whole record into a zeroed buffer of
+// 48 + 4 T + 36 C bytes.
+PrinterInfoHeader MakePrinterInfoHeader(const StatusRecord& rec, int cards, uint32_t now);
+void FillPrinterInfo(uint8_t* out, const PrinterInfoHeader& header, const StatusRecord& rec);
 // The record's bytes; `cards` is bounded to 0..kMaxCardEntries.
 std::vector<uint8_t> BuildPrinterInfo(const StatusRecord& rec, int cards, uint32_t now);
 
