@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include "channel.h"
+#include "win/winddi.h"
 
 #define NV_DEVDATA_MAGIC 0x7777
 
@@ -88,3 +89,107 @@ struct NVLAYOUT {
 enum { NV_WL_DUPLEXBINDING, NV_WL_BINDX, NV_WL_BINDY, NV_WL_NUPKIND, NV_WL_NUPORDER, NV_WL_NUPBINDING, NV_WL_STAPLE };
 
 inline WORD NupKind(const NVLAYOUT* lo) { return (lo->flLayout & NV_LO_NUP) ? lo->wLayout[NV_WL_NUPKIND] : 0; }
+
+// Tavlin state of the current page: what was last sent, -1 where unknown.
+struct TAVLINSTATUS {
+    DWORD bTGX;
+    LONG dwLightness;
+    LONG dwFillMode;
+    LONG dwBkMode;
+    LONG dwObject, dwObjectKind, dwGray, dwPattern;
+    DWORD flHatchLoaded;
+    LONG dwRop;
+    LONG dwDrawObjectSent;
+    LONG dwLineWidth, dwLineCap, dwLineJoin;
+    LONG dwToneScale;
+    LONG dwClipMode;
+    RECTL rclClip;
+    DWORD bClipPathSaved;
+    POINTL ptCP;
+    DWORD bMiterLimit;
+    DWORD dwBarcodeWords[2];
+    // text state: font word, selection word, 16 bytes, two words
+    DWORD dwTextFont, dwTextSelect;
+    BYTE ajText[16];
+    LONG lTextLast[2];
+};
+
+// Line record of the drawing attributes.
+struct LINEROP {
+    DWORD cStyle;
+    LONG* pStyle;
+    LONG eStyleState;
+    LONG flStyle;
+};
+
+// Form-overlay settings and state, from the devmode.
+struct FORMOVERLAY {
+    DWORD OverlayOn;
+    LONG lOverlayForm;
+    WORD OverlayKind;    // 1 print with the form, 2 create a form
+    WORD wCreateState;   // 0 the spool side writes the form file, 1 the printer keeps the form
+    WORD FuncLevel;
+    WORD wReserved[3];
+    WORD wOverlayNumber;  // 0xFFFF: named by file
+    char szFormFile[262];
+    DWORD dwFormFileSize;
+    DWORD bFormCreating;
+    DWORD bFormCreatedInJob;
+    DWORD bFormInline;
+    WORD wFormLayer;     // 1 over the page, 2 under it
+    WORD wFormRes;
+};
+
+#define NV_FLDEV_BITIMAGE 0x1
+#define NV_FLDEV_TEXTIMAGE 0x2
+#define NV_FLDEV_PATHS 0x20
+#define NV_FLDEV_TGX 0x40
+#define NV_FLDEV_TONE2 0x80
+#define NV_FLDEV_KWL 0x100
+#define NV_FLDEV_ZOOMPAPER 0x200
+#define NV_FLDEV_MANUALFEED 0x400
+#define NV_FLDEV_SHIFT 0x4000
+#define NV_FLDEV_STARTJOB 0x10000
+#define NV_FLDEV_ENCODED 0x20000
+
+#define NV_FLTEXT_DLCACHE 0x4
+
+struct DEVDATA {
+    DWORD dwMagic;
+    WCHAR wszModelName[32];
+    HMODULE hModule;
+    HDEV hdev;
+    BYTE HTBlt[64];  // halftone blit state, set up with the capability records
+    COLORADJUSTMENT ColorAdjustment;
+    DWORD flDevice;
+    HPALETTE hpal;
+    DWORD bResetPDEV;
+    WORD wDocState;
+    DWORD dwAccChangePathParm;
+    HSURF hsurfBitmap, hsurfJournal;
+    LONG cxBitmap, cyBitmap;
+    RECTL rclPage;
+    HSURF hsurfDevice;
+    SURFOBJ* psoDoc;
+    DWORD flText;
+    DWORD dwDLCache[21];  // download cache state; the first word is the table
+    DWORD dwRop4;
+    WORD wHalftoneScreen, wHalftoneDensity;
+    DWORD bTGXMode3;
+    LINEROP LineRop;
+    TAVLINSTATUS TavlinStatus;
+    PRINTERSTATUS PrinterStatus;
+    void* pSavedPath[3];
+    DWORD cSavedPath[3];
+    DWORD dwSavedClip;
+    NVCHNL Chnl;
+    DWORD cFontCards;
+    DWORD dwFontCards[5];
+    DWORD dwModelWord72;
+    DWORD cDevFonts;
+    FORMOVERLAY FormOverlay;
+    BYTE OvlPageInfo[56];
+    char szOvlInPaper[50];
+    char szOvlOutPaper[50];
+    NVLAYOUT Layout;  // flLayout, wLayout, cLayoutPages
+};

@@ -133,3 +133,17 @@ const char GSU_KWL_PRIORITY[] = " PRIORITY=\"%u\"";
 const char GSU_KWL_DATE[] = " DATE=\"%u/%u/%u %u:%u:%u\"";
 const char GSU_KWL_PAGES[] = " PAGES=\"%u\"";
 const char GSU_KWL_CUSTOM[] = " CUSTOM=\"%s\"";
+
+const char GS_0cmE[] = NV_GS "0cmE";
+const char GS_1cmE[] = NV_GS "1cmE";
+const char GS_2cmE[] = NV_GS "2cmE";
+const char GS_htmE1[] = NV_GS "1;45;141htmE";
+const char GS_htmE1_300[] = NV_GS "1;45;106htmE";
+const char GS_htmE1_1200[] = NV_GS "1;45;156htmE";
+const char GS_htmE2[] = NV_GS "1;45;106htmE";
+const char GS_htmE2_300[] = NV_GS "1;45;71htmE";
+const char GS_htmE2_1200[] = NV_GS "1;45;121htmE";
+const char GS_htmE3[] = NV_GS "1;45;71htmE";
+const char GS_htmE4[] = NV_GS "1;45;53htmE";
+const char GS_raE[] = NV_GS "%d;%draE";
+const char GS_ccrE[] = NV_GS "8;1ccr{E";

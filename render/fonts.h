@@ -1,0 +1,16 @@
+// Device fonts and glyph sets as the device instance needs them at enable.
+// The text output fills in the fonts; until a model's font resources are
+// loaded the device has none.
+#pragma once
+#include "devdata.h"
+
+BOOL NVCreateGlyphSet();
+void NVFreeFontTree();
+// Loads the device fonts of the model and its font cards: 1, or 0 on failure.
+BOOL NVLoadIFIMetrics(DEVDATA* pdev, int mode);
+// The logical-font description of device font i; FALSE when there is none.
+BOOL NVIFItoLF(const DEVDATA* pdev, DWORD i, LOGFONTW* lf);
+// The font-download memory plan of the job (memory models 1 to 6).
+void NVPlanFontMemory(DEVDATA* pdev);
+// Frees the download-cache table once and clears its pointer.
+void NVFreeDLCache(DEVDATA* pdev);

@@ -1,0 +1,95 @@
+// The page surface and the page end: drawing calls on the device surface
+// become commands as they arrive, so a page end only closes the page.
+#include "attrs.h"
+#include "format.h"
+#include "gfx.h"
+#include "layout.h"
+#include "kwl.h"
+#include "overlay.h"
+#include "spool.h"
+#include "templates.h"
+
+namespace {
+
+HSURF _ProcStandard(DEVDATA* pdev) {
+    SIZEL size = {pdev->PrinterStatus.ptPrintable.x, pdev->PrinterStatus.ptPrintable.y};
+    pdev->hsurfDevice = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), size, BMF_24BPP);
+    if (!pdev->hsurfDevice) return nullptr;
+    pdev->psoDoc = nullptr;
+    const FLONG hooks = pdev->dwAccChangePathParm == 1
+                            ? (HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_COPYBITS)
+                            : (HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_COPYBITS | HOOK_STROKEPATH |
+                               HOOK_FILLPATH | HOOK_STROKEANDFILLPATH);
+    if (EngAssociateSurface(pdev->hsurfDevice, pdev->hdev, hooks) != 1) return nullptr;
+    return pdev->hsurfDevice;
+}
+
+}  // namespace
+
+HSURF DrvEnableSurface(DHPDEV dhpdev) {
+    DEVDATA* pdev = NVDevData(dhpdev);
+    if (!pdev) return nullptr;
+    if (pdev->flDevice & NV_FLDEV_BITIMAGE) {
+        // The page bitmap and its journal come with the raster output.
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    return _ProcStandard(pdev);
+}
+
+void NVPrintPageFrame(DEVDATA* pdev) {
+    NVCHNL* ch = &pdev->Chnl;
+    const LONG cx = pdev->PrinterStatus.ptPrintable.x, cy = pdev->PrinterStatus.ptPrintable.y;
+    NVSetClipMode(&pdev->PrinterStatus, &pdev->TavlinStatus, ch, 1);
+    NVPrintChnl(ch, GS_caE, 0, 0, cx, cy);
+    NVPrintChnl(ch, GS_lwG, 1, 0, 0);
+    NVPrintChnl(ch, GS_lpG, 0, 0);
+    NVPrintChnl(ch, GS_spE, 1, 0, 100);
+    NVPrintChnl(ch, GS_ccE, 1, 0);
+    NVPrintChnl(ch, GS_dmG, 0);
+    NVPrintChnl(ch, GS_rG, 0, 0, cx - 1, cy - 1, 0);
+}
+
+BOOL DrvSendPage(SURFOBJ* pso) {
+    DEVDATA* pdev = NVDevDataOf(pso);
+    if (!pdev) return FALSE;
+    NVCHNL* ch = &pdev->Chnl;
+    pdev->wDocState |= 0x8;
+    LONG keptJob = ch->lJobId;
+    const bool quiet = pdev->dwAccChangePathParm == 2;
+    if (quiet) {
+        // The page's drawing goes out, nothing of the driver's own.
+        NVFlushChnl(ch);
+        keptJob = ch->lJobId;
+        ch->lJobId = -1;
+    }
+    pdev->psoDoc = pso;
+    FORMOVERLAY& fo = pdev->FormOverlay;
+    if (NVOvlIsPrint(&fo, 1)) {
+        NVSendUMDCommand(ch, 150, 158);
+        if (pdev->PrinterStatus.wXRes != fo.wFormRes) {
+            NVPrintChnl(ch, GS_TmuE, 0, pdev->PrinterStatus.wXRes ? 72000 / pdev->PrinterStatus.wXRes : 0);
+            NVPrintChnl(ch, GS_drE, 2, static_cast<LONG>(pdev->PrinterStatus.wXRes),
+                        static_cast<LONG>(pdev->PrinterStatus.wYRes));
+            NVPrintChnl(ch, GS_drE, 0, static_cast<LONG>(pdev->PrinterStatus.wXRes),
+                        static_cast<LONG>(pdev->PrinterStatus.wYRes));
+        }
+    }
+    if (pdev->Layout.flLayout & NV_LO_NUP_FRAME) NVPrintPageFrame(pdev);
+    const bool creating = NVOvlIsCreate(&fo, 0) != 0;
+    if (!creating) NVSendGSCommand(&pdev->Layout, &pdev->PrinterStatus, ch, 5);
+    NVFEEDPAGES feed = NVManualFeedAtPageEnd(&pdev->Layout);
+    NVOutputManualFeed(pdev, feed.atStart, feed.pageA, feed.pageB);
+    NVFlushChnl(ch);
+    if (NVOvlIsCreate(&fo, NV_OVL_ANY)) {
+        if (fo.wCreateState == 0)
+            NVSendUMDCommand(ch, 150, 156);
+        else if (fo.wCreateState == 1)
+            NVTermJob(pdev);
+        fo.bFormCreating = 0;
+        fo.bFormCreatedInJob = 1;
+    }
+    if (quiet) ch->lJobId = keptJob;
+    DrvSplEndPage(ch->pSplCtx);
+    return TRUE;
+}
