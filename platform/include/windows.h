@@ -7,4 +7,5 @@
 #include "win/module_table.h"
 #include "win/devmode.h"
 #include "win/registry.h"
+#include "win/shell.h"
 #include "win/spool.h"
