@@ -215,6 +215,42 @@ LONG DeleteKeyImpl(HKEY hKey, const std::u16string& sub) {
 
 std::u16string NameA(LPCSTR s) { return text::FromAnsiZ(s); }
 
+// A name as a narrow (char) or wide (char16_t) call returns it.
+template <typename Ch>
+std::basic_string<Ch> NameFor(const std::u16string& name) {
+    if constexpr (sizeof(Ch) == 1) return text::ToAnsi(name);
+    else return name;
+}
+
+template <typename Ch>
+LONG EnumKeyImpl(HKEY hKey, DWORD index, Ch* name, LPDWORD cchName, Ch* cls, LPDWORD cchClass, PFILETIME written) {
+    return Call(ERROR_CANTREAD, [&]() -> LONG {
+        OpenKey key;
+        if (LONG rc = Access(hKey, KEY_ENUMERATE_SUB_KEYS, &key)) return rc;
+        auto names = delvo::reg::Subkeys(key.id);
+        if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
+        if (LONG rc = CopyName(NameFor<Ch>(names[index]), name, cchName)) return rc;
+        if (cls && cchClass && *cchClass) cls[0] = 0;
+        if (cchClass) *cchClass = 0;
+        if (written) *written = FILETIME{0, 0};
+        return ERROR_SUCCESS;
+    });
+}
+
+template <typename Ch>
+LONG EnumValueImpl(HKEY hKey, DWORD index, Ch* name, LPDWORD cchName, LPDWORD type, LPBYTE data, LPDWORD cbData) {
+    return Call(ERROR_CANTREAD, [&]() -> LONG {
+        OpenKey key;
+        if (LONG rc = Access(hKey, KEY_QUERY_VALUE, &key)) return rc;
+        auto values = delvo::reg::Values(key.id);
+        if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
+        const auto& v = values[index];
+        if (LONG rc = CopyName(NameFor<Ch>(v.name), name, cchName)) return rc;
+        if (type) *type = v.type;
+        return CopyData(sizeof(Ch) == 1 ? delvo::reg::NarrowData(v) : v.data, data, cbData);
+    });
+}
+
 }  // namespace
 
 namespace delvo::registry {
@@ -303,58 +339,20 @@ WINBASEAPI LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) { return Delete
 
 WINBASEAPI LONG WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD,
                                      LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
-    return Call(ERROR_CANTREAD, [&]() -> LONG {
-        OpenKey key;
-        if (LONG rc = Access(hKey, KEY_ENUMERATE_SUB_KEYS, &key)) return rc;
-        auto names = delvo::reg::Subkeys(key.id);
-        if (dwIndex >= names.size()) return ERROR_NO_MORE_ITEMS;
-        if (LONG rc = CopyName(names[dwIndex], lpName, lpcchName)) return rc;
-        if (lpClass && lpcchClass && *lpcchClass) lpClass[0] = 0;
-        if (lpcchClass) *lpcchClass = 0;
-        if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
-        return ERROR_SUCCESS;
-    });
+    return EnumKeyImpl(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
 }
 
 WINBASEAPI LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD,
                                      LPSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
-    return Call(ERROR_CANTREAD, [&]() -> LONG {
-        OpenKey key;
-        if (LONG rc = Access(hKey, KEY_ENUMERATE_SUB_KEYS, &key)) return rc;
-        auto names = delvo::reg::Subkeys(key.id);
-        if (dwIndex >= names.size()) return ERROR_NO_MORE_ITEMS;
-        if (LONG rc = CopyName(text::ToAnsi(names[dwIndex]), lpName, lpcchName)) return rc;
-        if (lpClass && lpcchClass && *lpcchClass) lpClass[0] = 0;
-        if (lpcchClass) *lpcchClass = 0;
-        if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
-        return ERROR_SUCCESS;
-    });
+    return EnumKeyImpl(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
 }
 
 WINBASEAPI LONG WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
                                      LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-    return Call(ERROR_CANTREAD, [&]() -> LONG {
-        OpenKey key;
-        if (LONG rc = Access(hKey, KEY_QUERY_VALUE, &key)) return rc;
-        auto values = delvo::reg::Values(key.id);
-        if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
-        const auto& v = values[dwIndex];
-        if (LONG rc = CopyName(v.name, lpValueName, lpcchValueName)) return rc;
-        if (lpType) *lpType = v.type;
-        return CopyData(v.data, lpData, lpcbData);
-    });
+    return EnumValueImpl(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
 }
 
 WINBASEAPI LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
                                      LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-    return Call(ERROR_CANTREAD, [&]() -> LONG {
-        OpenKey key;
-        if (LONG rc = Access(hKey, KEY_QUERY_VALUE, &key)) return rc;
-        auto values = delvo::reg::Values(key.id);
-        if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
-        const auto& v = values[dwIndex];
-        if (LONG rc = CopyName(text::ToAnsi(v.name), lpValueName, lpcchValueName)) return rc;
-        if (lpType) *lpType = v.type;
-        return CopyData(delvo::reg::NarrowData(v), lpData, lpcbData);
-    });
+    return EnumValueImpl(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
 }

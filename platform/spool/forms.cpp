@@ -141,6 +141,21 @@ bool ValidForm(const FORM_INFO_1W* f) {
            f->ImageableArea.left < f->ImageableArea.right && f->ImageableArea.top < f->ImageableArea.bottom;
 }
 
+// The flags of a stored form and whether it may change: not the system's.
+bool UserForm(const WCHAR* name) {
+    Stmt q("SELECT flags FROM forms WHERE fold = ?");
+    q.Bind(1, text::Fold(text::Wide(name)));
+    if (!q.Step()) {
+        SetLastError(ERROR_INVALID_FORM_NAME);
+        return false;
+    }
+    if (q.Int(0) & FORM_BUILTIN) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
 template <typename F>
 BOOL Change(F&& f) {
     try {
@@ -208,16 +223,7 @@ WINBASEAPI BOOL WINAPI SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, 
         if (!spool::ChangingHandle(hPrinter)) return false;
         // The form keeps its name and place; size and printable area change;
         // the system's forms stay as they are.
-        store::Stmt q("SELECT flags FROM forms WHERE fold = ?");
-        q.Bind(1, text::Fold(text::Wide(pFormName)));
-        if (!q.Step()) {
-            SetLastError(ERROR_INVALID_FORM_NAME);
-            return false;
-        }
-        if (q.Int(0) & FORM_BUILTIN) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
-        }
+        if (!spool::UserForm(pFormName)) return false;
         store::Stmt("UPDATE forms SET cx = ?, cy = ?, left = ?, top = ?, right = ?, bottom = ? WHERE fold = ?")
             .Bind(1, f->Size.cx).Bind(2, f->Size.cy).Bind(3, f->ImageableArea.left).Bind(4, f->ImageableArea.top)
             .Bind(5, f->ImageableArea.right).Bind(6, f->ImageableArea.bottom)
@@ -229,16 +235,7 @@ WINBASEAPI BOOL WINAPI SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, 
 WINBASEAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
     return spool::Change([&] {
         if (!spool::ChangingHandle(hPrinter)) return false;
-        store::Stmt q("SELECT flags FROM forms WHERE fold = ?");
-        q.Bind(1, text::Fold(text::Wide(pFormName)));
-        if (!q.Step()) {
-            SetLastError(ERROR_INVALID_FORM_NAME);
-            return false;
-        }
-        if (q.Int(0) & FORM_BUILTIN) {  // the system's forms stay
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
-        }
+        if (!spool::UserForm(pFormName)) return false;
         store::Stmt("DELETE FROM forms WHERE fold = ?").Bind(1, text::Fold(text::Wide(pFormName))).Run();
         return true;
     });

@@ -72,14 +72,20 @@ bool ParseEndpoint(const std::string& s, PortAddress* a) {
     return true;
 }
 
-class FileWriter : public PortWriter {
+// A port's open file or connected socket.
+class FdWriter : public PortWriter {
 public:
-    explicit FileWriter(int fd) : fd_(fd) {}
-    ~FileWriter() override { ::close(fd_); }
+    FdWriter(int fd, bool socket) : fd_(fd), socket_(socket) {}
+    ~FdWriter() override {
+        if (socket_) ::shutdown(fd_, SHUT_WR);  // the printer sees the end of the job
+        ::close(fd_);
+    }
     long Write(const uint8_t* data, size_t size, DWORD* error) override {
         size_t done = 0;
         while (done < size) {
-            ssize_t n = ::write(fd_, data + done, size - done);
+            // A printer that hung up must not end the process with SIGPIPE.
+            ssize_t n = socket_ ? ::send(fd_, data + done, size - done, MSG_NOSIGNAL)
+                                : ::write(fd_, data + done, size - done);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 *error = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
@@ -92,31 +98,7 @@ public:
 
 private:
     int fd_;
-};
-
-class TcpWriter : public PortWriter {
-public:
-    explicit TcpWriter(int fd) : fd_(fd) {}
-    ~TcpWriter() override {
-        ::shutdown(fd_, SHUT_WR);
-        ::close(fd_);
-    }
-    long Write(const uint8_t* data, size_t size, DWORD* error) override {
-        size_t done = 0;
-        while (done < size) {
-            ssize_t n = ::send(fd_, data + done, size - done, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                *error = ERROR_WRITE_FAULT;
-                return -1;
-            }
-            done += static_cast<size_t>(n);
-        }
-        return static_cast<long>(done);
-    }
-
-private:
-    int fd_;
+    bool socket_;
 };
 
 struct JobRow {
@@ -298,7 +280,7 @@ std::unique_ptr<PortWriter> OpenPort(const PortAddress& address, DWORD* error, s
             *message = "cannot open " + address.path + ": " + std::strerror(errno);
             return nullptr;
         }
-        return std::make_unique<FileWriter>(fd);
+        return std::make_unique<FdWriter>(fd, false);
     }
     if (address.kind == PortAddress::Tcp) {
         addrinfo hints{};
@@ -326,7 +308,7 @@ std::unique_ptr<PortWriter> OpenPort(const PortAddress& address, DWORD* error, s
             *message = "cannot connect to " + address.host + ":" + service + ": " + std::strerror(errno);
             return nullptr;
         }
-        return std::make_unique<TcpWriter>(fd);
+        return std::make_unique<FdWriter>(fd, true);
     }
     *error = ERROR_INVALID_PARAMETER;
     *message = "the port names no file or TCP endpoint";
