@@ -60,6 +60,11 @@ KeyId FindKey(KeyId parent, std::u16string_view path) {
 }
 
 KeyId CreateKey(KeyId parent, std::u16string_view path, bool* created) {
+    // Most keys exist already: find them without taking the write lock.
+    if (KeyId id = FindKey(parent, path)) {
+        if (created) *created = false;
+        return id;
+    }
     store::Transaction t;
     KeyId id = parent;
     bool made = false;
