@@ -6,6 +6,7 @@
 #include "win/base.h"
 #include "win/module_table.h"
 #include "win/devmode.h"
+#include "win/user.h"
 #include "win/registry.h"
 #include "win/shell.h"
 #include "win/spool.h"
