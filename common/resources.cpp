@@ -46,7 +46,7 @@ bool ModelInfoFits(const NVModelInfo* m, DWORD size)
            FixedTableFits(m, m->optOutUnits, sizeof(NVIdStringEntry), size) &&
            VariableTableFits(m, m->multibinUnits, sizeof(NVMultibinUnitEntry), 4, size) &&
            FixedTableFits(m, m->multibinTable, sizeof(NVMultibinEntry), size) &&
-           FixedTableFits(m, m->memorySizes, sizeof(DWORD), size) &&
+           FixedTableFits(m, m->memorySizes, sizeof(NVMemorySizeEntry), size) &&
            FixedTableFits(m, m->cmdLevels, sizeof(WORD), size) &&
            FixedTableFits(m, m->media, sizeof(NVIdStringEntry), size) &&
            FixedTableFits(m, m->paperTypes, sizeof(NVIdStringEntry), size) &&

@@ -97,7 +97,7 @@ struct NVModelInfo {
     NVTableRef optOutUnits;  // 172: NVIdStringEntry
     NVTableRef multibinUnits;// 176: NVMultibinUnitEntry (variable)
     NVTableRef multibinTable;// 180: NVMultibinEntry
-    NVTableRef memorySizes;  // 184: DWORD KB
+    NVTableRef memorySizes;  // 184: NVMemorySizeEntry (KB)
     NVTableRef cmdLevels;    // 188: WORD
     NVTableRef media;        // 192: NVIdStringEntry {media code, string}
     NVTableRef paperTypes;   // 196: NVIdStringEntry {type code, string}
@@ -148,6 +148,11 @@ struct NVMultibinEntry {
     WORD wOptionID;
     WORD wStatus1;           // the status word for query 1
     WORD wStatus0;           // for query 0
+};
+
+// A memory size; packed, so it may be read wherever the table starts.
+struct NVMemorySizeEntry {
+    DWORD dwKB;
 };
 
 struct NVSourceLimitEntry {
@@ -246,6 +251,7 @@ static_assert(sizeof(NVIdStringEntry) == 4);
 static_assert(sizeof(NVMultibinUnitEntry) == 6);
 static_assert(sizeof(NVMultibinEntry) == 6);
 static_assert(sizeof(NVSourceLimitEntry) == 10);
+static_assert(sizeof(NVMemorySizeEntry) == 4 && alignof(NVMemorySizeEntry) == 1);
 static_assert(sizeof(NVPaperTableHeader) == 6);
 static_assert(sizeof(NVPaperTableRow) == 28 && offsetof(NVPaperTableRow, szName) == 6 &&
               offsetof(NVPaperTableRow, szCode) == 13 && offsetof(NVPaperTableRow, wStringID) == 18 &&
@@ -269,7 +275,8 @@ enum : DWORD {
 };
 
 // ---- the model-information record's tables ---------------------------------
-// First entry of a table (its start in words after the header).
+// First entry of a table (its start in words after the header). Tables start
+// on 2-byte boundaries only: read 32-bit values through packed entry types.
 template <typename T>
 inline const T* NVModelTable(const NVModelInfo* m, const NVTableRef& ref)
 {

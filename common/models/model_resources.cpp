@@ -129,6 +129,11 @@ std::vector<BYTE> NVBuildModelInfo(const ModelFacts& m)
         ref.count = static_cast<WORD>(count);
         ref.offset = static_cast<WORD>(area.size() / 2);
     };
+    // The memory sizes first: the only 32-bit table then starts on a 4-byte
+    // boundary of the record.
+    start(h.memorySizes, m.memorySizesKB.size());
+    for (DWORD kb : m.memorySizesKB)
+        w.Dword(kb);
     start(h.resolutions, m.resolutions.size());
     for (const NVResolutionFact& r : m.resolutions) {
         w.Word(static_cast<WORD>(r.code));
@@ -176,9 +181,6 @@ std::vector<BYTE> NVBuildModelInfo(const ModelFacts& m)
         w.Word(e.status1);
         w.Word(e.status0);
     }
-    start(h.memorySizes, m.memorySizesKB.size());
-    for (DWORD kb : m.memorySizesKB)
-        w.Dword(kb);
     start(h.cmdLevels, m.cmdLevels.size());
     for (WORD level : m.cmdLevels)
         w.Word(level);

@@ -75,8 +75,15 @@ TEST(ModelResources, DelvoAModelRecordAtItsOffsets)
         EXPECT_EQ(res[i].wZentrim, expected[i].wZentrim);
         EXPECT_EQ(res[i].wStringID, expected[i].wStringID);
     }
-    const DWORD* memory = NVModelTable<DWORD>(m, m->memorySizes);
-    EXPECT_EQ(std::vector<DWORD>(memory, memory + 5), (std::vector<DWORD>{4096, 8192, 12288, 20480, 36864}));
+    const NVMemorySizeEntry* memory = NVModelTable<NVMemorySizeEntry>(m, m->memorySizes);
+    std::vector<DWORD> sizes;
+    for (int i = 0; i < 5; ++i)
+        sizes.push_back(memory[i].dwKB);
+    EXPECT_EQ(sizes, (std::vector<DWORD>{4096, 8192, 12288, 20480, 36864}));
+    for (const ModelFacts* f : NVAllModelFacts()) {
+        const std::vector<BYTE> rec = NVBuildModelInfo(*f);
+        EXPECT_EQ((208 + 2 * At<WORD>(rec, 186)) % 4, 0) << f->name;   // 32-bit table aligned
+    }
     const WORD* levels = NVModelTable<WORD>(m, m->cmdLevels);
     EXPECT_EQ(levels[2], 3);
     const NVIdStringEntry* media = NVModelTable<NVIdStringEntry>(m, m->media);
