@@ -1,0 +1,276 @@
+// Jobs of empty pages through the graphics engine, gfx351 and the spooler
+// to the printer's port, read back and decoded.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include "common/devmode.h"
+#include "decode.h"
+#include "delvo/spooler_admin.h"
+#include "delvo/store.h"
+#include "gfx.h"
+#include "win/winddi.h"
+
+namespace {
+
+namespace sp = delvo::spooler;
+
+class Job : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/delvo-gfx351-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        setenv("DELVO_STORE", (dir_ + "/store.db").c_str(), 1);
+        delvo::store::Reopen();
+        AddPrinter("Laser", "Norva Delvo-A Advanced");
+    }
+    void TearDown() override {
+        sp::hooks::Clear();
+        delvo::store::Reopen();
+        unsetenv("DELVO_STORE");
+        (void)!system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    void AddPrinter(const std::string& name, const std::string& model) {
+        sp::PrinterSpec spec;
+        spec.name = name;
+        spec.model = model;
+        spec.port = "FILE:" + dir_ + "/" + name + ".prn";
+        std::string error;
+        ASSERT_TRUE(sp::AddPrinter(spec, &error)) << error;
+    }
+    std::string Port(const std::string& name = "Laser") {
+        std::ifstream f(dir_ + "/" + name + ".prn", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    // The model's default devmode of a printer, for a test to change.
+    std::vector<BYTE> DefaultDevmode(const std::u16string& printer = u"Laser") {
+        std::vector<BYTE> dm(1316);
+        HMODULE mod = LoadLibraryA("gfx351.dll");
+        HANDLE h = nullptr;
+        EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr));
+        int id = _GetPrinterID(mod, h);
+        auto* model = static_cast<NVModelInfo*>(NVGetResource(mod, static_cast<WORD>(id), NV_RT_MODELINFO));
+        NVFormBase* fb = model ? NVGetFormBase(mod, h, model) : nullptr;
+        EXPECT_TRUE(fb && NVGetDefDevmode(mod, reinterpret_cast<DEVMODEW*>(dm.data()), model, h, fb, printer.c_str()));
+        if (fb) GlobalFree(fb);
+        if (model) GlobalFree(model);
+        ClosePrinter(h);
+        FreeLibrary(mod);
+        return dm;
+    }
+    static NVPrivate* Priv(std::vector<BYTE>& dm) { return NVPriv(reinterpret_cast<DEVMODEW*>(dm.data())); }
+    static DEVMODEW* Pub(std::vector<BYTE>& dm) { return reinterpret_cast<DEVMODEW*>(dm.data()); }
+
+    // Prints a job of n empty pages; the devmode is the printer's own when
+    // none is given. Returns the decoded port output.
+    std::vector<std::string> Print(int pages, const DEVMODEW* dm = nullptr, const std::u16string& printer = u"Laser") {
+        HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, dm);
+        EXPECT_NE(dc, nullptr) << GetLastError();
+        if (!dc) return {};
+        DOCINFOW di{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc, &di), 0);
+        for (int i = 0; i < pages; i++) {
+            EXPECT_GT(StartPage(dc), 0);
+            EXPECT_GT(EndPage(dc), 0);
+        }
+        EXPECT_GT(EndDoc(dc), 0);
+        EXPECT_TRUE(DeleteDC(dc));
+        return NVDecodeStream(Port());
+    }
+    std::string dir_;
+};
+
+size_t Count(const std::vector<std::string>& v, const std::string& s) {
+    return static_cast<size_t>(std::count(v.begin(), v.end(), s));
+}
+
+// The decoded stream from the first to the last element equal to the marks.
+std::vector<std::string> Between(const std::vector<std::string>& v, const std::string& from, const std::string& to) {
+    auto a = std::find(v.begin(), v.end(), from);
+    auto b = std::find(a, v.end(), to);
+    return std::vector<std::string>(a, b == v.end() ? b : b + 1);
+}
+
+TEST_F(Job, EmptyPagesReachThePortFramed) {
+    auto out = Print(2);
+    std::vector<std::string> head = {
+        "ESC 0x01",
+        "@KWL",
+        "@KWL SE LA=TAVLIN",
+    };
+    ASSERT_GE(out.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 3), head);
+    EXPECT_EQ(out[3].substr(0, 20), "@KWL SET RS=FN PU=1 ");
+    EXPECT_NE(out[3].find(" PS=A4 ZO=OFF EC=ON"), std::string::npos);
+    EXPECT_NE(out[3].find(" DX=OFF"), std::string::npos);
+    std::vector<std::string> setup = {"@KWL EN LA=TAVLIN", "GS rhE", "GS 0;.12 muE", "GS 2;600;600 drE", "GS 0;600;600 drE"};
+    EXPECT_EQ(std::vector<std::string>(out.begin() + 4, out.begin() + 9), setup);
+    // each page: origin, clip area, page mode; then copies and a form feed
+    std::vector<std::string> page = {"GS 120;120 loE", "GS 0;0;4720;6776 caE", "GS 0 pmP", "GS 1 coO", "FF"};
+    auto first = std::find(out.begin(), out.end(), "GS 120;120 loE");
+    ASSERT_NE(first, out.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + 5), page);
+    EXPECT_EQ(std::vector<std::string>(first + 5, first + 10), page);
+    std::vector<std::string> tail = {"GS rhE", "ESC 0x01", "@KWL", "ESC 0x01", "@KWL"};
+    EXPECT_EQ(std::vector<std::string>(first + 10, out.end()), tail);
+    EXPECT_EQ(Count(out, "@KWL SE LA=TAVLIN"), 1u);  // the header only on the first page
+}
+
+TEST_F(Job, StartJobLineOnceOnModelsThatTakeIt) {
+    AddPrinter("C", "Norva Delvo-C Advanced");
+    HDC dc = CreateDCW(nullptr, u"C", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    StartPage(dc);
+    EndPage(dc);
+    StartPage(dc);
+    EndPage(dc);
+    EndDoc(dc);
+    DeleteDC(dc);
+    auto out = NVDecodeStream(Port("C"));
+    EXPECT_EQ(Count(out, "@KWL SJ ID=WindowsNT"), 1u);
+    EXPECT_EQ(Count(out, "@KWL EJ"), 1u);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2], "ESC 0x01");
+}
+
+TEST_F(Job, CopiesDuplexAndLandscape) {
+    AddPrinter("B", "Norva Delvo-B Advanced");  // duplex unit built in
+    auto dm = DefaultDevmode(u"B");
+    Pub(dm)->dmCopies = 3;
+    Pub(dm)->dmOrientation = 2;
+    Pub(dm)->dmDuplex = 2;  // long edge: bound at the top of a landscape page
+    Print(1, Pub(dm), u"B");
+    auto out = NVDecodeStream(Port("B"));
+    EXPECT_EQ(Count(out, "GS 3 coO"), 1u);
+    EXPECT_EQ(Count(out, "GS 0 dpsE"), 1u);
+    EXPECT_EQ(Count(out, "GS 1 poE"), 1u);
+    ASSERT_GE(out.size(), 4u);
+    EXPECT_NE(out[3].find(" DX=ON BD=LE"), std::string::npos) << out[3];
+}
+
+TEST_F(Job, TwoUpOfThreePagesEndsWithTheLastSheet) {
+    auto dm = DefaultDevmode();
+    Priv(dm)->LayoutFlags |= NVLAYOUT_NUP;
+    Priv(dm)->NupKind = 1;
+    Priv(dm)->NupOrder = 4;
+    auto out = Print(3, Pub(dm));
+    EXPECT_EQ(Count(out, "FF"), 2u);  // after page 2, and the last sheet at the job end
+    auto lastFF = std::find(out.rbegin(), out.rend(), "FF");
+    ASSERT_NE(lastFF, out.rend());
+    EXPECT_EQ(*(lastFF + 1), "GS 1 coO");
+    EXPECT_EQ(*(lastFF - 1), "GS rhE");
+    EXPECT_EQ(Count(out, "GS 1 poE"), 1u);  // two portrait pages turned on the sheet
+}
+
+TEST_F(Job, BookletPagesReachThePrinterReordered) {
+    auto dm = DefaultDevmode();
+    Priv(dm)->LayoutFlags |= NVLAYOUT_NUP;
+    Priv(dm)->NupKind = 2;
+    HDC dc = CreateDCW(nullptr, u"Laser", nullptr, Pub(dm));
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), u"Booklet", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    for (int p = 1; p <= 6; p++) {
+        StartPage(dc);
+        char in[4] = {2, 0, '@', static_cast<char>('0' + p)};
+        EXPECT_EQ(ExtEscape(dc, PASSTHROUGH, 4, in, 0, nullptr), 2);
+        EndPage(dc);
+    }
+    EndDoc(dc);
+    DeleteDC(dc);
+    std::string order;
+    std::string port = Port();
+    for (size_t i = 0; i + 1 < port.size(); i++)
+        if (port[i] == '@' && port[i + 1] >= '1' && port[i + 1] <= '9') order += port[i + 1];
+    EXPECT_EQ(order, "231465");
+}
+
+TEST_F(Job, PassthroughBeforeAndAfterTheFirstPage) {
+    HDC dc = CreateDCW(nullptr, u"Laser", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    char early[5] = {3, 0, 'A', 'B', 'C'};
+    EXPECT_EQ(ExtEscape(dc, PASSTHROUGH, 5, early, 0, nullptr), 3);  // no job yet: reported, not sent
+    DOCINFOW di{sizeof(DOCINFOW), u"Raw", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    // Data that would read as a block type or a command of the spool side.
+    char before[6] = {4, 0, 2, 3, 'x', 'y'};
+    EXPECT_EQ(ExtEscape(dc, PASSTHROUGH, 6, before, 0, nullptr), 4);
+    StartPage(dc);
+    char after[5] = {3, 0, 'D', 'E', 'F'};
+    EXPECT_EQ(ExtEscape(dc, PASSTHROUGH, 5, after, 0, nullptr), 3);
+    char lying[4] = {9, 0, 'G', 'H'};
+    EXPECT_EQ(ExtEscape(dc, PASSTHROUGH, 4, lying, 0, nullptr), 0);  // count beyond the input
+    EndPage(dc);
+    EndDoc(dc);
+    DeleteDC(dc);
+    std::string port = Port();
+    EXPECT_EQ(port.find("ABC"), std::string::npos);
+    EXPECT_EQ(port.substr(0, 4), std::string("\x02\x03xy"));
+    size_t def = port.find("DEF");
+    ASSERT_NE(def, std::string::npos);
+    EXPECT_LT(port.find("@KWL SE LA=TAVLIN"), def);
+    EXPECT_EQ(port.find("GH"), std::string::npos);
+}
+
+TEST_F(Job, FailedPortWriteDropsTheRestOfTheJob) {
+    sp::hooks::FailWrite(2);
+    HDC dc = CreateDCW(nullptr, u"Laser", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), u"Lost", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    for (int p = 0; p < 3; p++) {
+        EXPECT_GT(StartPage(dc), 0);  // a broken job is accepted silently
+        EXPECT_GT(EndPage(dc), 0);
+    }
+    EndDoc(dc);
+    DeleteDC(dc);
+    auto out = NVDecodeStream(Port());
+    // The first block reached the port; everything from the failed write on is dropped.
+    EXPECT_EQ(Count(out, "FF"), 0u);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front(), "ESC 0x01");
+    EXPECT_EQ(out.back(), "GS 1 pmP");
+}
+
+TEST_F(Job, EntryTableAndEngineChecks) {
+    HMODULE mod = LoadLibraryA("gfx351.dll");
+    ASSERT_NE(mod, nullptr);
+    auto enable = reinterpret_cast<PFN_DrvEnableDriver>(reinterpret_cast<void*>(GetProcAddress(mod, "DrvEnableDriver")));
+    ASSERT_NE(enable, nullptr);
+    DRVENABLEDATA ded{};
+    struct {
+        ULONG version, cj;
+        bool answer;
+    } bad[] = {{0x10001, 12, true}, {0x10002, 11, true}, {0x10002, 12, false}};
+    for (auto& b : bad) {
+        SetLastError(0);
+        EXPECT_FALSE(enable(b.version, b.cj, b.answer ? &ded : nullptr));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    ASSERT_TRUE(enable(0x20000, sizeof ded, &ded));
+    EXPECT_EQ(ded.iDriverVersion, 0x10002u);
+    ASSERT_EQ(ded.c, 25u);
+    const ULONG want[25] = {0, 1, 2, 3, 4, 7, 12, 13, 14, 15, 16, 18, 19, 20, 23, 24, 26, 27, 28, 32, 33, 34, 35, 37, 53};
+    for (ULONG i = 0; i < 25; i++) {
+        EXPECT_EQ(ded.pdrvfn[i].iFunc, want[i]);
+        EXPECT_NE(ded.pdrvfn[i].pfn, nullptr);
+    }
+    // A wrong device instance fails with the invalid-parameter error.
+    auto startPage = reinterpret_cast<PFN_DrvStartPage>(reinterpret_cast<void*>(ded.pdrvfn[20].pfn));
+    DWORD junk[64] = {0x1234};
+    SURFOBJ so{};
+    so.dhpdev = reinterpret_cast<DHPDEV>(junk);
+    SetLastError(0);
+    EXPECT_FALSE(startPage(&so));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    FreeLibrary(mod);
+}
+
+}  // namespace
