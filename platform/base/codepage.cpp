@@ -7,7 +7,6 @@
 #include <vector>
 #include "internal.h"
 
-#define ERROR_NO_UNICODE_TRANSLATION 1113L
 
 namespace {
 

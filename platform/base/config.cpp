@@ -70,7 +70,7 @@ void SetErrorFromErrno(int err) {
     case EACCES: case EPERM: case EROFS: case EISDIR: SetLastError(ERROR_ACCESS_DENIED); break;
     case EEXIST: SetLastError(ERROR_ALREADY_EXISTS); break;
     case ENOSPC: SetLastError(ERROR_DISK_FULL); break;
-    case ENOTEMPTY: SetLastError(145 /* ERROR_DIR_NOT_EMPTY */); break;
+    case ENOTEMPTY: SetLastError(ERROR_DIR_NOT_EMPTY); break;
     case ENAMETOOLONG: SetLastError(ERROR_INVALID_NAME); break;
     case EMFILE: case ENFILE: SetLastError(ERROR_TOO_MANY_OPEN_FILES); break;
     case ENOMEM: SetLastError(ERROR_NOT_ENOUGH_MEMORY); break;

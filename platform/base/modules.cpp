@@ -18,7 +18,6 @@
 #include "delvo/testhooks.h"
 #include "internal.h"
 
-#define ERROR_DLL_INIT_FAILED 1114L
 
 namespace {
 using namespace delvo::base;
