@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -374,3 +377,36 @@ const ResourceSet& Set()
 std::span<const DelvoResource> NVModelResources() { return Set().resources; }
 std::span<const DelvoString> NVModelStrings() { return Set().strings; }
 const DelvoModuleTable* NVModelResourceTable() { return &Set().table; }
+
+namespace {
+
+struct JoinedTable {
+    std::vector<DelvoResource> resources;
+    std::vector<DelvoString> strings;
+    DelvoModuleTable table = {};
+};
+
+} // namespace
+
+const DelvoModuleTable* NVModuleTableWithModels(const DelvoModuleTable* own)
+{
+    if (!own)
+        return NVModelResourceTable();
+    static std::mutex lock;
+    static std::map<const DelvoModuleTable*, std::unique_ptr<JoinedTable>> joined;
+    std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<JoinedTable>& j = joined[own];
+    if (!j) {
+        j = std::make_unique<JoinedTable>();
+        j->resources.assign(own->resources, own->resources + own->resourceCount);
+        j->resources.insert(j->resources.end(), NVModelResources().begin(), NVModelResources().end());
+        j->strings.assign(own->strings, own->strings + own->stringCount);
+        j->strings.insert(j->strings.end(), NVModelStrings().begin(), NVModelStrings().end());
+        j->table = *own;
+        j->table.resources = j->resources.data();
+        j->table.resourceCount = static_cast<DWORD>(j->resources.size());
+        j->table.strings = j->strings.data();
+        j->table.stringCount = static_cast<DWORD>(j->strings.size());
+    }
+    return &j->table;
+}

@@ -201,8 +201,9 @@ TEST(ModelFactsTest, EveryModelIsConsistentWithItself)
         for (const NVIdStringFact& e : m->stdTrays)
             EXPECT_TRUE(hasString(e.stringId));
         // The default devmode's output tray (1) stands in a non-empty standard list.
-        if (!m->stdTrays.empty())
+        if (!m->stdTrays.empty()) {
             EXPECT_EQ(m->stdTrays.front().id, 1);
+        }
         for (const NVIdStringFact& e : m->fontCards)
             EXPECT_TRUE(hasString(e.stringId));
         for (const NVPaperFact& p : NVPaperFacts())
@@ -325,6 +326,25 @@ TEST(ModelResources, TableHoldsEveryResourceOnce)
         GlobalFree(r);
     }
     EXPECT_EQ(NVGetResource(h, 3, NV_RT_MODELINFO), nullptr);
+}
+
+TEST(ModelResources, JoinedWithADeliverablesOwnTable)
+{
+    static const BYTE ownBytes[] = {7, 7};
+    static const DelvoResource ownResources[] = {{MAKEINTRESOURCEA(600), MAKEINTRESOURCEA(1), ownBytes, 2}};
+    static const DelvoString ownStrings[] = {{500, u"Norva JAN-8"}};
+    static const DelvoModuleTable own = {nullptr, 0, ownResources, 1, ownStrings, 1, nullptr};
+    const DelvoModuleTable* t = NVModuleTableWithModels(&own);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t, NVModuleTableWithModels(&own));   // made once
+    HMODULE h = DelvoModuleFromTable("joined_test.dll", t);
+    WCHAR buf[32];
+    EXPECT_EQ(NVLoadComString(h, 500, buf, 32), 11);
+    EXPECT_EQ(NVLoadString(h, 18, buf, 32, TRUE), 17);
+    LPVOID own600 = NVGetResource(h, 1, 600);
+    EXPECT_NE(own600, nullptr);
+    GlobalFree(own600);
+    EXPECT_EQ(NVGetPrinterID(h, "Norva Delvo-C Advanced"), 5);
 }
 
 } // namespace
