@@ -426,11 +426,18 @@ WINBASEAPI BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD d
     HMODULE module;
     if (!lpData || !ReadVersionResource(lptstrFilename, &data, &size, &module)) return FALSE;
     DWORD blockSize = Get16(data);
-    auto* out = static_cast<uint8_t*>(lpData);
-    std::memcpy(out, data, dwLen < blockSize ? dwLen : blockSize);
     size_t full = Align4(blockSize) * 2 + sizeof kAnsiMark;
-    // Texts are converted only where the caller gave the room for them.
-    if (dwLen >= full) std::memcpy(out + Align4(blockSize), kAnsiMark, sizeof kAnsiMark);
+    // VerQueryValueA converts texts into the room behind the block, so a
+    // buffer smaller than GetFileVersionInfoSizeA asked for is refused.
+    if (dwLen < full) {
+        FreeLibrary(module);
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    auto* out = static_cast<uint8_t*>(lpData);
+    std::memset(out, 0, full);
+    std::memcpy(out, data, blockSize);
+    std::memcpy(out + Align4(blockSize), kAnsiMark, sizeof kAnsiMark);
     FreeLibrary(module);
     return TRUE;
 }

@@ -145,11 +145,10 @@ TEST_F(Shell, VersionResourcesAreRead) {
     EXPECT_STREQ(static_cast<char*>(p), "Norva");
     EXPECT_FALSE(VerQueryValueA(data.data(), "\\StringFileInfo\\040904E4\\FileVersion", &p, &len));
 
-    // A buffer with room for the block only gives the binary values, no texts.
-    std::vector<uint8_t> small(block.size());
-    ASSERT_TRUE(GetFileVersionInfoA("VERTEST.DLL", 0, DWORD(small.size()), small.data()));
-    EXPECT_TRUE(VerQueryValueA(small.data(), "\\", &p, &len));
-    EXPECT_FALSE(VerQueryValueA(small.data(), sub, &p, &len));
+    // A buffer smaller than the size asked for is refused.
+    std::vector<uint8_t> small(size - 1);
+    EXPECT_FALSE(GetFileVersionInfoA("VERTEST.DLL", 0, DWORD(small.size()), small.data()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
 
     EXPECT_EQ(GetFileVersionInfoSizeA("NOSUCH.DLL", &handle), 0u);
     DelvoRegisterModule("VERTEST.DLL", nullptr);

@@ -99,7 +99,8 @@ static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
 #define VS_FFI_SIGNATURE 0xFEEF04BDu
 #define VS_VERSION_INFO 1
 
-// The version block is resource 1 of type RT_VERSION of a module file.
+// The version block is resource 1 of type RT_VERSION of a module file;
+// GetFileVersionInfoA needs the full size GetFileVersionInfoSizeA gives.
 WINBASEAPI DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle);
 WINBASEAPI BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData);
 // "\" the fixed info; "\VarFileInfo\Translation" the language and code page
