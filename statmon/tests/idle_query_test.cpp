@@ -3,7 +3,10 @@
 #include <cstring>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "app.h"
+#include "debug_log.h"
 #include "language.h"
 #include "monitor_fixture.h"
 #include "notify.h"
@@ -247,6 +250,52 @@ TEST(ChannelBinding, ChannelListChoiceAndBindingFailures) {
     CChannelList fetched("Delvo-A", 1, 0x10010002);
     EXPECT_EQ(fetched.Error(), 1);
     DelvoResetTestHooks();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IdleQuery, DebugLogFollowsTheSwitch) {
+    std::string drive = dir_ + "/c";
+    ASSERT_EQ(mkdir(drive.c_str(), 0755), 0);
+    delvo::config::MapDrive('C', drive);
+    std::string logFile = drive + "/STATMON.LOG";
+    int ch = OpenChannel();
+    StatusRecord rec{};
+    ASSERT_EQ(QueryIdleStatus(ch, &rec, kPrinter, 10, 0, 0, "Delvo-A", nullptr, 3, 2), 1);
+    EXPECT_NE(access(logFile.c_str(), F_OK), 0);
+
+    CRegistryKey sw(HKEY_LOCAL_MACHINE, kLogSwitchKey, true);
+    ASSERT_TRUE(sw.SetDword("log", 1));
+    InitApp();
+    ASSERT_EQ(QueryIdleStatus(ch, &rec, kPrinter, 10, 0, 0, "Delvo-A", nullptr, 3, 2), 1);
+    std::ifstream in(logFile, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(kRulerLine), std::string::npos);
+    EXPECT_NE(text.find("  画面から２      @KWL STATUS CODE=22"), std::string::npos) << text;
+    delvo::config::UnmapDrive('C');
+}
+
+TEST_F(IdleQuery, TaggedReplies) {
+    SetSim("reply", std::string("hbm\x01\x02xy\xfe\x01\x2a\xff", 10));
+    int ch = OpenChannel();
+    uint8_t value = 0;
+    EXPECT_EQ(ReadTaggedStatus(ch, &value, 1), 1);
+    EXPECT_EQ(value, 0x2A);
+    // The status export takes such a reply as no status, but keeps it.
+    auto getStatus = Export<int (*)(HMODULE, int, int, int*, int*, int*, int*, const char*, const char*, int,
+                                    const char*, int*)>(statmon_, "PrGetStatusB");
+    int stNum = 0, real = -1, sound = -1, popup = -1, printing = -1;
+    EXPECT_EQ(getStatus(nullptr, 0x2000001, ch, &stNum, &real, &sound, &popup, kPrinter, "", 0, "", &printing), 1);
+    EXPECT_EQ(stNum, 11);
+    EXPECT_EQ(real, 0);
+    EXPECT_EQ(MonitorDword("ComStatus"), 1u);
+    CRegistryKey key(HKEY_CURRENT_USER, kMonitorKey);
+    DWORD size = 0;
+    auto stored = key.QueryBinary("Status", &size);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::string(stored.get(), size), std::string("hbm\x01\x02xy\xfe\x01\x2a\xff", 10));
 }
 
 }  // namespace
