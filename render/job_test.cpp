@@ -13,6 +13,11 @@
 #include "delvo/spooler_admin.h"
 #include "delvo/store.h"
 #include "gfx.h"
+#include "spool.h"
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
 #include "win/winddi.h"
 
 namespace {
@@ -271,6 +276,94 @@ TEST_F(Job, EntryTableAndEngineChecks) {
     EXPECT_FALSE(startPage(&so));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     FreeLibrary(mod);
+}
+
+
+TEST_F(Job, ResetMidJobSendsAFullSetUpButOneStartJobLine) {
+    AddPrinter("C", "Norva Delvo-C Advanced");
+    auto dm = DefaultDevmode(u"C");
+    HDC dc = CreateDCW(nullptr, u"C", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), u"Reset", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    StartPage(dc);
+    EndPage(dc);
+    Pub(dm)->dmOrientation = 2;
+    ASSERT_EQ(ResetDCW(dc, Pub(dm)), dc);
+    EXPECT_GT(StartPage(dc), 0);
+    EndPage(dc);
+    EndDoc(dc);
+    DeleteDC(dc);
+    auto out = NVDecodeStream(Port("C"));
+    EXPECT_EQ(Count(out, "@KWL SE LA=TAVLIN"), 2u);
+    EXPECT_EQ(Count(out, "@KWL SJ ID=WindowsNT"), 1u);
+    EXPECT_EQ(Count(out, "GS 0 poE"), 1u);
+    EXPECT_EQ(Count(out, "GS 1 poE"), 1u);
+    EXPECT_EQ(Count(out, "FF"), 2u);
+    EXPECT_EQ(Count(out, "@KWL EJ"), 1u);
+}
+
+BOOL SpoolerWrite(HANDLE h, LPVOID buf, DWORD cb, LPDWORD written) { return WritePrinter(h, buf, cb, written); }
+
+TEST_F(Job, JobInformationLinesFromTheSpooler) {
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Laser"), &h, nullptr));
+    std::u16string name = u"Plan \"B\" 100%", raw = u"RAW";
+    DOC_INFO_1W doc{name.data(), nullptr, raw.data()};
+    DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(job, 0u);
+    PFN_NVWRITEPRINTER prev = NVSplGetPrinterWriter();
+    NVSplSetPrinterWriter(SpoolerWrite);
+    LPVOID ctx = DrvSplStartDoc(h, job);
+    std::string umd = std::string("\x02") + std::string("\x2c\x01\0\0\0\0\0\0", 8);
+    DWORD written = 0;
+    EXPECT_TRUE(DrvSplWritePrinter(ctx, umd.data(), static_cast<DWORD>(umd.size()), &written));
+    EXPECT_EQ(written, umd.size());
+    DrvSplEndDoc(ctx);
+    DrvSplClose(ctx);
+    NVSplSetPrinterWriter(prev);
+    EndDocPrinter(h);
+    ClosePrinter(h);
+    std::string port = Port();
+    std::string id = "@KWL JI ID=\"" + std::to_string(job) + "\" DATE=\"";
+    EXPECT_EQ(port.substr(0, id.size()), id);
+    EXPECT_NE(port.find("\n@KWL JI PRINTER=\"Laser\""), std::string::npos) << port;
+    EXPECT_NE(port.find(" OS=\"Windows NT3.51\""), std::string::npos);
+    EXPECT_NE(port.find(" DOCUMENT=\"Plan %22B%22 100%25\""), std::string::npos) << port;
+    EXPECT_NE(port.find(" DRIVER=\"Norva Delvo-A Advanced\""), std::string::npos) << port;
+    EXPECT_EQ(port.back(), '\n');
+}
+
+TEST_F(Job, SameJobToALoopbackTcpPortArrivesWhole) {
+    int srv = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(srv, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(srv, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(srv, 1), 0);
+    socklen_t len = sizeof addr;
+    getsockname(srv, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::string received;
+    std::thread reader([&] {
+        int c = accept(srv, nullptr, nullptr);
+        char buf[4096];
+        for (ssize_t n; c >= 0 && (n = recv(c, buf, sizeof buf, 0)) > 0;) received.append(buf, static_cast<size_t>(n));
+        if (c >= 0) close(c);
+    });
+    sp::PrinterSpec spec;
+    spec.name = "Net";
+    spec.model = "Norva Delvo-A Advanced";
+    spec.port = "tcp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    ASSERT_TRUE(sp::AddPrinter(spec));
+    sp::hooks::LimitWrite(100);  // the port takes a block in pieces
+    Print(3, nullptr, u"Net");
+    reader.join();
+    close(srv);
+    sp::hooks::Clear();
+    Print(3);
+    EXPECT_EQ(received, Port());
+    EXPECT_EQ(Count(NVDecodeStream(received), "FF"), 3u);
 }
 
 }  // namespace

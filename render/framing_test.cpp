@@ -1,0 +1,120 @@
+// Framing pieces on a device instance of their own: the job start and end
+// without the job language, and the mailbox and job-information lines that
+// the spool side writes where the rendering side asked for them.
+#include <gtest/gtest.h>
+#include <cstring>
+#include "decode.h"
+#include "format.h"
+#include "gfx.h"
+#include "kwl.h"
+#include "spool.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::string> DecodeBlocks(const std::vector<std::string>& blocks) {
+    std::string data;
+    for (const std::string& b : blocks)
+        if (!b.empty() && b[0] == 1) data += b.substr(1);
+    return NVDecodeStream(data);
+}
+
+TEST(Framing, JobStartAndEndWithoutJobLanguage) {
+    BlockRecorder r;
+    DEVDATA dev{};
+    dev.Chnl = r.ch;
+    dev.Chnl.lJobId = 3;
+    NVStartBlockChnl(&dev.Chnl);
+    NVStartJob(&dev.Chnl, 0);
+    NVTermJob(&dev);
+    std::vector<std::string> want = {"ESC S ESC ESC S 0x1C ESC z 0x00 0x00", "GS rhE", "GS 1 pmE", "ESC S ESC ESC S K"};
+    EXPECT_EQ(DecodeBlocks(r.blocks), want);
+
+    BlockRecorder k;
+    dev = DEVDATA{};
+    dev.Chnl = k.ch;
+    dev.Chnl.lJobId = 3;
+    dev.flDevice = NV_FLDEV_KWL;
+    NVStartBlockChnl(&dev.Chnl);
+    NVStartJob(&dev.Chnl, 1);  // the KWL header switches the language itself
+    NVTermJob(&dev);
+    want = {"GS rhE", "ESC 0x01", "@KWL", "ESC 0x01", "@KWL"};
+    EXPECT_EQ(DecodeBlocks(k.blocks), want);
+}
+
+TEST(Framing, DownloadCacheIsFreedOnce) {
+    BlockRecorder r;
+    DEVDATA dev{};
+    dev.Chnl = r.ch;
+    dev.Chnl.lJobId = 3;
+    dev.flText = NV_FLTEXT_DLCACHE;
+    dev.dwDLCache[0] = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(GlobalAlloc(GPTR, 64)));
+    dev.wDocState = 0x4;
+    SURFOBJ so{};
+    so.dhpdev = reinterpret_cast<DHPDEV>(&dev);
+    dev.dwMagic = NV_DEVDATA_MAGIC;
+    EXPECT_TRUE(DrvEndDoc(&so, 0));  // job end frees the table, and only once
+    EXPECT_EQ(dev.dwDLCache[0], 0u);
+    EXPECT_EQ(dev.Chnl.lJobId, -1);
+}
+
+// The rendering side's channel feeding the spool side, whose printer
+// writes are kept.
+struct Pipe {
+    PrinterRecorder printer;
+    DEVDATA dev{};
+    HMODULE module;
+    Pipe() {
+        module = LoadLibraryA("gfx351.dll");
+        NVInitChnl(&dev.Chnl, reinterpret_cast<HANDLE>(0x55));
+        dev.Chnl.pSplCtx = DrvSplStartDoc(dev.Chnl.hPrinter, 9);
+        dev.Chnl.lJobId = 9;
+        NVStartBlockChnl(&dev.Chnl);
+        PRINTERSTATUS& ps = dev.PrinterStatus;
+        ps.wModelId = 2;
+        ps.bOutputUnits = 1;
+        ps.wOutputUnit = NV_OU_MAILBOX;
+        ps.wMultibin1 = 1;
+        ps.wMultibin0 = 10;
+        ps.dwMailboxMask = 0x3FF;
+        ps.dwMailbox = 0x5;
+    }
+    ~Pipe() {
+        DrvSplEndDoc(dev.Chnl.pSplCtx);
+        DrvSplClose(dev.Chnl.pSplCtx);
+        FreeLibrary(module);
+    }
+};
+
+TEST(Framing, MailboxBinsInBothLanguages) {
+    Pipe p;
+    NVCHNL* ch = &p.dev.Chnl;
+    NVPrintChnl(ch, "@KWL SET");
+    EXPECT_TRUE(_SetOutputUnit(p.module, &p.dev.PrinterStatus, ch, 1));
+    NVPrintChnl(ch, "\n");
+    EXPECT_TRUE(_SetOutputUnit(p.module, &p.dev.PrinterStatus, ch, 0));
+    NVPrintChnl(ch, "0pmP");
+    NVFlushChnl(ch);
+    EXPECT_EQ(PrinterRecorder::bytes, "@KWL SET OU=M1,M3\n\x1d" "3;1;3ouE0pmP");
+}
+
+TEST(Framing, OutputUnitsOfThePageLanguage) {
+    struct {
+        WORD unit, flags2;
+        const char* gs;
+        const char* kwl;
+    } rows[] = {{1, 0, "\x1d" "1ouE", " OU=FD"}, {2, 0, "\x1d" "2ouE", " OU=FU"}, {4, 0, "\x1d" "5ouE", ""},
+                {5, 0, "\x1d" "5ouE", ""},      {6, 0, "\x1d" "4ouE", " OU=ST"}, {10, 0x20, "\x1d" "6ouE", " OU=ST"}};
+    for (auto& row : rows) {
+        Pipe p;
+        p.dev.PrinterStatus.wOutputUnit = row.unit;
+        p.dev.PrinterStatus.wModelFlags2 = row.flags2;
+        _SetOutputUnit(p.module, &p.dev.PrinterStatus, &p.dev.Chnl, 0);
+        _SetOutputUnit(p.module, &p.dev.PrinterStatus, &p.dev.Chnl, 1);
+        EXPECT_FALSE(_SetOutputUnit(p.module, &p.dev.PrinterStatus, &p.dev.Chnl, 2));
+        NVFlushChnl(&p.dev.Chnl);
+        EXPECT_EQ(PrinterRecorder::bytes, std::string(row.gs) + row.kwl) << row.unit;
+    }
+}
+
+}  // namespace
