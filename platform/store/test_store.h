@@ -1,30 +1,22 @@
-// A fresh store in a temporary file for each test (DELVO_STORE), removed
-// afterwards. Reopen() keeps the file and opens it anew, as a later process
-// would.
+// The fixture of the store, registry and spooler tests: a fresh store per test.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
+#include <memory>
 #include <string>
 
-#include "delvo/store.h"
+#include "delvo/store_testing.h"
 
 class TempStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/delvo-store-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        setenv("DELVO_STORE", (dir_ + "/store.db").c_str(), 1);
-        delvo::store::Reopen();
+        store_ = std::make_unique<delvo::store::ScopedTempStore>();
+        dir_ = store_->dir();
+        ASSERT_FALSE(dir_.empty());
     }
-    void TearDown() override {
-        delvo::store::Reopen();
-        unsetenv("DELVO_STORE");
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        (void)!system(cmd.c_str());
-    }
-    void Reopen() { delvo::store::Reopen(); }
+    void TearDown() override { store_.reset(); }
+    void Reopen() { store_->Reopen(); }
+
+    std::unique_ptr<delvo::store::ScopedTempStore> store_;
     std::string dir_;
 };
