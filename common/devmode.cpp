@@ -84,9 +84,16 @@ BOOL MergeDevmode(DEVMODEW* work, const DEVMODEW* in, int mode) {
 
 namespace {
 
-// Printer information level 2 in a new block (GlobalFree), or none. The size
-// query must answer with the insufficient-buffer error.
-PRINTER_INFO_2W* printerInfo2(HANDLE printer) {
+void copyName31(LPWSTR name32, LPCWSTR src) {
+    int i = 0;
+    for (; src && i < 31 && src[i]; ++i)
+        name32[i] = src[i];
+    name32[i] = 0;
+}
+
+}  // namespace
+
+PRINTER_INFO_2W* NVGetPrinterInfo2(HANDLE printer) {
     DWORD needed = 0;
     if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || !needed)
         return nullptr;
@@ -100,19 +107,10 @@ PRINTER_INFO_2W* printerInfo2(HANDLE printer) {
     return info;
 }
 
-void copyName31(LPWSTR name32, LPCWSTR src) {
-    int i = 0;
-    for (; src && i < 31 && src[i]; ++i)
-        name32[i] = src[i];
-    name32[i] = 0;
-}
-
-}  // namespace
-
 BOOL NVGetPrinterPortName(HANDLE printer, LPWSTR name32, int kind) {
     if (!name32 || kind < 1 || kind > 5)
         return FALSE;
-    PRINTER_INFO_2W* info = printerInfo2(printer);
+    PRINTER_INFO_2W* info = NVGetPrinterInfo2(printer);
     if (!info)
         return FALSE;
     const LPCWSTR names[] = {info->pPortName, info->pPrinterName, info->pDriverName, info->pServerName,
@@ -123,7 +121,7 @@ BOOL NVGetPrinterPortName(HANDLE printer, LPWSTR name32, int kind) {
 }
 
 BOOL NVGetRegDevmode(HANDLE printer, DEVMODEW* out) {
-    PRINTER_INFO_2W* info = printerInfo2(printer);
+    PRINTER_INFO_2W* info = NVGetPrinterInfo2(printer);
     if (!info)
         return FALSE;
     const NVGeneration& gen = NVGen();

@@ -3,6 +3,7 @@
 // watermark record carried inside it.
 #pragma once
 #include <windows.h>
+#include "win/winddi.h"
 
 // ---- generations ------------------------------------------------------------
 // The same sources serve the NT 3.51 and the NT 4.0 libraries; what differs is
@@ -32,22 +33,6 @@ void NVSetGeneration(const NVGeneration& gen);
 
 // ---- records ------------------------------------------------------------------
 #pragma pack(push, 1)
-
-// The system's colour-adjustment record (24 bytes).
-struct NVColorAdjust {
-    WORD caSize;
-    WORD caFlags;
-    WORD caIlluminantIndex;
-    WORD caRedGamma;
-    WORD caGreenGamma;
-    WORD caBlueGamma;
-    WORD caReferenceBlack;
-    WORD caReferenceWhite;
-    SHORT caContrast;
-    SHORT caBrightness;
-    SHORT caColorfulness;
-    SHORT caRedGreenTint;
-};
 
 // Watermark record: the same bytes as a record of the watermark store and
 // the data of the bitmap-stamp command.
@@ -86,7 +71,7 @@ struct NVPrivate {
     WORD MediaType;             // 26  (wPaperKind)
     WORD PrintDensity;          // 28
     WORD FontSubs;              // 30  (wTTMode) 0 off, 2 substitute
-    NVColorAdjust ColorAdjust;  // 32
+    COLORADJUSTMENT ColorAdjust;  // 32
     WORD HalftoneScreen;        // 56  (wTgxSharpness) 1..4
     WORD HalftoneDensity;       // 58  (wTgxDarkness) 1..5
     DWORD ZoomPercent;          // 60  50..200
@@ -157,7 +142,6 @@ struct NVDevmode40 {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(NVColorAdjust) == 24);
 static_assert(sizeof(NVStampMark) == 286 && offsetof(NVStampMark, Text) == 6 &&
               offsetof(NVStampMark, FontId) == 266 && offsetof(NVStampMark, Color) == 270 &&
               offsetof(NVStampMark, Density) == 274 && offsetof(NVStampMark, Angle) == 276 &&
@@ -232,6 +216,9 @@ BOOL NVGetDefDevmode(HMODULE module, DEVMODEW* out, const NVModelInfo* model, HA
 // The localisation defaults of the layout block.
 BOOL NVLocGetDefDevmode(DEVMODEW* dm, const NVModelInfo* model, HANDLE printer, const NVFormBase* fb,
                         const NVDeviceProperty* prop);
+// Printer information level 2 in a new block (GlobalFree), or none; the size
+// query must answer with the insufficient-buffer error.
+struct _PRINTER_INFO_2W* NVGetPrinterInfo2(HANDLE printer);
 // The printer's stored devmode when it has this generation's total size.
 BOOL NVGetRegDevmode(HANDLE printer, DEVMODEW* out);
 // One name of the printer's information (1 port, 2 printer, 3 driver,

@@ -142,18 +142,16 @@ int NVFormGetFileType(LPCSTR path) {
 HMODULE _LoadDLL(HANDLE printer, LPCWSTR fileName) {
     if (!fileName)
         return nullptr;
-    DWORD needed = 0;
-    if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || !needed)
-        return nullptr;
-    PRINTER_INFO_2W* info = (PRINTER_INFO_2W*)GlobalAlloc(GPTR, needed);
+    PRINTER_INFO_2W* info = NVGetPrinterInfo2(printer);
     if (!info)
         return nullptr;
     HMODULE module = nullptr;
     WCHAR dir[260] = {};
-    if (GetPrinterW(printer, 2, (LPBYTE)info, needed, &needed) &&
-        GetPrinterDriverDirectoryW(info->pServerName, nullptr, 1, (LPBYTE)dir, sizeof dir, &needed)) {
+    DWORD needed = 0;
+    if (GetPrinterDriverDirectoryW(info->pServerName, nullptr, 1, (LPBYTE)dir, sizeof dir, &needed)) {
         dir[259] = 0;
         const size_t dirLen = NVWStrlen(dir) / 2, fileLen = NVWStrlen(fileName) / 2;
+        // The whole path must fit in 259 characters.
         if (dirLen + 1 + fileLen <= 259) {
             WCHAR path[260] = {};
             std::memcpy(path, dir, dirLen * 2);

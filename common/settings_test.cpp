@@ -581,9 +581,9 @@ TEST_F(Settings, FormBaseOfTheSpoolersForms) {
     EXPECT_EQ(rows[0].FormId, 9);
     EXPECT_EQ(wstr(rows[0].Name), u"A4 210 x 297 mm");
     EXPECT_EQ(wstr(rows[0].ShortName), u"A4");
-    EXPECT_EQ(rows[0].Width, 2100u);
-    EXPECT_EQ(rows[0].Left, 50u);      // 120 dots at 600 dpi
-    EXPECT_EQ(rows[0].Right, 2050u);
+    EXPECT_EQ(DWORD(rows[0].Width), 2100u);
+    EXPECT_EQ(DWORD(rows[0].Left), 50u);      // 120 dots at 600 dpi
+    EXPECT_EQ(DWORD(rows[0].Right), 2050u);
     const NVFormRow& user = rows[fb->Count - 1];
     EXPECT_EQ(user.FormId, 256);
     EXPECT_EQ(user.Flags, 0x12);
@@ -626,8 +626,8 @@ TEST_F(Settings, FormBaseTakesUsableSpoolerFormsUpTo255Rows) {
     EXPECT_EQ(rows[modelRows].PrinterPaperId, 256);
     EXPECT_EQ(rows[modelRows + 1].FormId, 257 + 3);
     EXPECT_EQ(rows[modelRows + 1].Flags, NVFORM_PRINTABLE);
-    EXPECT_EQ(rows[modelRows + 1].Left, 50u);   // the form's own area lies outside the margins
-    EXPECT_EQ(rows[modelRows + 1].Width, 1000u);
+    EXPECT_EQ(DWORD(rows[modelRows + 1].Left), 50u);   // the form's own area lies outside the margins
+    EXPECT_EQ(DWORD(rows[modelRows + 1].Width), 1000u);
     EXPECT_EQ(rows[modelRows + 2].FormId, 256);
     // Forms inside the margins keep their own printable area.
     FORM_INFO_1W inside = form(u"Inside", 150000, 200000);
@@ -636,7 +636,7 @@ TEST_F(Settings, FormBaseTakesUsableSpoolerFormsUpTo255Rows) {
     const NVPaperTableHeader* t = keep((NVPaperTableHeader*)NVGetResource(module_, NV_PAPERTABLE_ID, NV_RT_PAPERTABLE));
     ASSERT_TRUE(NVFillForm(&inside, &row, m, 300, t));
     EXPECT_EQ(row.Left * 1000 + row.Top, 60u * 1000 + 70);
-    EXPECT_EQ(row.Right, 1400u);
+    EXPECT_EQ(DWORD(row.Right), 1400u);
 
     std::vector<std::u16string> names;
     for (int i = 0; i < 300; ++i)
