@@ -560,6 +560,11 @@ TEST_F(Settings, MailboxCopiesAreCutByTheMultibinStatus) {
     dm->dmCopies = 3;
     NVValidateOutputTray(mi, dm, &prop);
     EXPECT_EQ(dm->dmCopies, 3);
+    // Without a multi-bin table the status is 0; the copies stay at 1.
+    dm->dmCopies = 3;
+    NVValidateOutputTray(model(2), dm, &prop);
+    EXPECT_EQ(NVPriv(dm)->OutputTray, 4);
+    EXPECT_EQ(dm->dmCopies, 1);
 }
 
 // ---- form base ----------------------------------------------------------------------
