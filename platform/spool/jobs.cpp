@@ -193,7 +193,11 @@ DWORD StartDocImpl(HANDLE hPrinter, DWORD Level, const std::u16string& document,
         }
         std::string target = output.empty() ? p->port : "FILE:" + text::ToUtf8(output);
         address = ParsePort(target, p->name);
-        id = InsertJob(p->name, document, store::CurrentUser(), text::FromUtf8(target), JOB_STATUS_PRINTING,
+        // The record names where the bytes went: the file, or the endpoint.
+        std::string where = address.kind == PortAddress::File  ? address.path
+                            : address.kind == PortAddress::Tcp ? address.host + ":" + std::to_string(address.port)
+                                                               : target;
+        id = InsertJob(p->name, document, store::CurrentUser(), text::FromUtf8(where), JOB_STATUS_PRINTING,
                        p->priority ? p->priority : 1, 0);
     } catch (const std::exception&) {
         SetLastError(ERROR_CANTWRITE);

@@ -127,6 +127,7 @@ TEST_F(RawJobs, FilePortGetsTheBytesAndTheJobIsRecorded) {
     EXPECT_EQ(jobs[0].status, (uint32_t)JOB_STATUS_PRINTED);
     EXPECT_EQ(jobs[0].bytes, 24u);
     EXPECT_EQ(jobs[0].totalPages, 1u);
+    EXPECT_EQ(jobs[0].output, out());
 
     // A second job replaces the file; a write outside a job is refused.
     h = Open("Laser");

@@ -89,7 +89,7 @@ int Show(const std::vector<std::string>& args) {
     if (!p->comment.empty()) std::printf("comment: %s\n", p->comment.c_str());
     std::printf("devmode: %s\n", p->devmode.empty() ? "none stored" : (std::to_string(p->devmode.size()) + " bytes").c_str());
     auto data = sp::PrinterData(p->name);
-    std::printf("printer data: %s\n", data.empty() ? "none" : "");
+    std::printf("printer data:%s\n", data.empty() ? " none" : "");
     for (const auto& v : data)
         std::printf("  %-28s %-13s %zu bytes\n", v.name.c_str(), TypeName(v.type), v.data.size());
     for (const auto& [order, show] : Extensions()) show(*p);
