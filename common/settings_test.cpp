@@ -469,8 +469,7 @@ TEST_F(Settings, WithoutAFormBaseThePaperTakesTheModelDefault) {
     std::vector<BYTE> b = defDevmode(1);
     DEVMODEW* dm = (DEVMODEW*)b.data();
     dm->dmPaperSize = 8;
-    NVDeviceProperty prop = {};
-    NVValidateDevMode(module_, model(1), dm, &prop, nullptr, nullptr, nullptr);
+    NVValidateDevMode(module_, model(1), dm, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(dm->dmPaperSize, 9);
 }
 

@@ -413,6 +413,12 @@ void NVLocValidateDevMode(const NVModelInfo* m, DEVMODEW* dm, const NVDeviceProp
 
 void NVValidateDevMode(HMODULE module, const NVModelInfo* m, DEVMODEW* dm, const NVDeviceProperty* prop,
                        HANDLE printer, NVFormBase* fb, const void*) {
+    if (!m || !dm)
+        return;
+    // Without a property nothing optional counts as installed.
+    const NVDeviceProperty none = {};
+    if (!prop)
+        prop = &none;
     NVPrivate* p = NVPriv(dm);
     NVValidateSource(m, dm, prop);                                            // 1
     dm->dmTTOption = DMTT_BITMAP;                                              // 2
