@@ -8,14 +8,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <strings.h>
 #include <string>
 #include <vector>
 
+#include "delvo/handles.h"
 #include "delvo/platform_config.h"
 #include "delvo/shell_record.h"
 #include "win/base.h"
@@ -32,11 +36,22 @@ std::vector<Sound> g_sounds;
 std::vector<pid_t> g_children;
 bool g_launch = true;
 
-// Children are reaped at the next start so that none stays a zombie.
+// Exit codes of children that have ended, by process id.
+std::map<pid_t, DWORD> g_exited;
+
+DWORD ExitCodeOf(int status) {
+    if (WIFEXITED(status)) return DWORD(WEXITSTATUS(status));
+    return WIFSIGNALED(status) ? DWORD(0xC0000000u | WTERMSIG(status)) : 1;
+}
+
+// Children are reaped at the next start (or wait) so that none stays a
+// zombie; their exit codes are kept for the holders of process handles.
 void ReapChildren() {
     for (auto it = g_children.begin(); it != g_children.end();) {
         int status = 0;
-        if (waitpid(*it, &status, WNOHANG) != 0)
+        pid_t r = waitpid(*it, &status, WNOHANG);
+        if (r == *it) g_exited[*it] = ExitCodeOf(status);
+        if (r != 0)
             it = g_children.erase(it);
         else
             ++it;
@@ -77,6 +92,38 @@ bool Spawn(const char* via, const std::string& program, const std::vector<std::s
     if (pid) *pid = DWORD(child);
     return true;
 }
+
+// A started program as a kernel object: waitable, with an exit code. A
+// program that was only recorded has ended at once with code 0.
+class ProcessObject : public KernelObject {
+public:
+    explicit ProcessObject(pid_t pid) : pid_(pid) {}
+    HandleKind kind() const override { return HandleKind::Other; }
+    DWORD wait(DWORD ms) override {
+        auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            if (Ended(nullptr)) return WAIT_OBJECT_0;
+            auto spent = std::chrono::steady_clock::now() - start;
+            if (ms != INFINITE && spent >= std::chrono::milliseconds(ms)) return WAIT_TIMEOUT;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    bool Ended(DWORD* code) {
+        if (pid_ <= 0) {
+            if (code) *code = 0;
+            return true;
+        }
+        std::lock_guard<std::mutex> guard(g_lock);
+        ReapChildren();
+        auto it = g_exited.find(pid_);
+        if (it == g_exited.end()) return false;
+        if (code) *code = it->second;
+        return true;
+    }
+
+private:
+    pid_t pid_;
+};
 
 }  // namespace
 
@@ -245,6 +292,7 @@ std::vector<uint8_t> BuildVersionBlock(const VersionInfo& info) {
 
 }  // namespace delvo::shell
 
+using namespace delvo;
 using namespace delvo::shell;
 
 namespace {
@@ -302,12 +350,22 @@ WINBASEAPI BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandL
         return FALSE;
     }
     if (lpProcessInformation) {
-        // The process is reached by its id; no waitable handle is handed out.
-        lpProcessInformation->hProcess = nullptr;
-        lpProcessInformation->hThread = nullptr;
+        auto process = std::make_shared<ProcessObject>(pid_t(pid));
+        lpProcessInformation->hProcess = RegisterHandle(process);
+        lpProcessInformation->hThread = RegisterHandle(process);
         lpProcessInformation->dwProcessId = pid;
         lpProcessInformation->dwThreadId = pid;
     }
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
+    auto process = std::dynamic_pointer_cast<ProcessObject>(LookupHandle(hProcess));
+    if (!process || !lpExitCode) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!process->Ended(lpExitCode)) *lpExitCode = STILL_ACTIVE;
     return TRUE;
 }
 

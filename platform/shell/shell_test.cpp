@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "delvo/shell_record.h"
+#include "win/base.h"
 #include "win/module_table.h"
 #include "win/shell.h"
 
@@ -81,6 +82,20 @@ TEST_F(Shell, AStartedProgramReallyRuns) {
     EXPECT_TRUE(made);
     std::remove(marker.c_str());
     rmdir(dir);
+
+    // A process handle waits for the end and gives the exit code.
+    char line[] = "false";
+    STARTUPINFOA si{};
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA("/bin/false", line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_NE(pi.hProcess, nullptr);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 1u);
+    EXPECT_TRUE(CloseHandle(pi.hThread));
+    EXPECT_TRUE(CloseHandle(pi.hProcess));
+    EXPECT_FALSE(GetExitCodeProcess(pi.hProcess, &code));
 }
 
 TEST_F(Shell, DocumentsOpenAndSoundsAreRecorded) {
