@@ -3,13 +3,6 @@
 
 namespace {
 
-const NVResolutionFact kResolutions[] = {
-    {-4, 600, 1, 161},
-    {-4, 600, 0, 151},
-    {-3, 300, 1, 160},
-    {-3, 300, 0, 150},
-};
-
 // chosen: manual feed, upper cassette and automatic as standard sources (the
 // source codes given for the models: "MF"/"0;0", "1"/"1;1", "AU"/"e;e",
 // "2"/"2;1"); the lower cassette is the one optional source.
@@ -21,10 +14,6 @@ const NVSourceFact kStdSources[] = {
 const NVSourceFact kOptSources[] = {
     {2, "2", "2;1", 210},
 };
-
-const DWORD kMemory[] = {4096, 8192, 12288, 20480, 36864};
-const WORD kCmdLevels[] = {1, 2, 3};
-const NVIdStringFact kMedia[] = {{0, 100}, {1, 101}, {4, 104}};
 
 } // namespace
 
@@ -46,7 +35,7 @@ extern const ModelFacts kModelDelvoA = {
     .bindMin = 0, .bindMax = 990, .bindStep = 10,
     .modelClass = 0, .feederRule = 0, .optDetectLevel = 2, .sourceListKind = 1, .outTrayListKind = 1,
     .defMemoryKB = 4096, .collateMemoryKB = 0,
-    .resolutions = kResolutions,
+    .resolutions = kDelvo600Resolutions,
     .fontCards = {},   // chosen: no card list (the record's 436 bytes leave no room for one)
     .papers = kDelvoPaperList,
     .stdSources = kStdSources,
@@ -54,9 +43,9 @@ extern const ModelFacts kModelDelvoA = {
     .stdTrays = {},
     .optOutUnits = {},
     .multibin = {},
-    .memorySizesKB = kMemory,
-    .cmdLevels = kCmdLevels,
-    .media = kMedia,
+    .memorySizesKB = kDelvoMemorySizes,
+    .cmdLevels = kDelvoCmdLevels,
+    .media = kDelvoMedia,
     .paperTypes = {},
     .optionFlags = 0x00C1,
     .resolutionCode = -4,

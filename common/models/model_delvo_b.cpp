@@ -5,14 +5,6 @@
 
 namespace {
 
-// chosen: the resolutions of Delvo-A.
-const NVResolutionFact kResolutions[] = {
-    {-4, 600, 1, 161},
-    {-4, 600, 0, 151},
-    {-3, 300, 1, 160},
-    {-3, 300, 0, 150},
-};
-
 // chosen: one font card (the card directory 513 of the model data).
 const NVIdStringFact kFontCards[] = {{513, 300}};
 
@@ -30,11 +22,6 @@ const NVSourceFact kOptSources[] = {
 // Unlike Delvo-A and -C, a standard output-tray list; it holds the tray of
 // the default devmode (1). chosen: no optional output units.
 const NVIdStringFact kStdTrays[] = {{1, 250}};
-
-// chosen: the memory sizes of Delvo-A (they hold its 8192 KB default).
-const DWORD kMemory[] = {4096, 8192, 12288, 20480, 36864};
-const WORD kCmdLevels[] = {1, 2, 3};
-const NVIdStringFact kMedia[] = {{0, 100}, {1, 101}, {4, 104}};
 
 } // namespace
 
@@ -60,7 +47,7 @@ extern const ModelFacts kModelDelvoB = {
     .bindMin = 0, .bindMax = 990, .bindStep = 10,            // chosen
     .modelClass = 0, .feederRule = 0, .optDetectLevel = 2, .sourceListKind = 1, .outTrayListKind = 1,   // chosen
     .defMemoryKB = 8192, .collateMemoryKB = 0,
-    .resolutions = kResolutions,
+    .resolutions = kDelvo600Resolutions,   // chosen: as Delvo-A
     .fontCards = kFontCards,
     .papers = kDelvoPaperList,
     .stdSources = kStdSources,
@@ -68,9 +55,9 @@ extern const ModelFacts kModelDelvoB = {
     .stdTrays = kStdTrays,
     .optOutUnits = {},
     .multibin = {},
-    .memorySizesKB = kMemory,
-    .cmdLevels = kCmdLevels,
-    .media = kMedia,
+    .memorySizesKB = kDelvoMemorySizes,   // chosen: as Delvo-A (they hold its 8192 KB)
+    .cmdLevels = kDelvoCmdLevels,
+    .media = kDelvoMedia,
     .paperTypes = {},
     .optionFlags = 0x00C1,
     .resolutionCode = -4,

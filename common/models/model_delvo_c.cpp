@@ -25,8 +25,6 @@ const NVSourceFact kOptSources[] = {
 
 // chosen: memory sizes around the 16 MB default and the 64 MB collation limit.
 const DWORD kMemory[] = {16384, 32768, 65536, 98304, 131072};
-const WORD kCmdLevels[] = {1, 2, 3};
-const NVIdStringFact kMedia[] = {{0, 100}, {1, 101}, {4, 104}};
 // chosen: five paper types, the default type 1 first.
 const NVIdStringFact kPaperTypes[] = {{1, 110}, {2, 111}, {3, 112}, {4, 113}, {5, 114}};
 
@@ -65,8 +63,8 @@ extern const ModelFacts kModelDelvoC = {
     .optOutUnits = {},
     .multibin = {},
     .memorySizesKB = kMemory,
-    .cmdLevels = kCmdLevels,
-    .media = kMedia,
+    .cmdLevels = kDelvoCmdLevels,
+    .media = kDelvoMedia,
     .paperTypes = kPaperTypes,
     .optionFlags = 0x00E9,
     .resolutionCode = -3,

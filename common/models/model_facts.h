@@ -93,6 +93,13 @@ struct ModelFacts {
 // table and the user size last; class 2 papers exceed the largest user size
 // of 215.9 x 355.6 mm and are offered through zooming only).
 extern const NVPaperListFact kDelvoPaperList[23];
+// The 600-dpi resolution list (paired: each resolution with and without
+// Zentrim), Delvo-A's memory sizes, the command levels 1-3 and the media
+// list, for the models that share them.
+extern const NVResolutionFact kDelvo600Resolutions[4];
+extern const DWORD kDelvoMemorySizes[5];
+extern const WORD kDelvoCmdLevels[3];
+extern const NVIdStringFact kDelvoMedia[3];
 
 // The three models.
 extern const ModelFacts kModelDelvoA;   // id 1

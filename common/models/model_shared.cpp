@@ -8,6 +8,16 @@ extern const NVPaperListFact kDelvoPaperList[23] = {
     {34, 1}, {66, 2}, {513, 1}, {515, 1}, {516, 1}, {517, 2}, {256, 1},
 };
 
+extern const NVResolutionFact kDelvo600Resolutions[4] = {
+    {-4, 600, 1, 161},
+    {-4, 600, 0, 151},
+    {-3, 300, 1, 160},
+    {-3, 300, 0, 150},
+};
+extern const DWORD kDelvoMemorySizes[5] = {4096, 8192, 12288, 20480, 36864};
+extern const WORD kDelvoCmdLevels[3] = {1, 2, 3};
+extern const NVIdStringFact kDelvoMedia[3] = {{0, 100}, {1, 101}, {4, 104}};
+
 std::span<const ModelFacts* const> NVAllModelFacts()
 {
     static const ModelFacts* const all[] = {&kModelDelvoA, &kModelDelvoB, &kModelDelvoC};
