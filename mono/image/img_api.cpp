@@ -445,6 +445,9 @@ int32_t ImgWriteSource(ImgTransform* t, int32_t x, int32_t y, const ImgDescripti
     if (last > 1) return IMG_BAD_ARGUMENT;
     if (t->state >= 2) return IMG_ALREADY_DONE;
     const bool sampling = piece && pixels && piece->width != 0 && piece->height != 0;
+    // Rows shorter than their pixels would be read past the caller's buffer.
+    if (sampling && (uint64_t)piece->rowStride < (uint64_t)piece->width * OffsetsOf(piece->format).bytes)
+        return IMG_BAD_ARGUMENT;
     // Sampling needs the step and zones that set-up fixes.
     if (sampling && !t->setUp) return IMG_NOT_SET_UP;
     if (t->state == 0) {
@@ -496,6 +499,7 @@ int32_t ImgAddOutputBand(ImgTransform* t, int32_t x, int32_t y, const ImgDescrip
     if (!t) return IMG_NO_HANDLE;
     if (!band || !pixels) return IMG_NULL_POINTER;
     if (int32_t r = OutputChecks(t)) return r;
+    if (band->height > 1 && (uint64_t)band->rowStride < (uint64_t)band->width * t->src.bytes) return IMG_BAD_ARGUMENT;
     return SourceAddBand(t->source, x, y, band, pixels);
 }
 
@@ -503,6 +507,11 @@ int32_t ImgReadOutputRect(ImgTransform* t, const ImgDescription* output, void* p
     if (!t) return IMG_NO_HANDLE;
     if (!output || !pixels) return IMG_NULL_POINTER;
     if (int32_t r = OutputChecks(t)) return r;
+    // The caller's buffer must hold the pixels the transform writes.
+    const uint32_t bytes = (uint32_t)(t->factor > 1 ? t->enl.bytes : t->src.bytes);
+    if (output->width && (output->bitsPerPixel / 8 < bytes ||
+                          (output->height > 1 && (uint64_t)output->rowStride < (uint64_t)output->width * bytes)))
+        return IMG_BAD_ARGUMENT;
     return t->head->Read(output, (uint8_t*)pixels, x, y);
 }
 

@@ -32,6 +32,7 @@ public:
         } else {
             n = 3, radius = 1, divisor = 8;
         }
+        Samples();
         return ring.Alloc(rows, 3 * ((uint64_t)W + 4) + 10, 4 * 3 * ((uint64_t)W + 4) + 40);
     }
     bool FreeBuffers() override { return ring.Free(); }
@@ -65,13 +66,33 @@ public:
         return d;
     }
 
-    int32_t Median(int32_t* v, int32_t count) {
-        std::sort(v, v + count);
-        return v[count / 2];
+    // The sample set of the flat test and the median, centre excluded:
+    // window row and column offset of each point.
+    int32_t sampleRow[24] = {}, sampleCol[24] = {};
+    int32_t samples = 0;
+
+    void Samples() {
+        samples = 0;
+        auto add = [&](int32_t dx, int32_t dy) {
+            sampleRow[samples] = 4 + dy;
+            sampleCol[samples] = dx;
+            ++samples;
+        };
+        if (n == 9) {
+            for (int32_t dy = -4; dy <= 4; dy += 2)
+                for (int32_t dx = -4; dx <= 4; dx += 2)
+                    if (dx || dy) add(dx, dy);
+        } else if (n == 7) {
+            for (int32_t dy = -3; dy <= 3; dy += 2)
+                for (int32_t dx = -3; dx <= 3; dx += 2) add(dx, dy);
+        } else {
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    if (dx || dy) add(dx, dy);
+        }
     }
 
     void Filter(uint8_t* bytes, int32_t* diffs) {
-        auto at = [&](int32_t dy, int32_t i) { return win[4 + dy] + 3 * i; };
         auto emit = [&](int32_t i, int32_t Y, int32_t d1, int32_t d2) {
             if (diffs) {
                 diffs[3 * i] = Y;
@@ -81,76 +102,75 @@ public:
             if (bytes) DiffToBytes(Y, d1, d2, bytes + 3 * i);
         };
         const int32_t r = radius;
-        int64_t box1 = 0, box2 = 0;
-        auto addColumn = [&](int32_t col, int sign) {
+        const int32_t* const* w = win;
+        int64_t box[3] = {0, 0, 0};
+        auto addColumn = [&](int32_t col, int32_t sign) {
             for (int32_t dy = -r; dy <= r; ++dy) {
-                const int32_t* p = at(dy, col);
-                box1 += sign * p[1];
-                box2 += sign * p[2];
+                const int32_t* p = w[4 + dy] + 3 * col;
+                box[1] += sign * p[1];
+                box[2] += sign * p[2];
             }
         };
         const bool filter = P > 8;
         if (filter)
             for (int32_t c = 4 - r; c < 4 + r; ++c) addColumn(c, 1);
+        const int32_t* mid = w[4];
         for (int32_t i = 0; i < P; ++i) {
+            const int32_t* c = mid + 3 * i;
             if (!filter || i < 4 || i >= P - 4) {
-                const int32_t* c = at(0, i);
                 emit(i, c[0], c[1], c[2]);
                 continue;
             }
             addColumn(i + r, 1);
-            auto Yat = [&](int32_t dx, int32_t dy) { return at(dy, i + dx)[0]; };
+            auto v = [&](int32_t dx, int32_t dy, int comp) { return w[4 + dy][3 * (i + dx) + comp]; };
             int32_t G1, G2;
             if (n == 3) {
-                G1 = std::abs(Yat(-1, 0) + Yat(0, -1) - Yat(1, 0) - Yat(0, 1));
-                G2 = std::abs(Yat(1, 0) + Yat(0, -1) - Yat(0, 1) - Yat(-1, 0));
+                G1 = std::abs(v(-1, 0, 0) + v(0, -1, 0) - v(1, 0, 0) - v(0, 1, 0));
+                G2 = std::abs(v(1, 0, 0) + v(0, -1, 0) - v(0, 1, 0) - v(-1, 0, 0));
             } else {
-                G1 = std::abs(Yat(-2, 1) + Yat(1, -2) + Yat(-1, 0) + Yat(0, -1) - Yat(-1, 2) - Yat(2, -1) - Yat(1, 0) -
-                              Yat(0, 1));
-                G2 = std::abs(Yat(-1, -2) + Yat(2, 1) + Yat(1, 0) + Yat(0, -1) - Yat(1, 2) - Yat(-2, -1) - Yat(-1, 0) -
-                              Yat(0, 1));
+                G1 = std::abs(v(-2, 1, 0) + v(1, -2, 0) + v(-1, 0, 0) + v(0, -1, 0) - v(-1, 2, 0) - v(2, -1, 0) -
+                              v(1, 0, 0) - v(0, 1, 0));
+                G2 = std::abs(v(-1, -2, 0) + v(2, 1, 0) + v(1, 0, 0) + v(0, -1, 0) - v(1, 2, 0) - v(-2, -1, 0) -
+                              v(-1, 0, 0) - v(0, 1, 0));
             }
             const int dir = (G1 > G2 && G1 > 64) ? 1 : ((G2 > G1 && G2 > 64) ? 2 : 0);
             int32_t est[3];
             for (int comp = 0; comp < 3; ++comp) {
-                auto v = [&](int32_t dx, int32_t dy) { return at(dy, i + dx)[comp]; };
                 if (dir == 1)
-                    est[comp] = (v(1, -1) + v(-1, 1) + v(0, 0)) / 3;
+                    est[comp] = (v(1, -1, comp) + v(-1, 1, comp) + c[comp]) / 3;
                 else if (dir == 2)
-                    est[comp] = (v(-1, -1) + v(1, 1) + v(0, 0)) / 3;
+                    est[comp] = (v(-1, -1, comp) + v(1, 1, comp) + c[comp]) / 3;
                 else
-                    est[comp] = (24 * v(0, 0) + v(-1, -1) + v(0, -1) + v(1, -1) + v(-1, 0) + v(1, 0) + v(-1, 1) +
-                                 v(0, 1) + v(1, 1)) >> 5;
+                    est[comp] = (24 * c[comp] + v(-1, -1, comp) + v(0, -1, comp) + v(1, -1, comp) + v(-1, 0, comp) +
+                                 v(1, 0, comp) + v(-1, 1, comp) + v(0, 1, comp) + v(1, 1, comp)) >> 5;
             }
-            const int32_t eY = est[0], g = at(0, i)[0];
+            const int32_t eY = est[0], g = c[0];
             const int32_t Y = ((255 - (((255 - eY) * (255 - g)) >> 8)) * (112 + (eY >> 3)) +
                                ((g * eY) >> 8) * (144 - (eY >> 3))) >> 8;
             int32_t out[2];
             for (int comp = 1; comp <= 2; ++comp) {
-                // The component's own sample set, the centre last.
-                int32_t s[25];
-                int32_t count = 0;
-                if (n == 9) {
-                    for (int32_t dy = -4; dy <= 4; dy += 2)
-                        for (int32_t dx = -4; dx <= 4; dx += 2)
-                            if (dx || dy) s[count++] = at(dy, i + dx)[comp];
-                } else if (n == 7) {
-                    for (int32_t dy = -3; dy <= 3; dy += 2)
-                        for (int32_t dx = -3; dx <= 3; dx += 2) s[count++] = at(dy, i + dx)[comp];
-                } else {
-                    for (int32_t dy = -1; dy <= 1; ++dy)
-                        for (int32_t dx = -1; dx <= 1; ++dx)
-                            if (dx || dy) s[count++] = at(dy, i + dx)[comp];
+                const int32_t centre = c[comp];
+                int32_t mn = centre, mx = centre;
+                bool flat = true;
+                for (int32_t k = 0; k < samples; ++k) {
+                    const int32_t s = w[sampleRow[k]][3 * (i + sampleCol[k]) + comp];
+                    if (s < mn) mn = s;
+                    if (s > mx) mx = s;
+                    if (mx - mn > 32) {
+                        flat = false;
+                        break;
+                    }
                 }
-                const int32_t centre = at(0, i)[comp];
-                s[count++] = centre;
-                const auto [mn, mx] = std::minmax_element(s, s + count);
-                if (*mx - *mn <= 32) {
-                    const int64_t box = comp == 1 ? box1 : box2;
-                    out[comp - 1] = (int32_t)((box - centre + est[comp]) / divisor);
+                if (flat) {
+                    out[comp - 1] = (int32_t)((box[comp] - centre + est[comp]) / divisor);
                 } else {
-                    s[count - 1] = est[comp];
-                    out[comp - 1] = Median(s, count);
+                    // The median of the set with the estimate in the centre's place.
+                    int32_t set[25];
+                    for (int32_t k = 0; k < samples; ++k) set[k] = w[sampleRow[k]][3 * (i + sampleCol[k]) + comp];
+                    set[samples] = est[comp];
+                    const int32_t count = samples + 1;
+                    std::nth_element(set, set + count / 2, set + count);
+                    out[comp - 1] = set[count / 2];
                 }
             }
             emit(i, Y, out[0], out[1]);
