@@ -13,3 +13,7 @@ if [ "${DELVO_SKIP_SANITIZE:-0}" != 1 ]; then
     cmake --build build-asan -j "$JOBS"
     (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest -j "$JOBS" --output-on-failure --timeout 600)
 fi
+# Fuzz targets (libFuzzer, clang) run for a bounded time each.
+if [ "${DELVO_SKIP_FUZZ:-0}" != 1 ]; then
+    sh tools/fuzz.sh "${DELVO_FUZZ_SECONDS:-20}"
+fi
