@@ -299,3 +299,49 @@ TEST_F(IdleQuery, TaggedReplies) {
 }
 
 }  // namespace
+
+#include "marker.h"
+
+namespace {
+
+TEST_F(IdleQuery, PrintingMarker) {
+    EXPECT_EQ(PrintingMarkerName("", "\\\\server\\queue"), "N_QTMS_//server/queue");
+    EXPECT_EQ(PrintingMarkerName(kPrinter, "\\\\server\\queue"), "N_QTMS_Delvo-A");
+    EXPECT_FALSE(PrinterIsPrinting(kPrinter, ""));
+    HANDLE marker = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, "N_QTMS_Delvo-A");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(PrinterIsPrinting(kPrinter, ""));
+    CloseHandle(marker);
+    EXPECT_FALSE(PrinterIsPrinting(kPrinter, ""));
+}
+
+int g_runs = 0;
+std::string g_runArgs;
+int FakeWindow(bool popup, HMODULE res, const char* name, const char* path, const char* model, const char* profile,
+               int spare) {
+    ++g_runs;
+    g_runArgs = std::string(popup ? "S " : "D ") + (CurrentResources() == res ? "res " : "other ") + name + "|" +
+                path + "|" + model + "|" + profile + "|" + std::to_string(spare);
+    return 2;
+}
+
+TEST_F(IdleQuery, MonitorWindowStartsWithTheResourceLibrary) {
+    static const DelvoString strings[] = {{1100, u"Monitor"}};
+    static const DelvoModuleTable table = {nullptr, 0, nullptr, 0, strings, 1, nullptr};
+    DelvoRegisterModule("QTMRES.DLL", &table);
+    SetMonitorWindowRunner(&FakeWindow);
+    EXPECT_EQ(PrStartQTM_S(kPrinter, "", "Delvo-A", "model.ini", "NOSUCH.DLL"), 1);
+    EXPECT_EQ(g_runs, 0);
+    EXPECT_EQ(PrStartQTM_S(kPrinter, "", "Delvo-A", "model.ini", "QTMRES.DLL"), 0);
+    EXPECT_EQ(PrStartQTM_D(kPrinter, "p", "Delvo-A", "model.ini", "QTMRES.DLL"), 0);
+    EXPECT_EQ(g_runs, 2);
+    EXPECT_EQ(g_runArgs, "D res Delvo-A|p|Delvo-A|model.ini|0");
+    EXPECT_EQ(CurrentResources(), nullptr);
+    DelvoFailModuleLoad("VODAR.DLL", TRUE);
+    EXPECT_EQ(PrStartQTM_D(kPrinter, "", "Delvo-A", "model.ini", "QTMRES.DLL"), 1);
+    EXPECT_EQ(g_runs, 2);
+    SetMonitorWindowRunner(nullptr);
+    DelvoRegisterModule("QTMRES.DLL", nullptr);
+}
+
+}  // namespace
