@@ -207,10 +207,14 @@ void SetFixedClock(const SYSTEMTIME& local, LONG utcOffsetMinutes, DWORD tickCou
     S().tick = tickCount;
 }
 
-void AdvanceClock(DWORD ms) {
+void AdvanceClock(DWORD ms) { AdvanceFixedClock(ms); }
+
+bool AdvanceFixedClock(DWORD ms) {
     std::lock_guard l(g_mutex);
+    if (!S().fixedClock) return false;
     S().fixedUtc += ULONGLONG(ms) * 10000;
     S().tick += ms;
+    return true;
 }
 
 void ResetClock() { std::lock_guard l(g_mutex); S().fixedClock = false; }

@@ -72,7 +72,8 @@ TEST_F(Time, FixedClockAndConversions) {
     EXPECT_EQ(st.wHour, 22);
     EXPECT_EQ(st.wMinute, 0);
     EXPECT_EQ(GetTickCount(), 5000u);
-    delvo::config::AdvanceClock(3600000);
+    delvo::config::AdvanceClock(3000000);
+    Sleep(600000);  // passes on the fixed clock without the wait
     EXPECT_EQ(GetTickCount(), 3605000u);
     GetLocalTime(&st);
     EXPECT_EQ(st.wMonth, 3);

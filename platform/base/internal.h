@@ -39,6 +39,8 @@ LANGID CurrentLangID();
 // UTC in FILETIME units, local offset in minutes, tick count (any may be null).
 void ReadClock(ULONGLONG* utc, LONG* offsetMinutes, DWORD* tick);
 UINT DriveType(const std::string& root);
+// Moves a fixed clock on (FALSE when the real clock runs).
+bool AdvanceFixedClock(DWORD ms);
 // Creates a Linux folder and its parents (mode 0700 for new ones).
 void MakeDirs(const std::string& path);
 }  // namespace delvo::config

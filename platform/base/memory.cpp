@@ -21,11 +21,12 @@ struct Hooks {
 std::mutex g_hookMutex;
 Hooks g_hooks;
 
-// Decides whether this allocation fails on purpose.
+// Decides whether this allocation fails on purpose; error 8 when it does.
 bool AllocationRefused(SIZE_T bytes) {
     std::lock_guard l(g_hookMutex);
-    if (g_hooks.failAllocIn && --g_hooks.failAllocIn == 0) return true;
-    return g_hooks.failAbove && bytes > g_hooks.failAbove;
+    bool refused = (g_hooks.failAllocIn && --g_hooks.failAllocIn == 0) || (g_hooks.failAbove && bytes > g_hooks.failAbove);
+    if (refused) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return refused;
 }
 
 bool FreeRefused() {
@@ -70,8 +71,8 @@ struct BlockSet {
         memcpy(q, p, b->size < bytes ? b->size : bytes);
         Block nb{bytes, b->locks};
         inUse = inUse - b->size + bytes;
-        free(p);
         blocks.erase(p);
+        free(p);
         blocks[q] = nb;
         return q;
     }
@@ -111,11 +112,23 @@ Heap* ProcessHeap() {
     return h;
 }
 
+// The heap behind a handle; error 6 when there is none.
 Heap* FindHeap(HANDLE h) {
     ProcessHeap();
     std::lock_guard l(g_heapsMutex);
     auto* heap = static_cast<Heap*>(h);
-    return Heaps().count(heap) ? heap : nullptr;
+    if (Heaps().count(heap)) return heap;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+}
+
+// Whether a heap with a maximum has room for `bytes` more after `freed`
+// bytes go; error 8 when not.
+bool HasRoom(Heap* heap, SIZE_T freed, SIZE_T bytes) {
+    SIZE_T used = heap->blocks.inUse - freed;
+    if (!heap->maximum || (bytes <= heap->maximum && used <= heap->maximum - bytes)) return true;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
 }
 
 }  // namespace
@@ -136,10 +149,7 @@ WINBASEAPI void DelvoResetTestHooks(void) {
 // ---- global and local memory ----------------------------------------------
 
 WINBASEAPI HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
-    if (AllocationRefused(dwBytes)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (AllocationRefused(dwBytes)) return nullptr;
     std::lock_guard l(g_globalMutex);
     void* p = Globals().add(dwBytes);
     if (!p) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -154,10 +164,9 @@ WINBASEAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlag
             return nullptr;
         }
     }
-    if (AllocationRefused(dwBytes)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    // GMEM_MODIFY changes only the flags, which mean nothing here.
+    if (uFlags & 0x0080) return hMem;
+    if (AllocationRefused(dwBytes)) return nullptr;
     std::lock_guard l(g_globalMutex);
     void* p = Globals().resize(hMem, dwBytes);
     if (!p) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -236,10 +245,7 @@ WINBASEAPI HANDLE WINAPI HeapCreate(DWORD flOptions, SIZE_T dwInitialSize, SIZE_
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (AllocationRefused(dwInitialSize)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (AllocationRefused(dwInitialSize)) return nullptr;
     auto* heap = new Heap;
     heap->maximum = dwMaximumSize;
     std::lock_guard l(g_heapsMutex);
@@ -249,7 +255,8 @@ WINBASEAPI HANDLE WINAPI HeapCreate(DWORD flOptions, SIZE_T dwInitialSize, SIZE_
 
 WINBASEAPI BOOL WINAPI HeapDestroy(HANDLE hHeap) {
     Heap* heap = FindHeap(hHeap);
-    if (!heap || heap == ProcessHeap()) {
+    if (!heap) return FALSE;
+    if (heap == ProcessHeap()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -264,19 +271,10 @@ WINBASEAPI BOOL WINAPI HeapDestroy(HANDLE hHeap) {
 
 WINBASEAPI LPVOID WINAPI HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes) {
     Heap* heap = FindHeap(hHeap);
-    if (!heap) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (AllocationRefused(dwBytes)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (!heap) return nullptr;
+    if (AllocationRefused(dwBytes)) return nullptr;
     std::lock_guard l(heap->mutex);
-    if (heap->maximum && (dwBytes > heap->maximum || heap->blocks.inUse > heap->maximum - dwBytes)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (!HasRoom(heap, 0, dwBytes)) return nullptr;
     void* p = heap->blocks.add(dwBytes);
     if (!p) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return p;
@@ -284,25 +282,15 @@ WINBASEAPI LPVOID WINAPI HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes) 
 
 WINBASEAPI LPVOID WINAPI HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes) {
     Heap* heap = FindHeap(hHeap);
-    if (!heap) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (AllocationRefused(dwBytes)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (!heap) return nullptr;
+    if (AllocationRefused(dwBytes)) return nullptr;
     std::lock_guard l(heap->mutex);
     auto* b = heap->blocks.find(lpMem);
     if (!b) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (heap->maximum && dwBytes > b->size &&
-        (dwBytes > heap->maximum || heap->blocks.inUse - b->size > heap->maximum - dwBytes)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (dwBytes > b->size && !HasRoom(heap, b->size, dwBytes)) return nullptr;
     void* p = heap->blocks.resize(lpMem, dwBytes);
     if (!p) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return p;
@@ -310,10 +298,7 @@ WINBASEAPI LPVOID WINAPI HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, 
 
 WINBASEAPI BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem) {
     Heap* heap = FindHeap(hHeap);
-    if (!heap) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!heap) return FALSE;
     if (!lpMem) return TRUE;
     if (FreeRefused()) {
         SetLastError(ERROR_INVALID_PARAMETER);

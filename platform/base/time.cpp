@@ -113,6 +113,13 @@ WINBASEAPI DWORD WINAPI GetTickCount(void) {
 }
 
 WINBASEAPI void WINAPI Sleep(DWORD dwMilliseconds) {
+    // Under a fixed clock the time slept passes on that clock at once, so
+    // that loops waiting for a tick count or a time end; other threads still
+    // get a moment to run.
+    if (delvo::config::AdvanceFixedClock(dwMilliseconds)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds < 10 ? dwMilliseconds : 10));
+        return;
+    }
     if (dwMilliseconds == 0) std::this_thread::yield();
     else std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
 }
