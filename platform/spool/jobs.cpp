@@ -319,8 +319,10 @@ std::unique_ptr<PortWriter> OpenPort(const PortAddress& address, DWORD* error, s
     return nullptr;
 }
 
-void EndJobOnClose(Handle& h) {
-    if (h.jobId) FinishJob(h, JOB_STATUS_DELETED);
+BOOL Handle::onClose() {
+    std::lock_guard<std::mutex> lk(m);
+    if (jobId) FinishJob(*this, JOB_STATUS_DELETED);
+    return TRUE;
 }
 
 bool TakeWriteFailure(DWORD* error) {

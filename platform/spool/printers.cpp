@@ -121,10 +121,6 @@ bool UpdatePrinter(const std::string& name, const char* sql, const std::function
 
 // ---- handles -----------------------------------------------------------------
 
-std::mutex g_handleLock;
-std::map<uintptr_t, std::shared_ptr<Handle>> g_handles;
-uintptr_t g_nextHandle = 0x00200000;
-
 // Runs a call that may touch the store; a failing store gives FALSE/`failure`.
 template <typename R, typename F>
 R Guarded(R failure, DWORD error, F&& f) {
@@ -170,11 +166,7 @@ BOOL OpenPrinterImpl(const std::u16string& name, LPHANDLE phPrinter, bool hasDef
         h->printerId = p->id;
         h->name = p->name;
         h->access = access;
-        std::lock_guard<std::mutex> lk(g_handleLock);
-        uintptr_t v = g_nextHandle;
-        g_nextHandle += 4;
-        g_handles[v] = h;
-        *phPrinter = reinterpret_cast<HANDLE>(v);
+        *phPrinter = RegisterHandle(h);
         return TRUE;
     });
 }
@@ -393,13 +385,9 @@ bool MayChange(std::u16string_view printer) {
 }
 
 std::shared_ptr<Handle> FindHandle(HANDLE h) {
-    std::lock_guard<std::mutex> lk(g_handleLock);
-    auto it = g_handles.find(reinterpret_cast<uintptr_t>(h));
-    if (it == g_handles.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    return it->second;
+    auto handle = LookupHandleAs<Handle>(h, HandleKind::Printer);
+    if (!handle) SetLastError(ERROR_INVALID_HANDLE);
+    return handle;
 }
 
 size_t Block::Append(const void* p, size_t n, size_t align) {
@@ -608,20 +596,9 @@ WINBASEAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPP
 }
 
 WINBASEAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
-    std::shared_ptr<spool::Handle> h;
-    {
-        std::lock_guard<std::mutex> lk(spool::g_handleLock);
-        auto it = spool::g_handles.find(reinterpret_cast<uintptr_t>(hPrinter));
-        if (it == spool::g_handles.end()) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-        h = it->second;
-        spool::g_handles.erase(it);
-    }
-    std::lock_guard<std::mutex> lk(h->m);
-    spool::EndJobOnClose(*h);
-    return TRUE;
+    // Only printer handles: a file handle is not closed here.
+    if (!spool::FindHandle(hPrinter)) return FALSE;
+    return CloseKernelHandle(hPrinter);
 }
 
 WINBASEAPI BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {

@@ -183,6 +183,13 @@ TEST_F(Spooler, GetPrinterLevel2SizeQueryAndDevmode) {
     ClosePrinter(h);
     EXPECT_FALSE(GetPrinterW(h, 2, buf.data(), needed, &needed));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+
+    // Printer handles share the platform's handle table; ClosePrinter leaves other kinds alone.
+    HANDLE file = CreateFileA((dir_ + "/x").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(ClosePrinter(file));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    EXPECT_TRUE(CloseHandle(file));
 }
 
 TEST_F(Spooler, DriverInformationAndDirectory) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "delvo/handles.h"
 #include "delvo/spooler_admin.h"
 #include "windows.h"
 
@@ -45,7 +46,12 @@ public:
 };
 std::unique_ptr<PortWriter> OpenPort(const PortAddress& address, DWORD* error, std::string* message);
 
-struct Handle {
+// A printer handle, in the platform's one handle table.
+struct Handle : KernelObject {
+    HandleKind kind() const override { return HandleKind::Printer; }
+    // Closing the handle ends a job still open, as aborted.
+    BOOL onClose() override;
+
     std::mutex m;  // one call at a time per handle
     int64_t printerId = 0;
     std::u16string name;
@@ -59,8 +65,6 @@ struct Handle {
 };
 // The handle's object, or null with ERROR_INVALID_HANDLE set.
 std::shared_ptr<Handle> FindHandle(HANDLE h);
-// Ends an unfinished job of a handle that is being closed (as aborted).
-void EndJobOnClose(Handle& h);
 
 // A result block: fixed records first, then the strings and devmodes they
 // point to. Pointer fields are recorded by offset and become addresses in
