@@ -208,46 +208,56 @@ Converted Convert(ImgSession* s, const Image& pic, uint32_t mode, uint32_t dh, i
 
 }  // namespace
 
-TEST_F(ImgChain, OneBandOrManyGiveTheSameImage) {
+struct BandCase {
+    const char* name;
+    ImgConvRequest req;
+    uint32_t type;
+    bool grey;
+    int w, h;
+    uint32_t mode, dhTimes;
+};
+
+class OneBandOrMany : public EnvTest, public ::testing::WithParamInterface<BandCase> {};
+
+TEST_P(OneBandOrMany, GiveTheSameImage) {
+    const BandCase& c = GetParam();
     env.AddPattern(3, 128, [](int x, int y) { return (x * 37 + y * 11) & 255; });
     env.AddPattern(2, 128, [](int x, int y) { return (x * 5 + y * 3) & 255; });
     env.AddPattern(1, 128, [](int x, int y) { return (x ^ y) & 255; });
-    struct Case {
-        const char* name;
-        ImgConvRequest req;
-        uint32_t type;
-        bool grey;
-        int w, h;
-        uint32_t mode, dhTimes;
-    } cases[] = {
-        {"24-bit page, smoothing, corrections, sharpening", Request(0, 0, 5, 1, 7), IMG_PIXEL_RGB, false, 1100, 1400, 0, 1},
-        {"8-bit grey page, smoothing, enlarged twice", Request(2, 0, 10, 1, 0), IMG_PIXEL_BGR, true, 620, 877, 1, 4},
-        {"32-bit, lightening", Request(1, 1, 0, 0, 3), IMG_PIXEL_BGRX, false, 300, 420, 0, 1},
-        {"32-bit, screen pattern", Request(4, 2, 5), IMG_PIXEL_XRGB, false, 300, 420, 0, 1},
-        {"24-bit, grey curves, enlarged four times", Request(3, -1, 5), IMG_PIXEL_RGB, false, 120, 90, 1, 20},
-    };
-    for (const Case& c : cases) {
-        ImgConvRequest req = c.req;
-        ImgSession* s = nullptr;
-        ASSERT_EQ(ImgCreateSession(1, 1, &req, &s, kModule), 0) << c.name;
-        const Image pic = Picture(c.w, c.h, c.type, 11, c.grey);
-        const uint32_t dh = (uint32_t)c.h * c.dhTimes;
-        const int step = std::min(c.w, c.h) / 1000 + 1;
-        Converted whole = Convert(s, pic, c.mode, dh, c.h, {c.h}, 1 << 20, c.w * 8);
-        ASSERT_EQ(whole.code, 0) << c.name;
-        Converted banded = Convert(s, pic, c.mode, dh, 64 * step, {37, 101, 1, 250}, 53, whole.out.w / 3);
-        ASSERT_EQ(banded.code, 0) << c.name;
-        ASSERT_EQ(whole.out.px.size(), banded.out.px.size());
-        size_t diff = 0;
-        while (diff < whole.out.px.size() && whole.out.px[diff] == banded.out.px[diff]) ++diff;
-        EXPECT_EQ(diff, whole.out.px.size()) << c.name << ": first difference at row " << diff / whole.out.stride();
-        // The conversion changed the picture.
-        if (c.mode == 0) {
-            EXPECT_NE(whole.out.px, pic.px) << c.name;
-        }
-        EXPECT_EQ(ImgDestroySession(s), 0);
+    ImgConvRequest req = c.req;
+    ImgSession* s = nullptr;
+    ASSERT_EQ(ImgCreateSession(1, 1, &req, &s, kModule), 0);
+    const Image pic = Picture(c.w, c.h, c.type, 11, c.grey);
+    const uint32_t dh = (uint32_t)c.h * c.dhTimes;
+    const int step = std::min(c.w, c.h) / 1000 + 1;
+    Converted whole = Convert(s, pic, c.mode, dh, c.h, {c.h}, 1 << 20, c.w * 8);
+    ASSERT_EQ(whole.code, 0);
+    Converted banded = Convert(s, pic, c.mode, dh, 64 * step, {37, 101, 1, 250}, 53, whole.out.w / 3);
+    ASSERT_EQ(banded.code, 0);
+    ASSERT_EQ(whole.out.px.size(), banded.out.px.size());
+    size_t diff = 0;
+    while (diff < whole.out.px.size() && whole.out.px[diff] == banded.out.px[diff]) ++diff;
+    EXPECT_EQ(diff, whole.out.px.size()) << "first difference at row " << diff / whole.out.stride();
+    // The conversion changed the picture.
+    if (c.mode == 0) {
+        EXPECT_NE(whole.out.px, pic.px);
     }
+    EXPECT_EQ(ImgDestroySession(s), 0);
 }
+
+// Page-sized pictures through the quicker chains; the smoothing window (the
+// costly stage) on smaller ones, 9 x 9 from 1000 columns on.
+INSTANTIATE_TEST_SUITE_P(
+    Chains, OneBandOrMany,
+    ::testing::Values(
+        BandCase{"Page24BitCorrectionsSharpening", Request(0, 0, 5, 0, 7), IMG_PIXEL_RGB, false, 1100, 1400, 0, 1},
+        BandCase{"Page8BitGreyEnlargedTwiceCubic", Request(2, 0, 10, 0, 0), IMG_PIXEL_BGR, true, 620, 877, 1, 4},
+        BandCase{"Smoothing9x9CorrectionsSharpening", Request(0, 0, 5, 1, 7), IMG_PIXEL_RGB, false, 1000, 96, 0, 1},
+        BandCase{"GreySmoothingEnlargedTwice", Request(2, 0, 10, 1, 0), IMG_PIXEL_BGR, true, 300, 220, 1, 4},
+        BandCase{"Lightening32Bit", Request(1, 1, 0, 0, 3), IMG_PIXEL_BGRX, false, 300, 420, 0, 1},
+        BandCase{"ScreenPattern32Bit", Request(4, 2, 5), IMG_PIXEL_XRGB, false, 300, 420, 0, 1},
+        BandCase{"GreyCurvesEnlargedFourTimes", Request(3, -1, 5), IMG_PIXEL_RGB, false, 120, 90, 1, 20}),
+    [](const ::testing::TestParamInfo<BandCase>& info) { return std::string(info.param.name); });
 
 namespace {
 
