@@ -317,3 +317,25 @@ TEST_F(Exports, DefaultSettingsReportMissingItems) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Exports, TheModuleCarriesItsProductVersion) {
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA("statmon.dll", &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<uint8_t> data(size);
+    ASSERT_TRUE(GetFileVersionInfoA("statmon.dll", handle, size, data.data()));
+    void* p = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &p, &len));
+    DWORD translation;
+    std::memcpy(&translation, p, 4);
+    char sub[64];
+    std::snprintf(sub, sizeof sub, "\\StringFileInfo\\%04X%04X\\ProductVersion", translation & 0xFFFF,
+                  translation >> 16);
+    ASSERT_TRUE(VerQueryValueA(data.data(), sub, &p, &len));
+    EXPECT_STREQ(static_cast<const char*>(p), "3.10");
+}
+
+}  // namespace
