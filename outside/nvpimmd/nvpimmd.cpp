@@ -20,6 +20,7 @@ std::vector<std::string> g_calls;
 std::map<std::string, DWORD> g_counts;
 std::map<std::string, DWORD> g_results;  // "Name" or "Name#n"
 bool g_scriptRead = false;
+bool g_render = true;
 DWORD g_nextHandle = 0x1D000001;
 
 struct Point {
@@ -122,6 +123,7 @@ std::string fmt(const char* f, ...) {
 
 Library* lib(DWORD h) {
     std::lock_guard<std::mutex> lk(g_mu);
+    if (!g_render) return nullptr;
     auto it = g_libs.find(h);
     return it == g_libs.end() ? nullptr : &it->second;
 }
@@ -516,6 +518,11 @@ NVPIMMD_API void NVPIMMDSetResult(LPCSTR function, DWORD call, DWORD result) {
     std::lock_guard<std::mutex> lk(g_mu);
     readScript();
     g_results[call ? std::string(function) + "#" + std::to_string(call) : std::string(function)] = result;
+}
+
+NVPIMMD_API void NVPIMMDSetRender(BOOL render) {
+    std::lock_guard<std::mutex> lk(g_mu);
+    g_render = render != 0;
 }
 
 NVPIMMD_API const BYTE* NVPIMMDPage(LONG* width, LONG* height) {

@@ -95,5 +95,7 @@ NVPIMMD_API BOOL NVPIMMDGetCall(DWORD index, LPSTR line, DWORD cch);
 NVPIMMD_API void NVPIMMDReset(void);
 // result for every call of the function (call = 0) or its call-th call only
 NVPIMMD_API void NVPIMMDSetResult(LPCSTR function, DWORD call, DWORD result);
+// Drawing on (the default) or off: with it off only calls are recorded.
+NVPIMMD_API void NVPIMMDSetRender(BOOL render);
 // The current page raster, 8 bits per pixel, 255 white; NULL without a page.
 NVPIMMD_API const BYTE* NVPIMMDPage(LONG* width, LONG* height);
