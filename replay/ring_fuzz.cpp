@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)once;
     if (size < 5) return 0;
     DWORD start = kDataStart + (DWORD)(data[0] | (data[1] << 8)) % kDataSize;
-    DWORD count = data[2] | (data[3] << 8);
+    // up to 511 records: larger counts only repeat the skipping of unknown codes
+    DWORD count = data[2] | ((data[3] & 1) << 8);
     WORD resolution = data[4] & 1 ? 600 : 300;
     data += 5;
     size -= 5;
