@@ -1,0 +1,141 @@
+// Saved custom paper sizes: the user records of the custom-paper store
+// merged into a form base as forms 1000 + record id.
+#include <cstring>
+#include "common/helpers.h"
+#include "uidata.h"
+
+namespace {
+
+#pragma pack(push, 1)
+struct NVFreePaperRecord {
+    WORD Id;
+    WORD Width;
+    WORD Length;
+    WORD Unused;
+    DWORD Unit;   // non-zero: 0.1 mm, 0: 0.01 inch
+};
+#pragma pack(pop)
+static_assert(sizeof(NVFreePaperRecord) == 12);
+
+struct PaperStore {
+    HMODULE dll = nullptr;
+    HANDLE h = nullptr;
+    NVTAGGetSubIDProc getSubID = nullptr;
+    NVTAGGetSubNameProc getSubName = nullptr;
+    NVTAGGetSubstanceProc getSubstance = nullptr;
+    NVTAGOpenTagProc open = nullptr;
+    NVTAGCloseTagProc close = nullptr;
+
+    bool Open() {
+        dll = GetTagDll();
+        if (!dll)
+            return false;
+        getSubID = NVBindProc<NVTAGGetSubIDProc>(dll, "NVTAGGetSubID");
+        getSubName = NVBindProc<NVTAGGetSubNameProc>(dll, "NVTAGGetSubName");
+        getSubstance = NVBindProc<NVTAGGetSubstanceProc>(dll, "NVTAGGetSubstance");
+        open = NVBindProc<NVTAGOpenTagProc>(dll, "NVTAGOpenTag");
+        close = NVBindProc<NVTAGCloseTagProc>(dll, "NVTAGCloseTag");
+        if (!getSubID || !getSubName || !getSubstance || !open || !close)
+            return false;
+        LPSTR master = NVMakePrinterDirFullPath("NVCPSSYS.DAT");
+        LPSTR user = NVMakePrinterDirFullPath("NVCPSU%d.CPU");
+        int rc = 0;
+        if (master && user)
+            rc = open(&h, master, user);
+        if (master)
+            GlobalFree(master);
+        if (user)
+            GlobalFree(user);
+        if (!rc)
+            h = nullptr;
+        return h != nullptr;
+    }
+    ~PaperStore() {
+        if (h && close)
+            close(h);
+        if (dll)
+            FreeLibrary(dll);
+    }
+};
+
+DWORD Dots(DWORD dots, WORD res) { return res ? dots * 254 / res : 0; }
+DWORD DotsRounded(DWORD dots, WORD res) { return res ? (dots * 254 + res / 2) / res : 0; }
+
+BOOL CheckPaperSize(const NVModelInfo* m, DWORD w, DWORD l) {
+    return DotsRounded(m->wMinWidth, m->wResX) <= w && w <= DotsRounded(m->wMaxWidth, m->wResX) &&
+           DotsRounded(m->wMinLength, m->wResY) <= l && l <= DotsRounded(m->wMaxLength, m->wResY);
+}
+
+void FillRow(const NVModelInfo* m, const NVFreePaperRecord& rec, WORD id, LPCSTR name, NVFormRow* row) {
+    DWORD w = rec.Width, l = rec.Length;
+    if (!rec.Unit) {
+        w = Convertmminch(WORD(w), 0);
+        l = Convertmminch(WORD(l), 0);
+    }
+    row->FormId = WORD(1000 + id);
+    row->PrinterPaperId = NV_FORM_USER;
+    row->Width = w;
+    row->Length = l;
+    row->Left = Dots(m->wMarginLeft, m->wResX);
+    row->Top = Dots(m->wMarginTop, m->wResY);
+    row->Right = w - Dots(m->wMarginRight, m->wResX);
+    row->Bottom = l - Dots(m->wMarginBottom, m->wResY);
+    if (LPWSTR wide = NVMultibyteToUnicode(name)) {
+        NVWStrncpy(row->Name, wide, 31);
+        row->Name[31] = 0;
+        GlobalFree(wide);
+    }
+    row->Flags = WORD((CheckPaperSize(m, w, l) ? 0x0002 : 0x0001) | (rec.Unit ? 0x0010 : 0x0020));
+    row->ShortName[0] = u' ';
+}
+
+}  // namespace
+
+NVFormBase* NVChangeFormBase(HMODULE module, HANDLE hPrinter, const NVModelInfo* model, const NVFormBase* given) {
+    if (!model)
+        return nullptr;
+    NVFormBase* built = nullptr;
+    const NVFormBase* base = given;
+    if (!base) {
+        built = NVGetFormBase(module, hPrinter, model);
+        base = built;
+    }
+    NVFormBase* result = nullptr;
+    if (base && base->Count > 0) {
+        PaperStore store;
+        const int m = store.Open() ? store.getSubID(store.h, nullptr, NVTAG_KIND_CUSTOMPAPER) : 0;
+        WORD* ids = m > 0 ? (WORD*)GlobalAlloc(GPTR, DWORD(m) * sizeof(WORD)) : nullptr;
+        if (ids && store.getSubID(store.h, ids, NVTAG_KIND_CUSTOMPAPER) == m) {
+            char name[64];
+            int k = 0;
+            for (int i = 0; i < m; ++i) {
+                std::memset(name, 0, sizeof name);
+                if (store.getSubName(store.h, ids[i], name, NVTAG_KIND_CUSTOMPAPER) != 1)
+                    ++k;
+            }
+            const DWORD n = base->Count;
+            result = (NVFormBase*)GlobalAlloc(GPTR, (n + k) * sizeof(NVFormRow) + sizeof(NVFormBase));
+            if (result) {
+                const NVFormRow* src = NVFormRows(base);
+                NVFormRow* dst = NVFormRows(result);
+                std::memcpy(dst, src, (n - 1) * sizeof(NVFormRow));
+                DWORD at = n - 1;
+                for (int i = 0; i < m; ++i) {
+                    std::memset(name, 0, sizeof name);
+                    if (store.getSubName(store.h, ids[i], name, NVTAG_KIND_CUSTOMPAPER) == 1)
+                        continue;
+                    NVFreePaperRecord rec = {};
+                    if (store.getSubstance(store.h, ids[i], &rec, sizeof rec, NVTAG_KIND_CUSTOMPAPER))
+                        FillRow(model, rec, ids[i], name, &dst[at++]);
+                }
+                dst[at++] = src[n - 1];
+                result->Count = WORD(at);
+            }
+        }
+        if (ids)
+            GlobalFree(ids);
+    }
+    if (built)
+        GlobalFree(built);
+    return result;
+}

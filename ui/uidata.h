@@ -1,0 +1,219 @@
+// The NT user interface's per-call record (UiData), its constructor and
+// destructor, the document-properties entry points and the helpers every
+// page and dialog of ui351 shares.
+#pragma once
+#include <initializer_list>
+#include <windows.h>
+#include "common/defaults.h"
+#include "common/devmode.h"
+#include "common/formbase.h"
+#include "common/property.h"
+#include "common/resources.h"
+#include "win/spool.h"
+#include "win/user.h"
+
+// Modes of the document-properties calls.
+#ifndef DM_UPDATE
+#define DM_UPDATE 1
+#define DM_COPY 2
+#define DM_PROMPT 4
+#define DM_MODIFY 8
+#define DM_IN_BUFFER DM_MODIFY
+#define DM_IN_PROMPT DM_PROMPT
+#define DM_OUT_BUFFER DM_COPY
+#define DM_OUT_DEFAULT DM_UPDATE
+#endif
+
+// Capability indices of DrvDeviceCapabilities.
+#ifndef DC_FIELDS
+#define DC_FIELDS 1
+#define DC_PAPERS 2
+#define DC_PAPERSIZE 3
+#define DC_MINEXTENT 4
+#define DC_MAXEXTENT 5
+#define DC_BINS 6
+#define DC_DUPLEX 7
+#define DC_SIZE 8
+#define DC_EXTRA 9
+#define DC_VERSION 10
+#define DC_DRIVER 11
+#define DC_BINNAMES 12
+#define DC_ENUMRESOLUTIONS 13
+#define DC_FILEDEPENDENCIES 14
+#define DC_TRUETYPE 15
+#define DC_PAPERNAMES 16
+#define DC_ORIENTATION 17
+#define DC_COPIES 18
+#endif
+
+#define NV_UI_KIND_PRINTER 1
+#define NV_UI_KIND_DOCUMENT 2
+
+// Bound entry points of the tag-file store.
+typedef int (*NVTAGOpenTagProc)(HANDLE* out, LPCSTR master, LPCSTR userPattern);
+typedef void (*NVTAGCloseTagProc)(HANDLE h);
+typedef int (*NVTAGGetSubIDProc)(HANDLE h, WORD* ids, WORD kind);
+typedef int (*NVTAGGetSubNameProc)(HANDLE h, WORD id, LPSTR name, WORD kind);
+typedef int (*NVTAGGetSubstanceProc)(HANDLE h, WORD id, void* buffer, DWORD size, WORD kind);
+typedef int (*NVTAGSubChangeProc)(HANDLE h, WORD id, const void* record, DWORD size, WORD kind);
+typedef int (*NVTAGSubDeleteProc)(HANDLE h, WORD id, WORD kind);
+typedef int (*NVTAGSubInsertProc)(HANDLE h, const void* record, LPCSTR name, DWORD size, WORD kind);
+typedef WORD (*NVTAGGetIDFromNameProc)(HANDLE h, LPCSTR name, WORD kind);
+typedef int (*NVTAGMergeDatProc)(HANDLE h, int mode);
+
+// Kinds of records in the tag-file store.
+#define NVTAG_KIND_WATERMARK 1
+#define NVTAG_KIND_CUSTOMPAPER 3
+// The store handle's language field, written after every open.
+#define NVTAG_LANG_OFFSET 2340
+
+struct UiData {
+    HANDLE hHeap;
+    DWORD dwPrtSheetState;
+    DWORD dwDocSheetState;
+    WORD wUiKind;
+    NVDeviceProperty* pDevProp;
+    NVDeviceProperty* pDevPropWork;
+    DEVMODEW* pDevmode;
+    DEVMODEW* pDevmodeBackup;
+    DEVMODEW* pDevmodeWork;
+    NVModelInfo* pModel;
+    NVFormBase* pFormBase;
+    NVFormBase* pFormBaseBackup;
+    NVPaperTableHeader* pPaperTable;
+    HANDLE hPrinter;
+    WCHAR szDriverName[32];
+    WORD wSubstCount;
+    NVSubstEntry* pSubstTable;
+    DWORD bPermission;
+    DWORD bLocalLang;
+    HANDLE hPrtPages[3];
+    HANDLE hDocPages[4];
+    HANDLE hImgPaper;
+    HANDLE hImgOutput;
+    BYTE bOptInfoFlags;
+    WORD wPrtChangeFlags;
+    WORD wDocChangeFlags;
+    HMODULE hTagDll;
+    void* pStampBackup;
+    WORD* pStampFontIDs;
+    WORD wPresetKind;
+    NVTAGGetSubIDProc pfnGetSubID;
+    NVTAGGetSubNameProc pfnGetSubName;
+    NVTAGGetSubstanceProc pfnGetSubstance;
+    NVTAGSubChangeProc pfnSubChange;
+    NVTAGSubDeleteProc pfnSubDelete;
+    NVTAGSubInsertProc pfnSubInsert;
+    NVTAGMergeDatProc pfnMergeDat;
+    NVTAGOpenTagProc pfnOpenTag;
+    NVTAGCloseTagProc pfnCloseTag;
+    HANDLE hStampTag;
+    HGLOBAL hDevFontList;
+    struct NVDevFontEntry* pDevFontList;
+    WORD wDevFontCount;
+    WORD wDevFontPos;
+    HANDLE hBoldBtnFont;
+    HANDLE hItalicBtnFont;
+    void* pStampDibOrig;
+    void* pStampDib;
+    DWORD dwStampDibSize;
+    SHORT sMarkRatio;
+    DWORD bStampBuiltIn;
+    DWORD bFormConfirmed;
+    DWORD dwUiFlags;
+    WORD wMultibinDisp;
+    DWORD dwMailboxMask;
+    WORD wTrackbarJustSet;
+    DWORD dwPaperCheckMode;
+};
+
+#define NVUI_STAMP_STORE_OPEN 0x0001
+#define NVUI_OVERLAY_ENGINE 0x0002
+
+// Device-font list entry (80 bytes).
+#pragma pack(push, 1)
+struct NVDevFontEntry {
+    WCHAR szFaceName[32];
+    DWORD bBoldOK;
+    DWORD bItalicOK;
+    WORD wRegularID;
+    WORD wBoldID;
+    WORD wItalicID;
+    WORD wBoldItalicID;
+};
+#pragma pack(pop)
+static_assert(sizeof(NVDevFontEntry) == 80);
+
+// ---- the library's own module (resources, dialog templates) ----------------------
+HMODULE NVUiModule();
+void NVUiSetModule(HMODULE module);
+// The working devmode's size in this library's generation.
+inline DWORD NVUiDevmodeSize() { return DWORD(NVGen().dmSize) + NV_PRIVATE_SIZE; }
+
+// ---- the UI data record ------------------------------------------------------------
+NVModelInfo* GetLogPrinter(HANDLE hPrinter, LPWSTR driverName32);
+UiData* FillUiData(HANDLE hPrinter, const DEVMODEW* pdmIn, WORD wKind);
+void FreeUiData(UiData* ui);
+BOOL BackupPrivateData(UiData* ui, DEVMODEW** ppdmWork, NVFormBase** ppFormWork);
+BOOL RestorePrivateData(UiData* ui, DEVMODEW** ppdmWork, NVFormBase** ppFormWork, BOOL bCommit);
+// The working devmode of a request (stored or default, the caller's merged
+// in). Shared by the document properties and the device capabilities.
+BOOL NVBuildWorkDevmode(HMODULE module, HANDLE hPrinter, const DEVMODEW* pdmIn, DEVMODEW* out,
+                        const NVModelInfo* model, NVFormBase* fb, BOOL mergeOwnPrivate);
+// The device property of a printer: stored and validated, or the model default;
+// the printer's name refreshed into the panel settings.
+BOOL NVLoadDeviceProperty(HMODULE module, HANDLE hPrinter, const NVModelInfo* model, const NVFormBase* fb,
+                          NVDeviceProperty* prop);
+
+int NVDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOutput,
+                         const DEVMODEW* pdmInput, DWORD fMode);
+
+// ---- helpers ------------------------------------------------------------------------
+BOOL NVGetDriverInfo(HANDLE hPrinter, LPWSTR name32);
+// The driver's configuration file (this library) into buffer of `chars`
+// characters; 0 when it does not fit.
+BOOL NVGetDriverConfig(HANDLE hPrinter, LPWSTR buffer, DWORD chars);
+BOOL NVSetPrinterData(HANDLE hPrinter, const NVDeviceProperty* prop);
+BOOL NVCheckPermission(HANDLE hPrinter);
+int GetSQRT(int a, int b);
+int NVPathCmp(LPCSTR a, LPCSTR b);
+int NVGetUpRatio(int orientation, int width, int height, const int margins[4], int pages);
+BOOL NVIsOverSizePaper(DWORD width, DWORD length, const NVModelInfo* model);
+BOOL NVIsDuplexPaper(WORD paperId);
+SHORT NVGetResQuality(const NVModelInfo* model, WORD dpi);
+BOOL NVGetNVW2Name(WORD formId, const NVFormBase* fb, LPWSTR buffer);
+LPSTR NVMakePrinterDirFullPath(LPCSTR fileName);
+HMODULE GetTagDll();
+// The size of a form file less its header; 0 when it cannot be opened.
+DWORD NVFormGetFileSize(LPCSTR path);
+
+// ---- custom paper sizes in the tag-file store ------------------------------------------
+NVFormBase* NVChangeFormBase(HMODULE module, HANDLE hPrinter, const NVModelInfo* model, const NVFormBase* fb);
+
+// ---- dialogs -----------------------------------------------------------------------
+INT_PTR NVDialogBoxParam(HMODULE module, WORD templateId, HWND parent, DLGPROC proc, LPARAM param);
+BOOL NVDlgSetCenter(HWND hDlg);
+void NVDlgDispWindow(HWND hDlg, int id, BOOL show);
+
+// ---- device fonts -------------------------------------------------------------------
+BOOL NVDevFontMakeList(UiData* ui);
+int NVDevFontGetPosByName(const UiData* ui, LPCWSTR name);
+const NVDevFontEntry* NVDevFontGetNameByID(const UiData* ui, WORD fontId);
+
+// ---- capabilities --------------------------------------------------------------------
+DWORD NVEnumBins(void* out, const NVDeviceProperty* prop, const NVModelInfo* model, WORD index);
+DWORD NVEnumPaperSizes(const NVFormBase* fb, WCHAR (*names)[64], WORD* ids, POINT* sizes);
+
+extern "C" {
+LONG DrvDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOutput, DEVMODEW* pdmInput,
+                           DWORD fMode);
+LONG DrvAdvancedDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOutput,
+                                   DEVMODEW* pdmInput);
+DWORD DrvDeviceCapabilities(HANDLE hPrinter, LPWSTR pDeviceName, WORD iDevCap, void* pvOutput, DEVMODEW* pdmIn);
+}
+
+// An export of a loaded library as the function type the caller expects.
+template <typename T>
+inline T NVBindProc(HMODULE module, LPCSTR name) {
+    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
