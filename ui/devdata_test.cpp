@@ -1,0 +1,420 @@
+// The device-data interface item by item, as an outside application calls it.
+#include <cstring>
+#include "delvo/testhooks.h"
+#include "devdata.h"
+#include "ui_fixture.h"
+
+namespace {
+
+const WORD kDevmodeAt = 704;
+
+class DevData : public UiFixture {
+protected:
+    // The caller's block: the devmode the printer's document properties give,
+    // the driver text and the printer name.
+    std::vector<BYTE> block(const std::string& printer) {
+        std::vector<BYTE> b(kDevmodeAt + NVUiDevmodeSize(), 0);
+        std::memcpy(&b[NVDD_BLOCK_DEVMODE_OFFSET], &kDevmodeAt, 2);
+        std::strcpy((char*)&b[NVDD_BLOCK_DRIVINFO], "Delvo device data");
+        std::strcpy((char*)&b[NVDD_BLOCK_PRINTER], printer.c_str());
+        std::vector<BYTE> dm = docDevmode(printer);
+        DM(dm)->dmPrintQuality = NVPriv(DM(dm))->ResolutionCode;
+        std::memcpy(&b[kDevmodeAt], dm.data(), dm.size());
+        return b;
+    }
+    static DEVMODEW* dm(std::vector<BYTE>& b) { return (DEVMODEW*)&b[kDevmodeAt]; }
+    static NVPrivate* priv(std::vector<BYTE>& b) { return NVPriv(dm(b)); }
+    static DWORD addr(const void* p) { return DWORD(UINT_PTR(p)); }
+
+    void SetUp() override {
+        UiFixture::SetUp();
+        for (int id : {1, 2, 5})
+            storeDefaultProperty("P" + std::to_string(id), id);
+    }
+};
+
+TEST_F(DevData, EntryPointsWithoutAPrinter) {
+    std::vector<BYTE> b = block("P1");
+    BYTE info[34] = {};
+    EXPECT_EQ(NVDD_GetDrivInfo(b.data(), nullptr), 34);
+    EXPECT_EQ(NVDD_GetDrivInfo(nullptr, info), 0);
+    EXPECT_EQ(NVDD_GetDrivInfo(b.data(), info), 34);
+    EXPECT_EQ(info[0], 32);
+    EXPECT_STREQ((const char*)info + 2, "Delvo device data");
+    EXPECT_EQ(NVDD_GetOrgDevMode(b.data(), nullptr), 1);
+    const std::pair<WORD, int> levels[] = {{10, 2}, {60, 3}, {202, 2}, {230, 3}, {250, 2}, {310, 3}, {11, -1}, {0, -1}};
+    for (auto [item, level] : levels)
+        EXPECT_EQ(NVDD_GetCmdLevel(nullptr, item), level) << item;
+    EXPECT_EQ(_ChangePaperID(0, 66), 257);
+    EXPECT_EQ(_ChangePaperID(1, 257), 66);
+    EXPECT_EQ(_ChangePaperID(0, 518), 0);
+    EXPECT_EQ(_ChangePaperID(0, 9), 9);
+}
+
+TEST_F(DevData, Refusals) {
+    std::vector<BYTE> b = block("P1");
+    WORD rec[64] = {};
+    // -1: no such item.
+    EXPECT_EQ(NVDD_GetData(b.data(), 11, rec), -1);
+    EXPECT_EQ(NVDD_SetData(b.data(), 11, 1), -1);
+    EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_ORIENT, rec), -1);
+    // -2: a block whose devmode is not of this generation, or whose printer
+    // name does not end within bounds.
+    std::vector<BYTE> bad = b;
+    dm(bad)->dmDriverExtra = 4000;
+    EXPECT_EQ(NVDD_GetData(bad.data(), NVDD_COPIES, rec), -2);
+    bad = b;
+    std::memset(&bad[NVDD_BLOCK_PRINTER], 'x', NVDD_PRINTER_NAME_MAX);
+    EXPECT_EQ(NVDD_GetData(bad.data(), NVDD_COPIES, rec), -2);
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_ZOOM, 0), -2) << "a record item needs its record";
+    // -5: no model for the named printer.
+    bad = b;
+    std::strcpy((char*)&bad[NVDD_BLOCK_PRINTER], "Nobody");
+    EXPECT_EQ(NVDD_GetData(bad.data(), NVDD_COPIES, rec), -5);
+    // -7: a printer without a device property.
+    delvo::spooler::PrinterSpec spec;
+    spec.name = "Bare";
+    spec.model = kModelNames[1];
+    spec.port = "FILE:";
+    ASSERT_TRUE(delvo::spooler::AddPrinter(spec));
+    std::vector<BYTE> bare = block("Bare");
+    EXPECT_EQ(NVDD_GetData(bare.data(), NVDD_COPIES, rec), -7);
+}
+
+struct ScalarCase {
+    const char* printer;
+    WORD item;
+    DWORD value;
+    int setResult;
+    int getResult;
+    WORD readBack;   // when both succeed
+};
+
+TEST_F(DevData, ScalarItemsWriteThenRead) {
+    const ScalarCase cases[] = {
+        {"P1", NVDD_COPIES, 5000, 0, 0, 5000},
+        {"P1", NVDD_COPIES, 0, 0, 0, 0},
+        {"P1", NVDD_ORIENT, 2, 0, 0, 2},
+        {"P1", NVDD_ORIENT, 5, 0, 0, 1},          // ignored
+        {"P1", NVDD_SOURCE, 1, 0, 0, 1},
+        {"P1", NVDD_SOURCE, 2, -2, 0, 1},         // optional source not installed
+        {"P1", NVDD_SOURCE, 7, 0, 0, 7},
+        {"P1", NVDD_FONTSUBS, 0, 0, 0, 0},
+        {"P1", NVDD_FONTSUBS, 2, -2, 0, 1},
+        {"P1", NVDD_RESOLUTION, 300, 0, 0, 300},
+        {"P1", NVDD_RESOLUTION, 123, -2, 0, 600},
+        {"P1", NVDD_UPSIDEDOWN, 1, 0, 0, 1},
+        {"P1", NVDD_UPSIDEDOWN, 2, -2, 0, 0},
+        {"P1", NVDD_COLLATE, 1, -3, -3, 0},
+        {"P5", NVDD_COLLATE, 1, -2, 0, 0},       // too little memory for collation
+        {"P1", NVDD_PAPERTYPE, 1, -3, -3, 0},
+        {"P5", NVDD_SHIFTPRINT, 1, -3, -3, 0},
+        {"P1", NVDD_MEDIA, 1, 0, 0, 1},
+        {"P1", NVDD_MEDIA, 7, -2, 0, 1},
+    };
+    for (const ScalarCase& c : cases) {
+        SCOPED_TRACE(std::string(c.printer) + " item " + std::to_string(c.item) + " value " + std::to_string(c.value));
+        std::vector<BYTE> b = block(c.printer);
+        EXPECT_EQ(NVDD_SetData(b.data(), c.item, c.value), c.setResult);
+        WORD got[4] = {0xBEEF, 0xBEEF};
+        EXPECT_EQ(NVDD_GetData(b.data(), c.item, got), c.getResult);
+        if (c.getResult == 0) {
+            EXPECT_EQ(got[0], c.readBack);
+        }
+    }
+    // A hard disk makes collation possible whatever the memory.
+    NVDeviceProperty prop = storeDefaultProperty("P5", 5);
+    prop.Flags |= NVPROP_FLAG_HARDDISK;
+    ASSERT_TRUE(NVSetPrinterData(open("P5"), &prop));
+    std::vector<BYTE> b = block("P5");
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_COLLATE, 1), 0);
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_COLLATE, 2), -2);
+    WORD got[2] = {};
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_COLLATE, got), 0);
+    EXPECT_EQ(got[0], 1);
+}
+
+TEST_F(DevData, FieldsTheDevmodeDoesNotCarryAreRefused) {
+    std::vector<BYTE> b = block("P1");
+    dm(b)->dmFields &= ~(DM_COPIES | DM_PAPERSIZE);
+    const SHORT copies = dm(b)->dmCopies;
+    WORD rec[16] = {0xBEEF};
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_COPIES, rec), -2);
+    EXPECT_EQ(rec[0], 0xBEEF);
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_COPIES, 3), -2);
+    EXPECT_EQ(dm(b)->dmCopies, copies);
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_PAPERSIZE, rec), -2);
+}
+
+TEST_F(DevData, PaperSize) {
+    std::vector<BYTE> b = block("P1");
+    WORD r[8] = {};
+    ASSERT_EQ(dm(b)->dmPaperSize, 9);
+    ASSERT_EQ(NVDD_GetData(b.data(), NVDD_PAPERSIZE, r), 0);
+    const WORD a4[7] = {2100, 2970, 2000, 2870, 50, 50, 9};
+    EXPECT_EQ(0, std::memcmp(r, a4, sizeof a4));
+
+    // A user size within the model's limits, then one outside them.
+    SHORT user[3] = {1500, 2500, 256};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_PAPERSIZE, addr(user)), 0);
+    EXPECT_EQ(dm(b)->dmPaperSize, 256);
+    EXPECT_EQ(priv(b)->CustomLength, 2500);
+    user[0] = 100;
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_PAPERSIZE, addr(user)), -2);
+    SHORT unknown[3] = {0, 0, 999};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_PAPERSIZE, addr(unknown)), -2);
+
+    // The long form checks its header words.
+    DWORD ex[9] = {1, 36};
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_PAPERSIZEEX, ex), 0);
+    EXPECT_EQ(ex[2], 1500u);
+    EXPECT_EQ(ex[8], 256u);
+    ex[1] = 32;
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_PAPERSIZEEX, ex), -2);
+    DWORD setEx[5] = {1, 20, 0, 0, 9};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_PAPERSIZEEX, addr(setEx)), 0);
+    EXPECT_EQ(dm(b)->dmPaperSize, 9);
+    setEx[1] = 21;
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_PAPERSIZEEX, addr(setEx)), -2);
+
+    // Range: limits in 0.1 mm and the interface ids of the model's papers.
+    WORD ids[64] = {};
+    BYTE range[16] = {};
+    const DWORD a = addr(ids);
+    std::memcpy(range + 10, &a, 4);
+    ASSERT_EQ(NVDD_GetRange(b.data(), NVDD_PAPERSIZE, range), 0);
+    WORD lim[5];
+    std::memcpy(lim, range, 10);
+    EXPECT_EQ(lim[0], 2159);
+    EXPECT_EQ(lim[1], 3556);
+    EXPECT_EQ(lim[2], 762);
+    EXPECT_EQ(lim[3], 1270);
+    EXPECT_GT(lim[4], 0);
+    EXPECT_EQ(ids[lim[4] - 1], 256);
+}
+
+TEST_F(DevData, ListRanges) {
+    WORD values[32];
+    auto list = [&](const char* printer, WORD item) {
+        std::vector<BYTE> b = block(printer);
+        std::memset(values, 0, sizeof values);
+        NVDDListRecord rec = {0, 0, addr(values)};
+        EXPECT_EQ(NVDD_GetRange(b.data(), item, &rec), 0);
+        EXPECT_EQ(rec.wForm, 2);
+        return std::vector<SHORT>((SHORT*)values, (SHORT*)values + rec.wCount);
+    };
+    EXPECT_EQ(list("P1", NVDD_THUMBNAIL), (std::vector<SHORT>{1, 2, 3, 4}));
+    EXPECT_EQ(list("P2", NVDD_THUMBNAIL), (std::vector<SHORT>{1, 2, 3, 4, -1, -2}));
+    EXPECT_EQ(list("P1", NVDD_SOURCE), (std::vector<SHORT>{4, 1}));
+    EXPECT_EQ(list("P1", NVDD_RESOLUTION), (std::vector<SHORT>{600, 300}));
+
+    // Without an address only the count is filled.
+    std::vector<BYTE> b = block("P1");
+    NVDDListRecord rec = {0, 0, 0};
+    EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_RESOLUTION, &rec), 0);
+    EXPECT_EQ(rec.wCount, 2);
+}
+
+TEST_F(DevData, FixedRanges) {
+    std::vector<BYTE> b = block("P1");
+    WORD r[16] = {};
+    EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_COPIES, r), 0);
+    EXPECT_EQ(r[0], 999);
+    EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_ZOOM, r), 0);
+    EXPECT_EQ(r[1], 200);
+    EXPECT_EQ(r[2], 50);
+    EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_OVERLAY, r), 0);
+    EXPECT_EQ(r[0], 7);
+    EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_DUPLEX, r), 0);
+    EXPECT_EQ(r[0], 0);
+    EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_FUNCLEVEL, r), -3);
+    EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_OUTPUTTRAY, r), -3);
+    EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_MULTIBIN, r), -3);
+    EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_STAMPMARK, r), 0);
+    EXPECT_EQ(r[0], 1);
+    WORD pair[2] = {};
+    BYTE pm[12] = {};
+    const DWORD a = addr(pair);
+    std::memcpy(pm + 6, &a, 4);
+    EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_PRINTMODE, pm), 0);
+    EXPECT_EQ(pair[0], 8);
+    EXPECT_EQ(pair[1], 4);
+    std::vector<BYTE> b2 = block("P2");
+    EXPECT_EQ(NVDD_GetRange(b2.data(), NVDD_DUPLEX, r), 0);
+    EXPECT_EQ(r[0], 1);
+    EXPECT_EQ(r[2], 990);
+}
+
+TEST_F(DevData, DuplexMediaAndLayout) {
+    std::vector<BYTE> b = block("P2");
+    SHORT d[4] = {1, 0, 0, 0};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_DUPLEX, addr(d)), 0);
+    EXPECT_TRUE(priv(b)->LayoutFlags & NVLAYOUT_DUPLEX);
+    EXPECT_EQ(dm(b)->dmDuplex, DMDUP_VERTICAL);
+    SHORT got[4] = {};
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_DUPLEX, got), 0);
+    EXPECT_EQ(got[0], 1);
+    d[2] = 15;   // not a multiple of the binding step
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_DUPLEX, addr(d)), -2);
+
+    // Media 1000 switches duplex off.
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_MEDIA, 1000), 0);
+    EXPECT_FALSE(priv(b)->LayoutFlags & NVLAYOUT_DUPLEX);
+    EXPECT_EQ(dm(b)->dmDuplex, DMDUP_SIMPLEX);
+
+    // A model without duplex refuses the item.
+    std::vector<BYTE> b1 = block("P1");
+    EXPECT_EQ(NVDD_GetData(b1.data(), NVDD_DUPLEX, got), -3);
+    EXPECT_EQ(NVDD_SetData(b1.data(), NVDD_DUPLEX, addr(d)), -3);
+
+    // Booklet needs the duplex unit; four-up orders.
+    SHORT thumb[3] = {2, -1, 1};
+    EXPECT_EQ(NVDD_SetData(b1.data(), NVDD_THUMBNAIL, addr(thumb)), -3);
+    std::vector<BYTE> b3 = block("P2");
+    EXPECT_EQ(NVDD_SetData(b3.data(), NVDD_THUMBNAIL, addr(thumb)), 0);
+    EXPECT_EQ(priv(b3)->NupKind, 2);
+    EXPECT_EQ(NVDD_GetData(b3.data(), NVDD_THUMBNAIL, got), 0);
+    EXPECT_EQ(got[0], 2);
+    EXPECT_EQ(got[1], -1);
+    EXPECT_EQ(got[2], 1);
+    SHORT four[3] = {4, 3, 0};
+    EXPECT_EQ(NVDD_SetData(b1.data(), NVDD_THUMBNAIL, addr(four)), 0);
+    EXPECT_EQ(priv(b1)->NupOrder, 1);
+    EXPECT_EQ(NVDD_GetData(b1.data(), NVDD_THUMBNAIL, got), 0);
+    EXPECT_EQ(got[1], 3);
+    SHORT twoFour[3] = {2, 4, 0};
+    EXPECT_EQ(NVDD_SetData(b1.data(), NVDD_THUMBNAIL, addr(twoFour)), -2);
+}
+
+TEST_F(DevData, ZoomHalftoneOffsetPrintModeFuncLevel) {
+    std::vector<BYTE> b = block("P1");
+    WORD z[6] = {};
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_ZOOM, z), 0);
+    EXPECT_EQ(z[0], 100);
+    EXPECT_EQ(z[3], 9);
+    EXPECT_EQ(z[4], 0);
+    SHORT zr[6] = {20, 0, 0, 9, 3, 1};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_ZOOM, addr(zr)), -2);
+    zr[0] = 80;
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_ZOOM, addr(zr)), 0);
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_ZOOM, z), 0);
+    EXPECT_EQ(z[4], 3);
+    EXPECT_EQ(z[5], 1);
+
+    SHORT ht[3] = {1, 10, -5};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_HALFTONE, addr(ht)), 0);
+    SHORT got[3] = {};
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_HALFTONE, got), 0);
+    EXPECT_EQ(got[1], 10);
+    EXPECT_EQ(got[2], -5);
+    SHORT tgx[3] = {2, 3, 2};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_HALFTONE, addr(tgx)), 0);
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_HALFTONE, got), 0);
+    EXPECT_EQ(got[0], 2);
+    EXPECT_EQ(got[1], 3);
+    EXPECT_EQ(got[2], 2);
+    SHORT bad[3] = {4, 0, 0};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_HALFTONE, addr(bad)), -2);
+
+    SHORT off[2] = {10, -20};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_OFFSET, addr(off)), 0);
+    EXPECT_EQ(priv(b)->OffsetLeft, -20);
+    off[0] = 2000;
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_OFFSET, addr(off)), -2);
+    EXPECT_EQ(priv(b)->OffsetTop, 10);
+
+    priv(b)->StampFlags |= 0x0100;
+    SHORT mode[2] = {3, 4};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_PRINTMODE, addr(mode)), 0);
+    EXPECT_EQ(priv(b)->StampFlags & 0x0100, 0);
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_PRINTMODE, got), 0);
+    EXPECT_EQ(got[1], 4);
+
+    BYTE fl[270] = {};
+    WORD level = 256;
+    std::memcpy(fl + 264, &level, 2);
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_FUNCLEVEL, addr(fl)), 0);
+    EXPECT_EQ(priv(b)->FuncLevel, 2);
+    level = 1024;
+    std::memcpy(fl + 264, &level, 2);
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_FUNCLEVEL, addr(fl)), -3);
+    std::memset(fl, 0, sizeof fl);
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_FUNCLEVEL, fl), 0);
+    std::memcpy(&level, fl + 264, 2);
+    EXPECT_EQ(level, 256);
+}
+
+TEST_F(DevData, UnofferedOptionItems) {
+    std::vector<BYTE> b = block("P5");
+    BYTE rec[16] = {};
+    for (WORD item : {NVDD_OUTPUTTRAY, NVDD_MULTIBIN, NVDD_STAPLE, NVDD_SHIFTPRINT}) {
+        EXPECT_EQ(NVDD_GetData(b.data(), item, rec), -3) << item;
+        EXPECT_EQ(NVDD_SetData(b.data(), item, addr(rec)), -3) << item;
+    }
+}
+
+TEST_F(DevData, Watermark) {
+    std::vector<BYTE> b = block("P1");
+    NVDDStampRecord s = {};
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_STAMPMARK, &s), 0);
+    EXPECT_EQ(s.on, 0);
+
+    NVStampMark mk = {};
+    std::strcpy(mk.Text, "DRAFT");
+    const NVTagFileRecord master[] = {{5, NVTAG_KIND_WATERMARK, "Draft", &mk, sizeof mk}};
+    ASSERT_TRUE(NVTagWriteFile(driverFile("NVWMKSYS.DAT").c_str(), master, 1));
+
+    s = {};
+    s.on = 1;
+    s.position = 4;
+    s.size = 50;
+    s.density = 30;
+    s.kind = 1;
+    s.fontId = 2;
+    s.angle = 45;
+    std::strcpy(s.name, "Draft");
+    priv(b)->OptionFlags |= NVOPT_BITIMAGE;
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_STAMPMARK, addr(&s)), -7);
+    EXPECT_EQ(priv(b)->StampFlags & 0x0100, 0);
+    priv(b)->OptionFlags &= ~NVOPT_BITIMAGE;
+    std::strcpy(s.name, "Nothing");
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_STAMPMARK, addr(&s)), -2);
+    std::strcpy(s.name, "Draft");
+    s.shiftX = 60;
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_STAMPMARK, addr(&s)), -2);
+    s.shiftX = 0;
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_STAMPMARK, addr(&s)), 0);
+    EXPECT_EQ(priv(b)->StampMark.Id, 5);
+    EXPECT_EQ(priv(b)->StampMark.Position, 2);
+
+    NVDDStampRecord got = {};
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_STAMPMARK, &got), 0);
+    EXPECT_EQ(got.on, 1);
+    EXPECT_EQ(got.position, 4);
+    EXPECT_STREQ(got.name, "Draft");
+    EXPECT_STREQ(got.text, "DRAFT");
+    EXPECT_EQ(got.angle, 45);
+
+    // Without the store the watermark cannot be read.
+    DelvoRegisterModule("NVRECSTORE.DLL", nullptr);
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_STAMPMARK, &got), -7);
+}
+
+TEST_F(DevData, OverlayWithoutEngineAnswersNoOverlay) {
+    std::vector<BYTE> b = block("P1");
+    BYTE rec[300];
+    std::memset(rec, 0x77, sizeof rec);
+    priv(b)->OverlayOn = 1;
+    priv(b)->OverlayForm = 3;
+    DelvoFailModuleLoad("NVOVLAY.DLL", TRUE);
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_OVERLAY, rec), 0);
+    EXPECT_EQ(rec[0] | rec[1] | rec[2] | rec[3] | rec[4], 0);
+    BYTE set[300] = {2, 0, 7, 0};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_OVERLAY, addr(set)), -7);
+    BYTE off[300] = {};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_OVERLAY, addr(off)), 0);
+    EXPECT_EQ(priv(b)->OverlayOn, 0u);
+    DelvoFailModuleLoad("NVOVLAY.DLL", FALSE);
+}
+
+}  // namespace
