@@ -21,13 +21,20 @@ if [ -z "$(echo $TARGETS)" ]; then
     echo "no fuzz targets"
     exit 0
 fi
-ninja -C "$BUILD" $TARGETS
-mkdir -p "$BUILD/crashes"
 status=0
+# A target that does not build fails the run, the others still run.
+ninja -C "$BUILD" -k 0 $TARGETS || status=1
+mkdir -p "$BUILD/crashes"
 for t in $TARGETS; do
+    if [ ! -x "$BUILD/fuzz/$t" ]; then
+        echo "== $t NOT BUILT"
+        status=1
+        continue
+    fi
     mkdir -p "$BUILD/corpus/$t"
     echo "== $t (${SECONDS_PER_TARGET}s)"
-    if ! ASAN_OPTIONS=detect_leaks=1 "$BUILD/fuzz/$t" -max_total_time="$SECONDS_PER_TARGET" \
+    # The shared sanitizer runtime is loaded after libc; that is fine here.
+    if ! ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 "$BUILD/fuzz/$t" -max_total_time="$SECONDS_PER_TARGET" \
             -print_final_stats=1 -artifact_prefix="$BUILD/crashes/$t-" "$BUILD/corpus/$t"; then
         echo "== $t FAILED"
         status=1
