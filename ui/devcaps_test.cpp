@@ -124,3 +124,45 @@ TEST_F(DevCaps, CallerDevmodeDecidesTheDuplexAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DevCaps, SavedCustomSizesJoinThePaperLists) {
+    const DWORD before = ask("P1", DC_PAPERS);
+    HANDLE store = nullptr;
+    ASSERT_EQ(NVTAGOpenTag(&store, driverFile("NVCPSSYS.DAT").c_str(), driverFile("NVCPSU%d.CPU").c_str()), 1);
+    const BYTE mm[12] = {0, 0, 0xD0, 0x07, 0xB8, 0x0B, 0, 0, 1, 0, 0, 0};    // 2000 x 3000 (0.1 mm)
+    const BYTE inch[12] = {0, 0, 0x20, 0x03, 0xE8, 0x03, 0, 0, 0, 0, 0, 0};  // 8.00 x 10.00 inch
+    const int a = NVTAGSubInsert(store, mm, "Wide sheet", 12, NVTAG_KIND_CUSTOMPAPER);
+    const int b = NVTAGSubInsert(store, inch, "Letterhead", 12, NVTAG_KIND_CUSTOMPAPER);
+    NVTAGCloseTag(store);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+
+    const DWORD n = ask("P1", DC_PAPERS);
+    ASSERT_EQ(n, before + 2);
+    std::vector<WORD> ids(n);
+    std::vector<POINT> sizes(n);
+    std::vector<WCHAR> names(64 * n);
+    ask("P1", DC_PAPERS, ids.data());
+    ask("P1", DC_PAPERSIZE, sizes.data());
+    ask("P1", DC_PAPERNAMES, names.data());
+    EXPECT_EQ(ids[n - 3], 1000 + a);
+    EXPECT_EQ(ids[n - 2], 1000 + b);
+    EXPECT_EQ(ids[n - 1], 256);
+    EXPECT_EQ(sizes[n - 3].x, 2000);
+    EXPECT_EQ(sizes[n - 3].y, 3000);
+    EXPECT_EQ(sizes[n - 2].x, 2032);
+    EXPECT_EQ(sizes[n - 2].y, 2540);
+    EXPECT_EQ(std::u16string((const char16_t*)&names[64 * (n - 2)]), u"Letterhead");
+
+    // Master records are built-in and never merged.
+    const NVTagFileRecord master[] = {{50, NVTAG_KIND_CUSTOMPAPER, "Shipped", mm, 12}};
+    ASSERT_TRUE(NVTagWriteFile(driverFile("NVCPSSYS.DAT").c_str(), master, 1));
+    EXPECT_EQ(ask("P1", DC_PAPERS), before + 2);
+    // Without the store the lists are the spooler's and the model's again.
+    DelvoRegisterModule("NVRECSTORE.DLL", nullptr);
+    EXPECT_EQ(ask("P1", DC_PAPERS), before);
+}
+
+}  // namespace
