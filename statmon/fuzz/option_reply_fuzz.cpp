@@ -1,3 +1,4 @@
+// fuzz-link: statmon_fuzz_targets
 // libFuzzer target: option-card replies as the printer sends them.
 #include "targets.h"
 

@@ -1,3 +1,4 @@
+// fuzz-link: statmon_fuzz_targets
 // libFuzzer target: status replies as the channel library or the registry
 // hands them to the monitor.
 #include "targets.h"
