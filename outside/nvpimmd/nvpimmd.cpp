@@ -188,7 +188,8 @@ bool clipToPage(const Library* L, Point* a, Point* b, double pad) {
 
 void strokePath(Library* L) {
     if (!L) return;
-    LONG w = std::max<LONG>(L->lineWidth, 1);
+    // a pen wider than any page draws as a very wide one
+    LONG w = std::clamp<LONG>(L->lineWidth, 1, 256);
     for (auto& poly : L->path) {
         for (size_t i = 0; i + 1 < poly.size(); ++i) {
             Point a = poly[i], b = poly[i + 1];
@@ -208,11 +209,17 @@ void strokePath(Library* L) {
 // Draws an image or mask scaled into the destination rectangle.
 void blit(Library* L, const IMMDBitmap* bm, LONG x, LONG y, LONG cx, LONG cy, bool mask) {
     if (!L || !bm || !bm->bits || bm->width <= 0 || bm->height <= 0 || cx <= 0 || cy <= 0) return;
+    // only the part of the destination that lies on the page
+    if ((long long)x >= L->width || (long long)y >= L->height || (long long)x + cx <= 0 || (long long)y + cy <= 0)
+        return;
     int bpp = mask ? 1 : bm->bitsPerPixel;
-    for (LONG dy = 0; dy < cy; ++dy) {
+    LONG dy0 = y < 0 ? -y : 0, dx0 = x < 0 ? -x : 0;
+    LONG dy1 = (LONG)std::min<long long>(cy, (long long)L->height - y);
+    LONG dx1 = (LONG)std::min<long long>(cx, (long long)L->width - x);
+    for (LONG dy = dy0; dy < dy1; ++dy) {
         LONG sy = (LONG)((long long)dy * bm->height / cy);
         const BYTE* row = bm->bits + (size_t)sy * bm->bytesPerRow;
-        for (LONG dx = 0; dx < cx; ++dx) {
+        for (LONG dx = dx0; dx < dx1; ++dx) {
             LONG sx = (LONG)((long long)dx * bm->width / cx);
             if (bpp == 1) {
                 bool set = (row[sx / 8] >> (7 - sx % 8)) & 1;
@@ -256,6 +263,13 @@ void savePage(Library* L) {
 }
 
 WORD result16(DWORD r) { return (WORD)r; }
+
+// The i-th 32-bit value at an address inside a record (records are not aligned).
+LONG Ld(const void* p, size_t i) {
+    LONG v;
+    memcpy(&v, (const BYTE*)p + 4 * i, sizeof v);
+    return v;
+}
 
 }  // namespace
 
@@ -318,8 +332,7 @@ NVPIMMD_API WORD IMMDMoveTo(LONG x, LONG y, DWORD h) {
 NVPIMMD_API WORD IMMDLinesTo(const void* pts, WORD n, DWORD h) {
     if (Library* L = lib(h); L && pts) {
         if (L->path.empty()) L->path.push_back({});
-        const LONG* p = (const LONG*)pts;
-        for (WORD i = 0; i < n; ++i) L->path.back().push_back({(double)p[2 * i], (double)p[2 * i + 1]});
+        for (WORD i = 0; i < n; ++i) L->path.back().push_back({(double)Ld(pts, 2 * i), (double)Ld(pts, 2 * i + 1)});
     }
     return result16(record("IMMDLinesTo", hexBytes(pts, (size_t)n * 8) + fmt(" %u", n), h));
 }
@@ -328,9 +341,9 @@ NVPIMMD_API WORD IMMDArcTo(const void* p, DWORD h) { return result16(record("IMM
 
 NVPIMMD_API WORD IMMDBezier3To(const void* pts, DWORD h) {
     if (Library* L = lib(h); L && pts && !L->path.empty() && !L->path.back().empty()) {
-        const LONG* p = (const LONG*)pts;
         Point p0 = L->path.back().back();
-        Point c1{(double)p[0], (double)p[1]}, c2{(double)p[2], (double)p[3]}, p3{(double)p[4], (double)p[5]};
+        Point c1{(double)Ld(pts, 0), (double)Ld(pts, 1)}, c2{(double)Ld(pts, 2), (double)Ld(pts, 3)},
+            p3{(double)Ld(pts, 4), (double)Ld(pts, 5)};
         for (int i = 1; i <= 16; ++i) {
             double t = i / 16.0, u = 1 - t;
             L->path.back().push_back({u * u * u * p0.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * p3.x,
@@ -363,8 +376,8 @@ NVPIMMD_API WORD IMMDRoundRectPath(LONG l, LONG t, LONG r, LONG b, LONG rx, LONG
 
 NVPIMMD_API WORD IMMDEllipsePath(const void* p, DWORD h) {
     if (Library* L = lib(h); L && p) {
-        const LONG* r = (const LONG*)p;
-        double cx = (r[0] + r[2]) / 2.0, cy = (r[1] + r[3]) / 2.0, ax = (r[2] - r[0]) / 2.0, ay = (r[3] - r[1]) / 2.0;
+        double r[4] = {(double)Ld(p, 0), (double)Ld(p, 1), (double)Ld(p, 2), (double)Ld(p, 3)};
+        double cx = (r[0] + r[2]) / 2, cy = (r[1] + r[3]) / 2, ax = (r[2] - r[0]) / 2, ay = (r[3] - r[1]) / 2;
         std::vector<Point> poly;
         for (int i = 0; i <= 64; ++i) {
             double a = i * 2 * M_PI / 64;
@@ -381,8 +394,7 @@ NVPIMMD_API WORD IMMDBowPath(const void* p, DWORD h) { return result16(record("I
 NVPIMMD_API WORD IMMDScanLines(const void* spans, LONG y, WORD n, DWORD h) {
     WORD r = result16(record("IMMDScanLines", hexBytes(spans, (size_t)n * 8) + fmt(" %d %u", (int)y, n), h));
     if (Library* L = lib(h); L && spans && !r) {
-        const LONG* s = (const LONG*)spans;
-        for (WORD i = 0; i < n; ++i) span(L, y, s[2 * i], s[2 * i + 1], L->grey);
+        for (WORD i = 0; i < n; ++i) span(L, y, Ld(spans, 2 * i), Ld(spans, 2 * i + 1), L->grey);
     }
     return r;
 }
