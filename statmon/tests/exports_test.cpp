@@ -339,3 +339,26 @@ TEST_F(Exports, TheModuleCarriesItsProductVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Exports, ChannelLibraryStandInAnswersDeviceIdAndPaths) {
+    auto deviceId = Export<int (*)(int, const char*, char*, int*)>(vodar_, "QBGetDeviceID");
+    int size = 0;
+    ASSERT_EQ(deviceId(1, kPrinter, nullptr, &size), -4);
+    std::string id(size_t(size), '\0');
+    EXPECT_EQ(deviceId(1, kPrinter, id.data(), &size), size);
+    EXPECT_NE(id.find("MDL:Delvo-A;"), std::string::npos) << id;
+    EXPECT_EQ(deviceId(1, "No-Such-Printer", nullptr, &size), -3);
+    // A network path finds the printer by its last part.
+    int ch = qbOpen_(0, "\\\\server\\Delvo-A", 0x10010002);
+    ASSERT_NE(ch, 0);
+    EXPECT_EQ(qbOpen_(1, kPrinter, 4), 0);
+    EXPECT_EQ(Query(ch).real, 1000);
+    EXPECT_EQ(qbClose_(ch), 0);
+    EXPECT_EQ(qbClose_(ch), -16);
+    Status s = Query(ch);
+    EXPECT_EQ(s.stNum, 11);
+}
+
+}  // namespace
