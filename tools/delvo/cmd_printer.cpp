@@ -8,6 +8,9 @@
 #include "delvo/spooler_admin.h"
 #include "printer_show.h"
 
+// delvo printer settings (cmd_settings.cpp).
+int PrinterSettingsCommand(const std::vector<std::string>& args);
+
 namespace {
 
 namespace sp = delvo::spooler;
@@ -18,7 +21,8 @@ std::multimap<int, PrinterShowExtension::Show>& Extensions() {
 }
 
 const char kUsage[] =
-    "printer add NAME --model MODEL [--port PORT] [--comment TEXT] | list | show NAME | remove NAME";
+    "printer add NAME --model MODEL [--port PORT] [--comment TEXT] | list | show NAME | remove NAME | "
+    "settings NAME [--set KEY=VALUE ...]";
 
 int Usage() {
     std::fprintf(stderr, "usage: delvo %s\n", kUsage);
@@ -114,6 +118,7 @@ DelvoCommand cmd("printer", kUsage, [](const std::vector<std::string>& args) {
         if (args[0] == "list" && args.size() == 1) return List();
         if (args[0] == "show") return Show(args);
         if (args[0] == "remove") return Remove(args);
+        if (args[0] == "settings") return PrinterSettingsCommand({args.begin() + 1, args.end()});
         return Usage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "delvo printer: %s\n", e.what());

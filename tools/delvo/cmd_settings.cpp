@@ -1,0 +1,268 @@
+// delvo printer settings NAME --set KEY=VALUE ...: changes the printer's
+// default devmode the way the spooler does, through the user-interface
+// library's DrvDocumentProperties, and stores the devmode it hands back.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "command.h"
+#include "common/devmode.h"
+#include "common/helpers.h"
+#include "common/resources.h"
+#include "delvo/spooler_admin.h"
+#include "win/spool.h"
+
+int PrinterSettingsCommand(const std::vector<std::string>& args);
+
+namespace {
+
+const char kUsage[] =
+    "printer settings NAME [--set KEY=VALUE ...]  keys: paper (name or form id), copies, orientation "
+    "(portrait|landscape), source (name or id), duplex (none|long|short), collate (on|off), resolution (dpi)";
+
+typedef LONG (*DocPropsProc)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+typedef DWORD (*DevCapsProc)(HANDLE, LPWSTR, WORD, void*, DEVMODEW*);
+
+constexpr DWORD kInBuffer = 8, kOutBuffer = 2;
+constexpr WORD kDcPapers = 2, kDcBins = 6, kDcBinNames = 12, kDcPaperNames = 16;
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = char(tolower((unsigned char)c));
+    return s;
+}
+
+std::string Narrow(const WCHAR* w, size_t max) {
+    std::string s;
+    for (size_t i = 0; i < max && w[i]; ++i)
+        s += w[i] < 0x80 ? char(w[i]) : '?';
+    return s;
+}
+
+bool Number(const std::string& s, long* out) {
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    *out = strtol(s.c_str(), &end, 10);
+    return *end == 0;
+}
+
+struct Library {
+    HMODULE dll = nullptr;
+    DocPropsProc docProps = nullptr;
+    DevCapsProc devCaps = nullptr;
+    ~Library() {
+        if (dll)
+            FreeLibrary(dll);
+    }
+};
+
+// Looks a name up in one of the driver's lists: the ids of DC_PAPERS or
+// DC_BINS against the names of DC_PAPERNAMES (64 characters each) or
+// DC_BINNAMES (24 characters each).
+bool ListLookup(const Library& lib, HANDLE h, WORD idsIndex, WORD namesIndex, size_t slot, const std::string& value,
+                SHORT* out, std::string* known) {
+    const DWORD n = lib.devCaps(h, nullptr, idsIndex, nullptr, nullptr);
+    if (n == 0xFFFFFFFF || n == 0 || n > 4096)
+        return false;
+    std::vector<WORD> ids(n);
+    std::vector<WCHAR> names(slot * n);
+    lib.devCaps(h, nullptr, idsIndex, ids.data(), nullptr);
+    lib.devCaps(h, nullptr, namesIndex, names.data(), nullptr);
+    long number = 0;
+    const bool numeric = Number(value, &number);
+    for (DWORD i = 0; i < n; ++i) {
+        const std::string name = Narrow(&names[slot * i], slot);
+        // A paper's name may be given without the size that follows it ("A3"
+        // for "A3 297 x 420 mm").
+        const std::string ln = Lower(name), lv = Lower(value);
+        const bool shortName = ln.size() > lv.size() + 1 && ln.compare(0, lv.size(), lv) == 0 &&
+                               ln[lv.size()] == ' ' && isdigit((unsigned char)ln[lv.size() + 1]);
+        if ((numeric && ids[i] == number) || (!numeric && (ln == lv || shortName))) {
+            *out = SHORT(ids[i]);
+            return true;
+        }
+        *known += (known->empty() ? "" : ", ") + name + " (" + std::to_string(ids[i]) + ")";
+    }
+    return false;
+}
+
+// Applies one KEY=VALUE to the devmode; an error message when it cannot.
+std::string Apply(const Library& lib, HANDLE h, const NVModelInfo* model, DEVMODEW* dm, const std::string& setting) {
+    const size_t eq = setting.find('=');
+    if (eq == std::string::npos)
+        return "expected KEY=VALUE, got '" + setting + "'";
+    const std::string key = Lower(setting.substr(0, eq)), value = setting.substr(eq + 1);
+    const std::string v = Lower(value);
+    NVPrivate* p = NVPriv(dm);
+    long n = 0;
+    if (key == "copies") {
+        if (!Number(value, &n) || n < 1 || n > 32767)
+            return "copies must be a number from 1";
+        dm->dmCopies = SHORT(n);
+        dm->dmFields |= DM_COPIES;
+    } else if (key == "orientation") {
+        if (v != "portrait" && v != "landscape")
+            return "orientation is portrait or landscape";
+        dm->dmOrientation = v == "portrait" ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
+        dm->dmFields |= DM_ORIENTATION;
+    } else if (key == "paper") {
+        std::string known;
+        SHORT id = 0;
+        if (!ListLookup(lib, h, kDcPapers, kDcPaperNames, 64, value, &id, &known))
+            return "no paper '" + value + "'; the printer offers: " + known;
+        dm->dmPaperSize = id;
+        dm->dmFields |= DM_PAPERSIZE;
+    } else if (key == "source") {
+        std::string known;
+        SHORT id = 0;
+        if (!ListLookup(lib, h, kDcBins, kDcBinNames, 24, value, &id, &known))
+            return "no paper source '" + value + "'; the printer offers: " + known;
+        dm->dmDefaultSource = id;
+        dm->dmFields |= DM_DEFAULTSOURCE;
+    } else if (key == "duplex") {
+        if (v != "none" && v != "long" && v != "short")
+            return "duplex is none, long or short";
+        dm->dmDuplex = v == "none" ? DMDUP_SIMPLEX : v == "long" ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
+        dm->dmFields |= DM_DUPLEX;
+        if (v == "none")
+            p->LayoutFlags &= ~NVLAYOUT_DUPLEX;
+        else
+            p->LayoutFlags |= NVLAYOUT_DUPLEX;
+    } else if (key == "collate") {
+        if (v != "on" && v != "off")
+            return "collate is on or off";
+        dm->dmCollate = v == "on" ? 1 : 0;
+        p->Collate = v == "on" ? 1 : 0;
+        dm->dmFields |= DM_COLLATE;
+    } else if (key == "resolution") {
+        // The devmode keeps the model's quality code, not dots per inch.
+        std::string known;
+        const NVResolutionEntry* e = NVModelTable<NVResolutionEntry>(model, model->resolutions);
+        for (WORD i = 0; i < model->resolutions.count; ++i) {
+            if (e[i].wZentrim)
+                continue;
+            if (Number(value, &n) && e[i].wDpi == n) {
+                dm->dmPrintQuality = e[i].sCode;
+                p->ResolutionCode = e[i].sCode;
+                return "";
+            }
+            known += (known.empty() ? "" : ", ") + std::to_string(e[i].wDpi);
+        }
+        return "no resolution '" + value + "'; the printer offers: " + known;
+    } else {
+        return "unknown setting '" + key + "'";
+    }
+    return "";
+}
+
+}  // namespace
+
+int PrinterSettingsCommand(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        std::fprintf(stderr, "usage: delvo %s\n", kUsage);
+        return 2;
+    }
+    const std::string printer = args[0];
+    std::vector<std::string> sets;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--set" && i + 1 < args.size())
+            sets.push_back(args[++i]);
+        else if (args[i].rfind("--set=", 0) == 0)
+            sets.push_back(args[i].substr(6));
+        else {
+            std::fprintf(stderr, "usage: delvo %s\n", kUsage);
+            return 2;
+        }
+    }
+    HANDLE h = nullptr;
+    if (!OpenPrinterA((LPSTR)printer.c_str(), &h, nullptr)) {
+        std::fprintf(stderr, "delvo printer settings: no printer named '%s'\n", printer.c_str());
+        return 1;
+    }
+    Library lib;
+    DWORD needed = 0;
+    std::vector<BYTE> info;
+    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+    info.resize(needed ? needed : 1);
+    if (needed && GetPrinterDriverW(h, nullptr, 2, info.data(), needed, &needed))
+        lib.dll = LoadLibraryW(((DRIVER_INFO_2W*)info.data())->pConfigFile);
+    if (lib.dll) {
+        lib.docProps = (DocPropsProc)(void*)GetProcAddress(lib.dll, "DrvDocumentProperties");
+        lib.devCaps = (DevCapsProc)(void*)GetProcAddress(lib.dll, "DrvDeviceCapabilities");
+    }
+    if (!lib.docProps || !lib.devCaps) {
+        std::fprintf(stderr, "delvo printer settings: the printer's user-interface library cannot be loaded\n");
+        ClosePrinter(h);
+        return 1;
+    }
+    const LONG size = lib.docProps(nullptr, h, nullptr, nullptr, nullptr, 0);
+    std::vector<BYTE> current(size > 0 ? size_t(size) : 0), out(current.size());
+    int rc = 0;
+    if (current.empty() || lib.docProps(nullptr, h, nullptr, (DEVMODEW*)current.data(), nullptr, kOutBuffer) != IDOK) {
+        std::fprintf(stderr, "delvo printer settings: the driver gave no devmode for '%s'\n", printer.c_str());
+        rc = 1;
+    }
+    DEVMODEW* dm = (DEVMODEW*)current.data();
+    // The devmode handed out reports dots per inch where the driver keeps
+    // its quality code; the code goes back in.
+    if (!rc)
+        dm->dmPrintQuality = NVPriv(dm)->ResolutionCode;
+    NVModelInfo* model = nullptr;
+    if (LPSTR driver = NVUnicodeToMultibyte(((DRIVER_INFO_2W*)info.data())->pName)) {
+        const int id = NVGetPrinterID(lib.dll, driver);
+        GlobalFree(driver);
+        if (id > 0)
+            model = (NVModelInfo*)NVGetResource(lib.dll, WORD(id), NV_RT_MODELINFO);
+    }
+    if (!rc && !model) {
+        std::fprintf(stderr, "delvo printer settings: the driver has no model record for '%s'\n", printer.c_str());
+        rc = 1;
+    }
+    for (const std::string& s : sets) {
+        if (rc)
+            break;
+        const std::string error = Apply(lib, h, model, dm, s);
+        if (!error.empty()) {
+            std::fprintf(stderr, "delvo printer settings: %s\n", error.c_str());
+            rc = 2;
+        }
+    }
+    if (!rc) {
+        if (lib.docProps(nullptr, h, nullptr, (DEVMODEW*)out.data(), dm, kInBuffer | kOutBuffer) != IDOK) {
+            std::fprintf(stderr, "delvo printer settings: the driver refused the settings\n");
+            rc = 1;
+        }
+    }
+    if (!rc) {
+        DEVMODEW* result = (DEVMODEW*)out.data();
+        const SHORT dpi = result->dmPrintQuality;
+        result->dmPrintQuality = NVPriv(result)->ResolutionCode;   // stored as the driver keeps it
+        std::string error;
+        if (!delvo::spooler::SetDevmode(printer, out, &error)) {
+            std::fprintf(stderr, "delvo printer settings: %s\n", error.c_str());
+            rc = 1;
+        } else {
+            std::printf("%s: paper %d, %d cop%s, %s, source %d, duplex %s, collate %s, %d dpi\n", printer.c_str(),
+                        result->dmPaperSize, result->dmCopies, result->dmCopies == 1 ? "y" : "ies",
+                        result->dmOrientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait",
+                        result->dmDefaultSource,
+                        result->dmDuplex == DMDUP_VERTICAL ? "long" : result->dmDuplex == DMDUP_HORIZONTAL ? "short"
+                                                                                                       : "none",
+                        NVPriv(result)->Collate ? "on" : "off", dpi);
+        }
+    }
+    if (model)
+        GlobalFree(model);
+    ClosePrinter(h);
+    return rc;
+}
+
+namespace {
+DelvoCommand cmd("printer-settings", kUsage, [](const std::vector<std::string>& args) {
+    return PrinterSettingsCommand(args);
+});
+}  // namespace
