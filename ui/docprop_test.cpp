@@ -127,7 +127,8 @@ TEST_F(DocProps, SubstitutionTableFromPrinterDataOrModelDefault) {
     HANDLE h = open("P1");
     UiData* ui = FillUiData(h, nullptr, NV_UI_KIND_DOCUMENT);
     ASSERT_NE(ui, nullptr);
-    EXPECT_GT(ui->wSubstCount, 0);
+    const WORD defaultCount = ui->wSubstCount;
+    EXPECT_GT(defaultCount, 2);
     FreeUiData(ui);
 
     NVSubstEntry table[2] = {};
@@ -141,10 +142,14 @@ TEST_F(DocProps, SubstitutionTableFromPrinterDataOrModelDefault) {
     EXPECT_EQ(std::u16string((const char16_t*)ui->pSubstTable[0].TrueTypeFace), u"Arial");
     FreeUiData(ui);
 
-    // A count that disagrees with the stored table fails the request.
+    // A count that disagrees with the stored table (a write that failed
+    // half-way) gives the model's default table again.
     DWORD three = 3;
     ASSERT_EQ(SetPrinterDataW(h, (LPWSTR)u"NVNumberTTSTable", REG_DWORD, (LPBYTE)&three, 4), 0u);
-    EXPECT_EQ(FillUiData(h, nullptr, NV_UI_KIND_DOCUMENT), nullptr);
+    ui = FillUiData(h, nullptr, NV_UI_KIND_DOCUMENT);
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui->wSubstCount, defaultCount);
+    FreeUiData(ui);
 }
 
 TEST_F(DocProps, BackupAndRestoreKeepOrDropTheChangeWhole) {

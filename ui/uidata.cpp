@@ -80,31 +80,30 @@ void FixMailboxMask(UiData* ui) {
     ui->dwMailboxMask = p->MailboxBin;
 }
 
+// The stored table is taken only when its count and its size agree; any
+// other state (no count, a count of 0, a table of another size, as a write
+// that failed half-way leaves it) gives the model's default table.
 BOOL LoadSubstTable(UiData* ui) {
     DWORD count = 0, type = 0, needed = 0;
     const DWORD rc = GetPrinterDataW(ui->hPrinter, (LPWSTR)u"NVNumberTTSTable", &type, (LPBYTE)&count,
                                      sizeof count, &needed);
-    if (rc != ERROR_SUCCESS || needed != sizeof count || count == 0) {
-        DWORD n = 0;
-        ui->pSubstTable = NVGetDefaultSubstTable(NVUiModule(), ui->hPrinter, ui->pModel->wDefSubstID, &n);
-        ui->wSubstCount = WORD(n);
-        return ui->pSubstTable != nullptr;
+    if (rc == ERROR_SUCCESS && needed == sizeof count && count > 0 && count <= 0xFFFF) {
+        const DWORD size = count * sizeof(NVSubstEntry);
+        if (auto* table = (NVSubstEntry*)GlobalAlloc(GPTR, size)) {
+            if (GetPrinterDataW(ui->hPrinter, (LPWSTR)u"NVTTSTable", &type, (LPBYTE)table, size, &needed) ==
+                    ERROR_SUCCESS &&
+                needed == size) {
+                ui->pSubstTable = table;
+                ui->wSubstCount = WORD(count);
+                return TRUE;
+            }
+            GlobalFree(table);
+        }
     }
-    if (count > 0xFFFF)
-        return FALSE;
-    const DWORD size = count * sizeof(NVSubstEntry);
-    auto* table = (NVSubstEntry*)GlobalAlloc(GPTR, size);
-    if (!table)
-        return FALSE;
-    if (GetPrinterDataW(ui->hPrinter, (LPWSTR)u"NVTTSTable", &type, (LPBYTE)table, size, &needed) !=
-            ERROR_SUCCESS ||
-        needed != size) {
-        GlobalFree(table);
-        return FALSE;
-    }
-    ui->pSubstTable = table;
-    ui->wSubstCount = WORD(count);
-    return TRUE;
+    DWORD n = 0;
+    ui->pSubstTable = NVGetDefaultSubstTable(NVUiModule(), ui->hPrinter, ui->pModel->wDefSubstID, &n);
+    ui->wSubstCount = WORD(n);
+    return ui->pSubstTable != nullptr;
 }
 
 // Binds the watermark store and opens it; a missing library only switches
