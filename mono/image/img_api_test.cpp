@@ -507,3 +507,33 @@ TEST_F(ImgApi, RectanglesBeyondTheImageRepeatItsEdges) {
     ImgCloseTransform(t);
     ImgDestroySession(s);
 }
+
+TEST_F(ImgApi, BandsInAnyOrder) {
+    ImgSession* s = Session();
+    Image pic = Picture(40, 30);
+    ImgTransform* t = OpenChain(s, pic);
+    ASSERT_NE(t, nullptr);
+    // Strips of 7 rows registered bottom first, then one read of everything.
+    for (int y = 28; y >= 0; y -= 7) {
+        ImgDescription d = pic.Desc();
+        d.height = (uint32_t)std::min(7, 30 - y);
+        ASSERT_EQ(ImgAddOutputBand(t, 0, y, &d, pic.Row(y)), 0);
+    }
+    Image out = ReadRect(t, 0, 0, 40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            uint8_t a[3], b[3];
+            pic.Rgb(x, y, a);
+            out.Rgb(x, y, b);
+            ASSERT_EQ(std::memcmp(a, b, 3), 0) << x << "," << y;
+        }
+    // A band whose rows are shorter than its pixels is refused.
+    ImgDescription bad = pic.Desc();
+    bad.rowStride = 10;
+    EXPECT_EQ(ImgAddOutputBand(t, 0, 0, &bad, pic.px.data()), IMG_BAD_ARGUMENT);
+    ImgDescription od = out.Desc();
+    od.bitsPerPixel = 16;
+    EXPECT_EQ(ImgReadOutputRect(t, &od, out.px.data(), 0, 0), IMG_BAD_ARGUMENT);
+    ImgCloseTransform(t);
+    ImgDestroySession(s);
+}
