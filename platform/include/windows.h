@@ -10,3 +10,4 @@
 #include "win/registry.h"
 #include "win/shell.h"
 #include "win/spool.h"
+#include "win/winddi.h"
