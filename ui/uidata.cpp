@@ -205,6 +205,7 @@ UiData* FillUiData(HANDLE hPrinter, const DEVMODEW* pdmIn, WORD wKind) {
         NVValidateDevMode(module, ui->pModel, ui->pDevmode, ui->pDevProp, hPrinter, ui->pFormBase, ui->pPaperTable);
         FixMailboxMask(ui);
     }
+    vGetDeviceHTData(ui, hPrinter, nullptr);
     if (!LoadSubstTable(ui) || !OpenStampStore(ui)) {
         FreeUiData(ui);
         return nullptr;

@@ -67,6 +67,28 @@ typedef int (*NVTAGMergeDatProc)(HANDLE h, int mode);
 // The store handle's language field, written after every open.
 #define NVTAG_LANG_OFFSET 2340
 
+// Device halftone information (printer data "NVCurDevHTInfo").
+#pragma pack(push, 1)
+struct NVDevHTInfo {
+    DWORD HTFlags;
+    DWORD HTPatternSize;
+    DWORD DevPelsDPI;
+    COLORINFO ColorInfo;
+};
+#pragma pack(pop)
+static_assert(sizeof(NVDevHTInfo) == 132);
+
+// The halftone state of one request: sheets of different printers may be
+// open at the same time, so nothing of it is library-wide.
+struct NVHalftoneState {
+    NVDevHTInfo defInfo;
+    NVDevHTInfo curInfo;
+    DWORD dwResX, dwResY;
+    DWORD dwChangeFlags;     // bit 0 colour adjustment changed, bit 4 device information to be saved
+};
+#define NVHT_COLORADJ_CHANGED 0x0001
+#define NVHT_DEVINFO_CHANGED 0x0010
+
 struct UiData {
     HANDLE hHeap;
     DWORD dwPrtSheetState;
@@ -125,6 +147,7 @@ struct UiData {
     DWORD dwMailboxMask;
     WORD wTrackbarJustSet;
     DWORD dwPaperCheckMode;
+    NVHalftoneState ht;
 };
 
 #define NVUI_STAMP_STORE_OPEN 0x0001
@@ -189,6 +212,11 @@ DWORD NVFormGetFileSize(LPCSTR path);
 
 // ---- custom paper sizes in the tag-file store ------------------------------------------
 NVFormBase* NVChangeFormBase(HMODULE module, HANDLE hPrinter, const NVModelInfo* model, const NVFormBase* fb);
+
+// ---- halftone -----------------------------------------------------------------------
+void vGetDeviceHTData(UiData* ui, HANDLE hPrinter, const NVDevHTInfo* def);
+BOOL bSaveDeviceHTData(UiData* ui, HANDLE hPrinter, BOOL bForce);
+LONG vDoColorAdjUI(UiData* ui, LPWSTR title, COLORADJUSTMENT* ca, BOOL colorFlag, BOOL updatePermission);
 
 // ---- dialogs -----------------------------------------------------------------------
 INT_PTR NVDialogBoxParam(HMODULE module, WORD templateId, HWND parent, DLGPROC proc, LPARAM param);
