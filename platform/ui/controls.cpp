@@ -514,3 +514,85 @@ WINBASEAPI BOOL DelvoShowToolTip(HWND tooltip, HWND toolWindow, UINT_PTR toolId,
     if (text && cch > 0) copyTextOut(shown, cch, (LPARAM)text, true);
     return TRUE;
 }
+
+namespace {
+
+int paintTree(HWND h, HDC dc) {
+    auto w = get(h);
+    if (!w || !w->visible) return 0;
+    int sent = 0;
+    HWND parent = w->parent;
+    auto drawItem = [&](UINT type, UINT itemId, UINT state, ULONG_PTR data) {
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = type;
+        dis.CtlID = (UINT)w->id;
+        dis.itemID = itemId;
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = state | (w->enabled ? 0 : ODS_DISABLED) | (GetFocus() == h ? ODS_FOCUS : 0);
+        dis.hwndItem = h;
+        dis.hDC = dc;
+        GetClientRect(h, &dis.rcItem);
+        dis.itemData = data;
+        SendMessageW(parent, WM_DRAWITEM, (WPARAM)w->id, (LPARAM)&dis);
+        ++sent;
+    };
+    auto ctlColor = [&](UINT msg) {
+        if (!parent) return;
+        SendMessageW(parent, msg, (WPARAM)dc, (LPARAM)h);
+        ++sent;
+    };
+    switch (w->kind) {
+    case Kind::Dialog:
+        SendMessageW(h, WM_CTLCOLORDLG, (WPARAM)dc, (LPARAM)h);
+        ++sent;
+        break;
+    case Kind::Button:
+        ctlColor(WM_CTLCOLORBTN);
+        if ((w->style & BS_TYPEMASK) == BS_OWNERDRAW && parent)
+            drawItem(ODT_BUTTON, 0, w->pushed ? ODS_SELECTED : 0, 0);
+        break;
+    case Kind::Static:
+        ctlColor(WM_CTLCOLORSTATIC);
+        if ((w->style & 0x1F) == SS_OWNERDRAW && parent) drawItem(ODT_STATIC, 0, 0, 0);
+        break;
+    case Kind::Edit:
+        ctlColor((w->style & ES_READONLY) || !w->enabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+        break;
+    case Kind::List:
+    case Kind::Combo: {
+        ctlColor(w->kind == Kind::List ? WM_CTLCOLORLISTBOX : WM_CTLCOLOREDIT);
+        bool owner = w->kind == Kind::List ? (w->style & LBS_OWNERDRAWFIXED) != 0 : (w->style & CBS_OWNERDRAWFIXED) != 0;
+        if (owner && parent) {
+            size_t n = w->items.size();
+            for (size_t i = 0; i < n; ++i) {
+                auto cur = get(h);
+                if (!cur || i >= cur->items.size()) break;
+                bool sel = multiSel(cur) ? cur->items[i].selected : cur->cur == (int)i;
+                drawItem(cur->kind == Kind::List ? ODT_LISTBOX : ODT_COMBOBOX, (UINT)i, sel ? ODS_SELECTED : 0,
+                         (ULONG_PTR)cur->items[i].data);
+            }
+        }
+        break;
+    }
+    case Kind::User:
+        SendMessageW(h, WM_PAINT, 0, 0);
+        ++sent;
+        break;
+    default:
+        break;
+    }
+    std::vector<HWND> kids;
+    if (auto cur = get(h)) kids = cur->children;
+    for (HWND k : kids) sent += paintTree(k, dc);
+    return sent;
+}
+
+}  // namespace
+
+WINBASEAPI int DelvoPaintWindow(HWND h) {
+    if (!get(h)) return 0;
+    HDC dc = GetDC(h);
+    int sent = paintTree(h, dc);
+    ReleaseDC(h, dc);
+    return sent;
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 #include "windows.h"
 
@@ -451,6 +452,60 @@ TEST(CrossProcess, FindWindowAndSendMessageToAnotherProcess) {
     EXPECT_EQ(FindWindowA(nullptr, title.c_str()), nullptr);
     close(ready[0]);
     close(ready[1]);
+}
+
+}  // namespace
+
+namespace {
+
+struct PaintLog {
+    std::vector<std::tuple<UINT, UINT, UINT, ULONG_PTR>> draws;  // control id, row, state, data
+    int ctlColors = 0;
+};
+
+INT_PTR PaintProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* log = (PaintLog*)GetWindowLongA(h, DWL_USER);
+    if (msg == WM_INITDIALOG) {
+        SetWindowLongA(h, DWL_USER, lp);
+        return TRUE;
+    }
+    if (msg == WM_DRAWITEM) {
+        auto* d = (DRAWITEMSTRUCT*)lp;
+        log->draws.emplace_back(d->CtlID, d->itemID, d->itemState, d->itemData);
+        return TRUE;
+    }
+    if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) {
+        ++log->ctlColors;
+        return 0;
+    }
+    return FALSE;
+}
+
+TEST(Paint, OwnerDrawnItemsAndControlColours) {
+    const DLGITEMTEMPLATE items[] = {
+        {"listbox", "", 301, LBS_OWNERDRAWFIXED, 0, 0, 50, 50},
+        {"button", "", 302, BS_OWNERDRAW, 0, 60, 50, 14},
+        {"static", "x", 303, SS_LEFT, 0, 80, 50, 8},
+    };
+    std::string title = "Paint " + std::to_string(getpid());
+    const DLGTEMPLATE t = {DELVO_DLG_MAGIC, WS_POPUP | WS_VISIBLE, 0, 0, 0, 60, 90, title.c_str(), "Arial", 8, items, 3};
+    PaintLog log;
+    HWND h = CreateDialogIndirectParamA(nullptr, &t, nullptr, PaintProc, (LPARAM)&log);
+    ASSERT_NE(h, nullptr);
+    HWND list = GetDlgItem(h, 301);
+    SendMessageA(list, LB_ADDSTRING, 0, 0xA1);  // owner-drawn rows without strings keep the value as data
+    SendMessageA(list, LB_ADDSTRING, 0, 0xB2);
+    SendMessageA(list, LB_SETCURSEL, 1, 0);
+    EnableWindow(GetDlgItem(h, 302), FALSE);
+    EXPECT_EQ(DelvoPaintWindow(h), 1 + 3 + 2 + 1);  // the dialog, three controls, two rows, one button
+    ASSERT_EQ(log.draws.size(), 3u);
+    EXPECT_EQ(log.draws[0], std::make_tuple(301u, 0u, 0u, (ULONG_PTR)0xA1));
+    EXPECT_EQ(log.draws[1], std::make_tuple(301u, 1u, (UINT)ODS_SELECTED, (ULONG_PTR)0xB2));
+    EXPECT_EQ(std::get<2>(log.draws[2]) & ODS_DISABLED, (UINT)ODS_DISABLED);
+    EXPECT_EQ(log.ctlColors, 4);
+    ShowWindow(h, SW_HIDE);
+    EXPECT_EQ(DelvoPaintWindow(h), 0);
+    DestroyWindow(h);
 }
 
 }  // namespace

@@ -774,6 +774,14 @@ WINBASEAPI void DelvoSetIdleHook(DelvoIdleHook hook, void* context);
 // the text it would show is copied (UTF-8). FALSE when there is no such tool.
 WINBASEAPI BOOL DelvoShowToolTip(HWND tooltip, HWND toolWindow, UINT_PTR toolId, LPSTR text, int cch);
 
+// Paints a window and its children as a display would: the control-colour
+// messages go to each control's parent (WM_CTLCOLORDLG to a dialog itself),
+// owner-drawn buttons and statics and every row of an owner-drawn list or
+// combo box are drawn through WM_DRAWITEM to the parent, and windows of
+// registered classes get WM_PAINT. Hidden windows are skipped. Returns the
+// number of messages sent.
+WINBASEAPI int DelvoPaintWindow(HWND hWnd);
+
 // Windows of other processes. A process that serves them (a program other
 // processes find by title and send messages to) says so once; from then on
 // its top-level windows are listed in the user's private runtime folder
