@@ -1,0 +1,127 @@
+// The device-font face list from the model's and the font cards' directories.
+#include <cstring>
+#include <memory>
+#include "ui_fixture.h"
+
+namespace {
+
+struct FontDef {
+    const char* face;
+    WORD id;
+    WORD weight;
+    BYTE italic;
+    BYTE charset;
+};
+
+std::vector<BYTE> Directory(std::initializer_list<FontDef> fonts) {
+    std::vector<BYTE> d(2);
+    const WORD count = WORD(fonts.size());
+    std::memcpy(d.data(), &count, 2);
+    for (const FontDef& f : fonts) {
+        std::vector<BYTE> body(48, 0);
+        body[14] = f.italic;
+        std::memcpy(&body[18], &f.weight, 2);
+        body[20] = f.charset;
+        std::memcpy(&body[40], &f.id, 2);
+        const DWORD nameAt = 48;
+        std::memcpy(&body[44], &nameAt, 4);
+        body.insert(body.end(), f.face, f.face + std::strlen(f.face) + 1);
+        const WORD length = WORD(body.size() + 4), idAt = 40;
+        d.insert(d.end(), (const BYTE*)&length, (const BYTE*)&length + 2);
+        d.insert(d.end(), (const BYTE*)&idAt, (const BYTE*)&idAt + 2);
+        d.insert(d.end(), body.begin(), body.end());
+    }
+    return d;
+}
+
+class DevFonts : public UiFixture {
+protected:
+    void useDirectories(std::vector<std::pair<WORD, std::vector<BYTE>>> dirs) {
+        dirs_ = std::move(dirs);
+        auto res = NVModelResources();
+        resources_.assign(res.begin(), res.end());
+        for (auto& [id, bytes] : dirs_)
+            resources_.push_back({MAKEINTRESOURCEA(NV_RT_FONTDIR), MAKEINTRESOURCEA(id), bytes.data(), DWORD(bytes.size())});
+        auto str = NVModelStrings();
+        table_ = {nullptr, 0, resources_.data(), DWORD(resources_.size()), str.data(), DWORD(str.size()), nullptr};
+        if (!saved_)
+            saved_ = NVUiModule();
+        // Each table under a name of its own: the loader keeps a module per name.
+        static int serial = 0;
+        tables_.push_back(std::make_unique<DelvoModuleTable>(table_));
+        const std::string name = "ui351fonts" + std::to_string(++serial) + ".dll";
+        NVUiSetModule(DelvoModuleFromTable(name.c_str(), tables_.back().get()));
+    }
+    void TearDown() override {
+        if (saved_)
+            NVUiSetModule(saved_);
+        UiFixture::TearDown();
+    }
+    std::vector<std::pair<WORD, std::vector<BYTE>>> dirs_;
+    std::vector<DelvoResource> resources_;
+    DelvoModuleTable table_ = {};
+    // Modules made from tables stay registered: the tables live on.
+    static inline std::vector<std::unique_ptr<DelvoModuleTable>> tables_;
+    HMODULE saved_ = nullptr;
+};
+
+TEST_F(DevFonts, FacesWithTheirStylesFromModelAndCard) {
+    useDirectories({{1, Directory({{"Mincho", 11, 400, 0, 0}, {"Mincho", 12, 700, 0, 0}, {"BoldOnly", 21, 700, 0, 0},
+                                   {"Local", 31, 400, 0, 0xFF}, {"Twin", 41, 700, 0, 0}, {"Twin", 42, 700, 1, 0}})},
+                    {300, Directory({{"Mincho", 13, 400, 1, 0}, {"Card", 51, 400, 0, 0}})}});
+    NVDeviceProperty prop = storeDefaultProperty("P1", 1);
+    prop.FontCardCount = 1;
+    prop.FontCards[0] = 300;
+    ASSERT_TRUE(NVSetPrinterData(open("P1"), &prop));
+    UiData* ui = FillUiData(open("P1"), nullptr, NV_UI_KIND_DOCUMENT);
+    ASSERT_NE(ui, nullptr);
+    ui->pDevProp->FontCardCount = 1;   // validation may drop an unknown card
+    ui->pDevProp->FontCards[0] = 300;
+    ASSERT_TRUE(NVDevFontMakeList(ui));
+    // English user: the font offered only with the localised interface is left out.
+    ASSERT_EQ(ui->wDevFontCount, 4);
+    const int mincho = NVDevFontGetPosByName(ui, (LPCWSTR)u"Mincho");
+    ASSERT_EQ(mincho, 0);
+    const NVDevFontEntry& m = ui->pDevFontList[mincho];
+    EXPECT_EQ(m.wRegularID, 11);
+    EXPECT_EQ(m.wBoldID, 12);
+    EXPECT_EQ(m.wItalicID, 13) << "the card fills the style the model lacks";
+    EXPECT_EQ(m.bBoldOK, 1u);
+    EXPECT_EQ(m.bItalicOK, 1u);
+    const NVDevFontEntry& b = ui->pDevFontList[NVDevFontGetPosByName(ui, (LPCWSTR)u"BoldOnly")];
+    EXPECT_EQ(b.bBoldOK, 0u) << "a face only in bold offers no bold choice";
+    const NVDevFontEntry& t = ui->pDevFontList[NVDevFontGetPosByName(ui, (LPCWSTR)u"Twin")];
+    EXPECT_EQ(t.bBoldOK, 0u);
+    EXPECT_EQ(t.bItalicOK, 1u);
+    EXPECT_EQ(NVDevFontGetPosByName(ui, (LPCWSTR)u"Local"), -1);
+    EXPECT_EQ(NVDevFontGetNameByID(ui, 42), &t);
+    EXPECT_EQ(NVDevFontGetNameByID(ui, 99), nullptr);
+    FreeUiData(ui);
+
+    // A Portuguese user gets the localised font too.
+    delvo::config::SetUserLangID(0x0416);
+    ui = FillUiData(open("P1"), nullptr, NV_UI_KIND_DOCUMENT);
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(NVDevFontMakeList(ui));
+    EXPECT_GE(NVDevFontGetPosByName(ui, (LPCWSTR)u"Local"), 0);
+    FreeUiData(ui);
+}
+
+TEST_F(DevFonts, DamagedOrMissingDirectoryFails) {
+    std::vector<BYTE> bad = Directory({{"Mincho", 11, 400, 0, 0}});
+    const WORD huge = 4000;
+    std::memcpy(&bad[2], &huge, 2);   // the entry claims to run past the resource
+    useDirectories({{1, bad}});
+    UiData* ui = FillUiData(open("P1"), nullptr, NV_UI_KIND_DOCUMENT);
+    ASSERT_NE(ui, nullptr);
+    EXPECT_FALSE(NVDevFontMakeList(ui));
+    EXPECT_EQ(ui->hDevFontList, nullptr);
+    FreeUiData(ui);
+    useDirectories({});
+    ui = FillUiData(open("P1"), nullptr, NV_UI_KIND_DOCUMENT);
+    ASSERT_NE(ui, nullptr);
+    EXPECT_FALSE(NVDevFontMakeList(ui));
+    FreeUiData(ui);
+}
+
+}  // namespace
