@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,8 @@ namespace delvo::spool {
 namespace {
 
 using store::Stmt;
+
+constexpr int kPortTimeoutSeconds = 60;
 
 std::mutex g_hookLock;
 unsigned g_failIn = 0;
@@ -302,6 +305,10 @@ std::unique_ptr<PortWriter> OpenPort(const PortAddress& address, DWORD* error, s
         for (addrinfo* ai = res; ai; ai = ai->ai_next) {
             fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
             if (fd < 0) continue;
+            // A printer that stops answering fails the job instead of
+            // holding it forever (the limit also bounds the connect).
+            timeval limit{kPortTimeoutSeconds, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
             if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) break;
             ::close(fd);
             fd = -1;
