@@ -366,4 +366,44 @@ TEST_F(Job, SameJobToALoopbackTcpPortArrivesWhole) {
     EXPECT_EQ(Count(NVDecodeStream(received), "FF"), 3u);
 }
 
+
+// The delvo program next to the driver directory, or empty when not built.
+std::string DelvoProgram() {
+    const char* driverDir = getenv("DELVO_DRIVER_DIR");
+    std::string path = std::string(driverDir ? driverDir : ".") + "/../bin/delvo";
+    return access(path.c_str(), X_OK) == 0 ? path : std::string();
+}
+
+std::string RunCommand(const std::string& cmd, int* status) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    *status = pclose(p);
+    return out;
+}
+
+TEST_F(Job, DelvoPrintThenDecodeShowsAFramedJob) {
+    std::string delvo = DelvoProgram();
+    if (delvo.empty()) GTEST_SKIP() << "the delvo program is not built";
+    std::string file = dir_ + "/out.prn";
+    int status = -1;
+    std::string said = RunCommand(delvo + " print --printer Laser --pages 3 --out '" + file + "'", &status);
+    ASSERT_EQ(status, 0) << said;
+    std::string listing = RunCommand(delvo + " decode '" + file + "'", &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = listing.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(listing.substr(at, nl - at));
+    EXPECT_EQ(Count(lines, "FF"), 3u);
+    EXPECT_EQ(Count(lines, "@KWL SE LA=TAVLIN"), 1u);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "ESC 0x01");
+    EXPECT_EQ(lines.back(), "@KWL");
+    EXPECT_EQ(Port(), "");  // the job went into the file, not to the port
+    RunCommand(delvo + " print --printer Nobody 2>/dev/null", &status);
+    EXPECT_NE(status, 0);
+}
+
 }  // namespace
