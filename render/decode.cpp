@@ -1,5 +1,7 @@
 #include "decode.h"
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -35,6 +37,7 @@ std::vector<std::string> NVDecodeStream(const std::string& s) {
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == 0x1D) {
+            const size_t i0 = i;
             size_t j = i + 1;
             while (j < n && IsParam(static_cast<unsigned char>(s[j]))) j++;
             size_t k = j;
@@ -46,6 +49,16 @@ std::vector<std::string> NVDecodeStream(const std::string& s) {
                 cmd += s.substr(j, k + 1 - j);
                 out.push_back(cmd);
                 i = k + 1;
+                // Commands whose first parameter counts the raw bytes after them.
+                const std::string letters = s.substr(j, k + 1 - j);
+                if (letters == "ec{E" || letters == "ccr{E") {
+                    size_t n = static_cast<size_t>(std::strtoul(s.c_str() + i0 + 1, nullptr, 10));
+                    if (n > s.size() - i) n = s.size() - i;
+                    std::string data = s.substr(i, n);
+                    bool text = std::all_of(data.begin(), data.end(), [](char ch) { return ch > 0x20 && ch < 0x7F; });
+                    out.push_back("DATA " + std::to_string(n) + (text ? ": " + data : " bytes"));
+                    i += n;
+                }
                 continue;
             }
         } else if (c == '@' && s.compare(i, 4, "@KWL") == 0) {

@@ -234,9 +234,11 @@ TEST(JobInfo, EscapeThatDoesNotFitIsDropped) {
 
 TEST(Decoder, ListsLinesCommandsAndControls) {
     std::string s = "\x1bS\x1b\x1bS\x1c\x1bz" + std::string(2, '\0') + "\x1b\x01@KWL \n@KWL SE LA=TAVLIN\n" +
-                    "\x1d" "0;.12muE\x1d" "rhE\x1d" "-1;4960;7015psE\x0c";
+                    "\x1d" "0;.12muE\x1d" "rhE\x1d" "-1;4960;7015psE\x0c" "\x1d" "4;1ec{EbGlG\x1d" "8;1ccr{E" +
+                    std::string("\0\0\x14\x28\x3c\x50\x64\x64", 8) + "\x1d" "1pmP";
     std::vector<std::string> want = {"ESC S ESC ESC S 0x1C ESC z 0x00 0x00 ESC 0x01", "@KWL", "@KWL SE LA=TAVLIN",
-                                     "GS 0;.12 muE", "GS rhE", "GS -1;4960;7015 psE", "FF"};
+                                     "GS 0;.12 muE", "GS rhE", "GS -1;4960;7015 psE", "FF",
+                                     "GS 4;1 ec{E", "DATA 4: bGlG", "GS 8;1 ccr{E", "DATA 8 bytes", "GS 1 pmP"};
     EXPECT_EQ(NVDecodeStream(s), want);
 }
 
