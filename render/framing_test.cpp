@@ -2,6 +2,7 @@
 // without the job language, and the mailbox and job-information lines that
 // the spool side writes where the rendering side asked for them.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include "decode.h"
 #include "format.h"
@@ -115,6 +116,45 @@ TEST(Framing, OutputUnitsOfThePageLanguage) {
         NVFlushChnl(&p.dev.Chnl);
         EXPECT_EQ(PrinterRecorder::bytes, std::string(row.gs) + row.kwl) << row.unit;
     }
+}
+
+TEST(Framing, FirstPageHeaderAsksForJobInformation) {
+    HMODULE module = LoadLibraryA("gfx351.dll");
+    BlockRecorder r;
+    DEVDATA dev{};
+    dev.hModule = module;
+    dev.Chnl = r.ch;
+    dev.Chnl.lJobId = 5;
+    NVStartBlockChnl(&dev.Chnl);
+    dev.flDevice = NV_FLDEV_KWL | NV_FLDEV_STARTJOB;
+    PRINTERSTATUS& ps = dev.PrinterStatus;
+    ps.wModelId = 1;
+    ps.wXRes = ps.wYRes = 300;
+    ps.wOutPaperSize = 9;
+    ps.wPaperSource = 1;
+    ps.wModelFlags2 = 0x800;
+    ps.wCopies = 1;
+    ps.ptPrintable = {2360, 3388};
+    EXPECT_TRUE(_PageSetUp(&dev, TRUE));
+    NVFlushChnl(&dev.Chnl);
+    auto out = r.Decoded();
+    ASSERT_GE(out.size(), 6u);
+    std::vector<std::string> head(out.begin(), out.begin() + 6);
+    std::vector<std::string> want = {"ESC 0x01", "@KWL", "@KWL SJ ID=WindowsNT", "UMD 300/0", "@KWL SE LA=TAVLIN",
+                                     "@KWL SET RS=QK PU=1 PS=A4 ZO=OFF EC=ON DX=OFF TO=0 LO=0"};
+    EXPECT_EQ(head, want);
+    EXPECT_EQ(ps.wKwlState & 0x2, 0x2);
+    EXPECT_EQ(out.back(), "GS 0 pmP");
+    EXPECT_NE(std::find(out.begin(), out.end(), "GS 0;.24 muE"), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(), "UMD 10/0"), out.end());
+
+    // The next page: the short set-up, no header.
+    r.blocks.clear();
+    EXPECT_TRUE(_PageSetUp(&dev, FALSE));
+    NVFlushChnl(&dev.Chnl);
+    want = {"UMD 10/0", "GS 0;0 loE", "GS 0;0;2360;3388 caE", "GS 0 pmP"};
+    EXPECT_EQ(r.Decoded(), want);
+    FreeLibrary(module);
 }
 
 }  // namespace
