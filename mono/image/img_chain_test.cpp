@@ -217,6 +217,8 @@ struct BandCase {
     uint32_t mode, dhTimes;
 };
 
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+
 class OneBandOrMany : public EnvTest, public ::testing::WithParamInterface<BandCase> {};
 
 TEST_P(OneBandOrMany, GiveTheSameImage) {
