@@ -765,7 +765,8 @@ WINBASEAPI DWORD DelvoTimerCount(HWND hWnd);
 // queue is empty: how a test acts "as a person" while a dialog is up. The
 // hook answers TRUE when it did something. When nothing can bring a
 // message (no hook action, no timer, no other process), the modal loop
-// ends with -1 rather than waiting for ever.
+// ends with -1 rather than waiting for ever; GetMessage likewise answers -1
+// (ERROR_TIMEOUT) once no other thread has posted for 200 ms.
 typedef BOOL (*DelvoIdleHook)(void* context);
 WINBASEAPI void DelvoSetIdleHook(DelvoIdleHook hook, void* context);
 
