@@ -36,16 +36,23 @@ const char* IconvName(UINT cp) {
 
 // One conversion descriptor per thread and direction: iconv_t is not safe to
 // share between threads.
+struct ConverterCache {
+    std::map<std::pair<std::string, std::string>, iconv_t> open;
+    ~ConverterCache() {
+        for (auto& [key, cd] : open) iconv_close(cd);
+    }
+};
+
 iconv_t Converter(const char* to, const char* from) {
-    thread_local std::map<std::pair<std::string, std::string>, iconv_t> cache;
+    thread_local ConverterCache cache;
     auto key = std::make_pair(std::string(to), std::string(from));
-    auto it = cache.find(key);
-    if (it != cache.end()) {
+    auto it = cache.open.find(key);
+    if (it != cache.open.end()) {
         iconv(it->second, nullptr, nullptr, nullptr, nullptr);
         return it->second;
     }
     iconv_t cd = iconv_open(to, from);
-    if (cd != (iconv_t)-1) cache[key] = cd;
+    if (cd != (iconv_t)-1) cache.open[key] = cd;
     return cd;
 }
 

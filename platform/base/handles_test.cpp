@@ -38,11 +38,12 @@ TEST(Threads, CriticalSectionsAreRecursiveLocks) {
     EnterCriticalSection(&cs);  // the owner may enter again
     EXPECT_EQ(cs.RecursionCount, 2);
     std::atomic<int> got{-1};
+    std::pair<CRITICAL_SECTION*, std::atomic<int>*> args(&cs, &got);
     HANDLE t = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
         auto* c = static_cast<std::pair<CRITICAL_SECTION*, std::atomic<int>*>*>(p);
         c->second->store(TryEnterCriticalSection(c->first));
         return 0;
-    }, new std::pair<CRITICAL_SECTION*, std::atomic<int>*>(&cs, &got), 0, nullptr);
+    }, &args, 0, nullptr);
     WaitForSingleObject(t, INFINITE);
     CloseHandle(t);
     EXPECT_EQ(got.load(), FALSE);

@@ -33,11 +33,19 @@ struct Module {
     std::map<WORD, std::pair<DelvoResource, std::vector<WCHAR>>> stringBlocks;
 };
 
-std::recursive_mutex g_mutex;
-std::vector<Module*> g_modules;
-std::map<std::string, const DelvoModuleTable*> g_registered;
-std::set<std::string> g_failingLoads;
-std::map<std::string, std::set<std::string>> g_removedExports;  // key -> names / "#ordinal"
+// The loader's state lives until the process ends: modules may still be
+// freed while static objects are being destroyed.
+struct Loader {
+    std::recursive_mutex mutex;
+    std::vector<Module*> modules;
+    std::map<std::string, const DelvoModuleTable*> registered;
+    std::set<std::string> failingLoads;
+    std::map<std::string, std::set<std::string>> removedExports;  // key -> names / "#ordinal"
+};
+Loader& L() {
+    static Loader* loader = new Loader;
+    return *loader;
+}
 
 // The loader's name of a file: lower case, ".dll" when it has no extension.
 std::string Normalise(std::string_view name) {
@@ -50,18 +58,18 @@ std::string Normalise(std::string_view name) {
 bool HasFolder(std::string_view name) { return name.find_first_of("\\/:") != std::string_view::npos; }
 
 Module* FindByKey(const std::string& key) {
-    for (Module* m : g_modules)
+    for (Module* m : L().modules)
         if (m->key == key) return m;
     return nullptr;
 }
 
 Module* FindByPath(const std::string& path) {
-    for (Module* m : g_modules)
+    for (Module* m : L().modules)
         if (!m->path.empty() && m->path == path) return m;
     return nullptr;
 }
 
-bool Valid(Module* m) { return std::find(g_modules.begin(), g_modules.end(), m) != g_modules.end(); }
+bool Valid(Module* m) { return std::find(L().modules.begin(), L().modules.end(), m) != L().modules.end(); }
 
 std::string ProgramPath() {
     char buf[PATH_MAX];
@@ -80,7 +88,7 @@ Module* ProgramModule() {
             if (auto get = reinterpret_cast<const DelvoModuleTable* (*)()>(dlsym(self, "DelvoGetModuleTable")))
                 m->table = get();
         }
-        g_modules.push_back(m);
+        L().modules.push_back(m);
         return m;
     }();
     return program;
@@ -112,10 +120,10 @@ std::string SearchDriverDirectory(const std::string& key) {
 
 // Calls the entry with DLL_PROCESS_ATTACH; on refusal the module goes again.
 HMODULE Attach(Module* m) {
-    g_modules.push_back(m);
+    L().modules.push_back(m);
     if (m->table && m->table->entry &&
         !m->table->entry(reinterpret_cast<HINSTANCE>(m), DLL_PROCESS_ATTACH, nullptr)) {
-        g_modules.erase(std::find(g_modules.begin(), g_modules.end(), m));
+        L().modules.erase(std::find(L().modules.begin(), L().modules.end(), m));
         if (m->dl) dlclose(m->dl);
         delete m;
         SetLastError(ERROR_DLL_INIT_FAILED);
@@ -129,21 +137,21 @@ HMODULE Load(const std::string& name) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    std::lock_guard l(g_mutex);
+    std::lock_guard l(L().mutex);
     ProgramModule();
     std::string key = Normalise(name);
-    if (g_failingLoads.count(key)) {
+    if (L().failingLoads.count(key)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    auto reg = g_registered.find(key);
-    if (reg != g_registered.end() || !HasFolder(name)) {
+    auto reg = L().registered.find(key);
+    if (reg != L().registered.end() || !HasFolder(name)) {
         if (Module* m = FindByKey(key)) {
             if (!m->permanent) ++m->refs;
             return reinterpret_cast<HMODULE>(m);
         }
     }
-    if (reg != g_registered.end()) {
+    if (reg != L().registered.end()) {
         auto* m = new Module;
         m->key = key;
         m->table = reg->second;
@@ -171,7 +179,8 @@ HMODULE Load(const std::string& name) {
     }
     void* dl = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
+        // The file is there but is no loadable library (or lacks one it needs).
+        SetLastError(ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
     auto* m = new Module;
@@ -243,7 +252,7 @@ HRSRC Find(HMODULE h, LPCSTR name, LPCSTR type) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::lock_guard l(g_mutex);
+    std::lock_guard l(L().mutex);
     Module* m = FromHandle(h);
     if (!m) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -293,40 +302,40 @@ std::string NarrowName(LPCWSTR p) {
 }  // namespace
 
 void DelvoResetModuleHooks() {
-    std::lock_guard l(g_mutex);
-    g_failingLoads.clear();
-    g_removedExports.clear();
+    std::lock_guard l(L().mutex);
+    L().failingLoads.clear();
+    L().removedExports.clear();
 }
 
 WINBASEAPI void DelvoFailModuleLoad(LPCSTR fileName, BOOL fails) {
-    std::lock_guard l(g_mutex);
-    if (fails) g_failingLoads.insert(Normalise(fileName));
-    else g_failingLoads.erase(Normalise(fileName));
+    std::lock_guard l(L().mutex);
+    if (fails) L().failingLoads.insert(Normalise(fileName));
+    else L().failingLoads.erase(Normalise(fileName));
 }
 
 WINBASEAPI void DelvoRemoveExport(LPCSTR fileName, LPCSTR procName) {
-    std::lock_guard l(g_mutex);
-    g_removedExports[Normalise(fileName)].insert(ExportKey(procName));
+    std::lock_guard l(L().mutex);
+    L().removedExports[Normalise(fileName)].insert(ExportKey(procName));
 }
 
 WINBASEAPI void DelvoRegisterModule(LPCSTR fileName, const DelvoModuleTable* table) {
-    std::lock_guard l(g_mutex);
-    if (table) g_registered[Normalise(fileName)] = table;
-    else g_registered.erase(Normalise(fileName));
+    std::lock_guard l(L().mutex);
+    if (table) L().registered[Normalise(fileName)] = table;
+    else L().registered.erase(Normalise(fileName));
 }
 
 WINBASEAPI HMODULE DelvoModuleFromTable(LPCSTR fileName, const DelvoModuleTable* table) {
-    std::lock_guard l(g_mutex);
+    std::lock_guard l(L().mutex);
     ProgramModule();
     std::string key = Normalise(fileName);
-    for (Module* m : g_modules)
+    for (Module* m : L().modules)
         if (m->permanent && m->key == key && m->table == table) return reinterpret_cast<HMODULE>(m);
     auto* m = new Module;
     m->key = key;
     m->table = table;
     m->permanent = true;
     m->refs = 1;
-    g_modules.push_back(m);
+    L().modules.push_back(m);
     return reinterpret_cast<HMODULE>(m);
 }
 
@@ -347,7 +356,7 @@ WINBASEAPI HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
 }
 
 WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
-    std::lock_guard l(g_mutex);
+    std::lock_guard l(L().mutex);
     if (!hLibModule) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -358,7 +367,7 @@ WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
         return FALSE;
     }
     if (m->permanent || --m->refs > 0) return TRUE;
-    g_modules.erase(std::find(g_modules.begin(), g_modules.end(), m));
+    L().modules.erase(std::find(L().modules.begin(), L().modules.end(), m));
     if (m->table && m->table->entry) m->table->entry(reinterpret_cast<HINSTANCE>(m), DLL_PROCESS_DETACH, nullptr);
     if (m->dl) dlclose(m->dl);
     delete m;
@@ -366,7 +375,7 @@ WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
 }
 
 WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
-    std::lock_guard l(g_mutex);
+    std::lock_guard l(L().mutex);
     Module* m = FromHandle(hModule);
     if (!m) {
         SetLastError(ERROR_MOD_NOT_FOUND);
@@ -376,8 +385,8 @@ WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    auto removed = g_removedExports.find(m->key);
-    if (removed != g_removedExports.end() && removed->second.count(ExportKey(lpProcName))) {
+    auto removed = L().removedExports.find(m->key);
+    if (removed != L().removedExports.end() && removed->second.count(ExportKey(lpProcName))) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
@@ -397,7 +406,7 @@ WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 }
 
 WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
-    std::lock_guard l(g_mutex);
+    std::lock_guard l(L().mutex);
     if (!lpModuleName) return reinterpret_cast<HMODULE>(ProgramModule());
     ProgramModule();
     Module* m = nullptr;
@@ -420,7 +429,7 @@ WINBASEAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
 // The module's file as a Windows path: its folder under a mapped drive, or
 // the Linux path with backslashes.
 static bool ModuleFileName(HMODULE h, std::string& out) {
-    std::lock_guard l(g_mutex);
+    std::lock_guard l(L().mutex);
     Module* m = FromHandle(h);
     if (!m) {
         SetLastError(ERROR_MOD_NOT_FOUND);

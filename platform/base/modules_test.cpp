@@ -86,6 +86,15 @@ TEST_F(Modules, LoadsByPathAndReportsItsFileName) {
 TEST_F(Modules, FailuresSetTheSystemsCodes) {
     EXPECT_EQ(LoadLibraryA("nosuchmodule.dll"), nullptr);
     EXPECT_EQ(GetLastError(), 126u);
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string notALibrary = std::string(self) + ".txt";
+    HANDLE f = CreateFileA(notALibrary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+    EXPECT_EQ(LoadLibraryA(notALibrary.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), 193u);
+    DeleteFileA(notALibrary.c_str());
     setenv("TESTMOD_REFUSE", "1", 1);
     EXPECT_EQ(LoadLibraryA("testmod.dll"), nullptr);  // the entry said FALSE
     EXPECT_EQ(GetModuleHandleA("testmod.dll"), nullptr);
