@@ -263,8 +263,11 @@ int32_t ImgCreateSession(uint32_t conversionRequested, uint32_t enlargementAllow
     s->L[0] = L;
     s->L[1] = L + 256;
     s->L[2] = L + 512;
+    // A pattern file too short for its bits counts as missing.
     auto load = [&](int place, uint32_t id) {
-        return CurrentEnv().LoadPattern(resources, id, &s->pattern[place], &s->patternSize[place]);
+        const uint32_t side = id == 4 ? 256 : 128;
+        return CurrentEnv().LoadPattern(resources, id, &s->pattern[place], &s->patternSize[place]) &&
+               s->patternSize[place] >= 1078 + side * side;
     };
     if (s->request.filterKind == 2) {
         if (!load(0, 3) || !load(1, 2) || !load(2, 1)) return fail(IMG_NO_PATTERN);

@@ -110,6 +110,9 @@ TEST_F(ImgApi, PatternBitmapsComeFromTheResourceModule) {
     EXPECT_EQ(env.patternsLocked, 0);
     req = Request(-1, 3);
     EXPECT_EQ(ImgCreateSession(1, 1, &req, &s, kModule), IMG_NO_PATTERN);
+    env.AddPattern(4, 128, [](int, int) { return 0; });   // too small for its 256 x 256 bits
+    EXPECT_EQ(ImgCreateSession(1, 1, &req, &s, kModule), IMG_NO_PATTERN);
+    EXPECT_EQ(env.patternsLocked, 0);
     env.AddPattern(4, 256, [](int, int) { return 0; });
     ASSERT_EQ(ImgCreateSession(1, 1, &req, &s, kModule), 0);
     EXPECT_EQ(env.patternsLocked, 1);
