@@ -100,6 +100,7 @@ struct State {
     DWORD tick = 0;
     std::map<char, Drive> drives;
     std::string uncRoot, windowsDir, systemDir, driverDir, tempFolder;
+    bool tempInShared = false;  // the default folder inside the shared /tmp
 };
 
 std::mutex g_mutex;
@@ -166,7 +167,10 @@ void Defaults(State& s) {
     char real[PATH_MAX];
     if (realpath(s.driverDir.c_str(), real)) s.driverDir = real;
     std::string tmp = Env("DELVO_TEMP_DIR");
-    if (tmp.empty()) tmp = (Env("TMPDIR").empty() ? std::string("/tmp") : Env("TMPDIR")) + "/delvo-" + s.user;
+    if (tmp.empty()) {
+        tmp = (Env("TMPDIR").empty() ? std::string("/tmp") : Env("TMPDIR")) + "/delvo-" + std::to_string(getuid());
+        s.tempInShared = true;
+    }
     s.tempFolder = tmp;
 }
 
@@ -259,20 +263,34 @@ std::string WindowsDirectory() { std::lock_guard l(g_mutex); return S().windowsD
 std::string SystemDirectory() { std::lock_guard l(g_mutex); return S().systemDir; }
 void SetDriverDirectory(const std::string& f) { std::lock_guard l(g_mutex); S().driverDir = f; }
 std::string DriverDirectory() { std::lock_guard l(g_mutex); return S().driverDir; }
-void SetTempFolder(const std::string& f) { std::lock_guard l(g_mutex); S().tempFolder = f; }
+void SetTempFolder(const std::string& f) {
+    std::lock_guard l(g_mutex);
+    S().tempFolder = f;
+    S().tempInShared = false;
+}
 
 void MakeDirs(const std::string& path) {
     for (size_t p = 1; p <= path.size(); ++p)
         if (p == path.size() || path[p] == '/') mkdir(path.substr(0, p).c_str(), 0700);
 }
 
+// A folder in a shared temp folder is ours only when we own it and nobody
+// else may write there; otherwise someone could have put it there first.
+static bool Private(const std::string& folder) {
+    struct stat st;
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 022) == 0;
+}
+
 std::string TempFolder() {
-    std::string f;
-    {
-        std::lock_guard l(g_mutex);
-        f = S().tempFolder;
-    }
+    std::lock_guard l(g_mutex);
+    std::string& f = S().tempFolder;
     if (!IsDir(f)) MakeDirs(f);
+    if (S().tempInShared && !Private(f)) {
+        std::string tmpl = f + "-XXXXXX";
+        if (mkdtemp(tmpl.data())) f = tmpl;
+        S().tempInShared = false;
+    }
     return f;
 }
 

@@ -228,3 +228,26 @@ TEST_F(Files, TempFilesAndFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Files, DefaultTempFolderIsPrivateToTheUser) {
+    const char* oldTmp = getenv("TMPDIR");
+    std::string saved = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", root.c_str(), 1);
+    unsetenv("DELVO_TEMP_DIR");
+    std::string planted = root + "/delvo-" + std::to_string(getuid());
+    mkdir(planted.c_str(), 0777);
+    chmod(planted.c_str(), 0777);  // as if another user had made it first
+    delvo::config::ResetAll();
+    std::string folder = delvo::config::TempFolder();
+    EXPECT_NE(folder, planted);
+    EXPECT_EQ(folder.rfind(planted + "-", 0), 0u);
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    if (oldTmp) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
+}  // namespace
