@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <mutex>
 #include "delvo/platform_config.h"
 #include "internal.h"
@@ -338,20 +339,42 @@ static std::string ResolveCase(const std::string& path) {
     return out;
 }
 
+// "." and ".." of a path below a root, resolved as the system does: ".."
+// never climbs above the root (the first `rootDepth` components).
+static std::string Collapse(const std::string& rest, size_t rootDepth) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= rest.size()) {
+        size_t j = rest.find_first_of("\\/", i);
+        if (j == std::string::npos) j = rest.size();
+        std::string c = rest.substr(i, j - i);
+        i = j + 1;
+        if (c.empty() || c == ".") continue;
+        if (c == "..") {
+            if (parts.size() > rootDepth) parts.pop_back();
+            continue;
+        }
+        parts.push_back(c);
+    }
+    std::string out;
+    for (const auto& c : parts) out += (out.empty() ? "" : "/") + c;
+    return out;
+}
+
 std::string ToLinuxPath(const std::string& win) {
     std::string p = win;
     std::string prefix;
     if (p.size() >= 2 && (p[0] == '\\' || p[0] == '/') && (p[1] == '\\' || p[1] == '/')) {
         std::lock_guard l(g_mutex);
         prefix = S().uncRoot + "/";
-        p = p.substr(2);
+        p = Collapse(p.substr(2), 2);
     } else if (p.size() >= 2 && p[1] == ':' && isalpha((unsigned char)p[0])) {
         char letter = char(toupper((unsigned char)p[0]));
         std::lock_guard l(g_mutex);
         auto it = S().drives.find(letter);
         if (it == S().drives.end()) return "";
         prefix = it->second.folder + "/";
-        p = p.substr(2);
+        p = Collapse(p.substr(2), 0);
         // A drive's folder exists as a drive's root does.
         if (!IsDir(it->second.folder)) MakeDirs(it->second.folder);
     }

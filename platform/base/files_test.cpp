@@ -22,6 +22,9 @@ TEST_F(Files, WindowsPathsMapThroughDrivesAndMatchCaseInsensitively) {
     // A new file keeps the name given, in the folder that exists.
     EXPECT_EQ(delvo::config::ToLinuxPath("C:\\data\\FORMS\\New.txt"), OnC("Data/Forms/New.txt"));
     EXPECT_EQ(delvo::config::ToLinuxPath("Q:\\x"), "");
+    // ".." stops at the drive's root, as on the system: nothing outside the drive.
+    EXPECT_EQ(delvo::config::ToLinuxPath("C:\\..\\..\\data\\.\\forms\\..\\Forms\\logo.ovc"),
+              OnC("Data/Forms/Logo.OVC"));
     EXPECT_EQ(delvo::config::ToWindowsPath(OnC("Data")), "C:\\Data");
     // A rooted path without a drive is the Linux path.
     EXPECT_EQ(delvo::config::ToLinuxPath(delvo::config::ToWindowsPath("/usr/lib")), "/usr/lib");
