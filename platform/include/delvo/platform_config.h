@@ -39,7 +39,9 @@ std::string SystemDirectory();
 // The Linux folder of the driver libraries that LoadLibrary searches.
 void SetDriverDirectory(const std::string& folder);
 std::string DriverDirectory();
-// The Linux folder of temporary files (created on first use).
+// The Linux folder of temporary files (created on first use). The default
+// is $TMPDIR (or /tmp) + "/delvo-<uid>", or a fresh private folder beside
+// it when that one is not the user's alone.
 void SetTempFolder(const std::string& folder);
 std::string TempFolder();
 
@@ -48,7 +50,8 @@ void ResetAll();
 
 // Windows path -> Linux path: drive letters through the drive map, UNC
 // paths under the UNC root, a rooted path without drive ("\usr\lib") as the
-// Linux absolute path; existing components are matched case-insensitively.
+// Linux absolute path; existing components are matched case-insensitively
+// and ".." stops at the drive's (or the share's) root.
 std::string ToLinuxPath(const std::string& windowsPath);
 // Linux path -> Windows path: "X:\..." under a mapped drive, otherwise the
 // Linux path with backslashes (which ToLinuxPath maps back).
