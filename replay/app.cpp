@@ -1,6 +1,10 @@
 // Start of the page-replay program: the named ring, the replay dialog and
 // its messages.
 #include "app.h"
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstring>
 
 namespace replay {
 
@@ -24,6 +28,28 @@ class CAboutDlg : public CDialog {
 public:
     CAboutDlg() : CDialog(100) {}
 };
+
+// The object behind a view of the ring must belong to this user and be
+// closed to everybody else: a ring of that name left by someone else is
+// not used.
+bool ViewIsPrivate(const void* view) {
+    FILE* f = fopen("/proc/self/maps", "r");
+    if (!f) return false;
+    char line[1024];
+    bool ok = false;
+    while (fgets(line, sizeof line, f)) {
+        unsigned long start = 0;
+        if (sscanf(line, "%lx-", &start) != 1 || start != (unsigned long)(uintptr_t)view) continue;
+        char* path = strchr(line, '/');
+        if (!path) break;
+        path[strcspn(path, "\n")] = 0;
+        struct stat st;
+        ok = stat(path, &st) == 0 && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+        break;
+    }
+    fclose(f);
+    return ok;
+}
 
 }  // namespace
 
@@ -110,6 +136,10 @@ BOOL CReplayApp::InitInstance() {
         return FALSE;
     }
     m_state.ring = (BYTE*)MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, kRingSize);
+    if (m_state.ring && !ViewIsPrivate(m_state.ring)) {
+        UnmapViewOfFile(m_state.ring);
+        m_state.ring = nullptr;
+    }
     if (!m_state.ring) {
         CloseHandle(m_mapping);
         m_mapping = nullptr;

@@ -2,6 +2,7 @@
 // found by its window title, fed through the ring, answered by message.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
 #include <fstream>
@@ -141,6 +142,41 @@ TEST_F(Program, SavesAPageThatCanBeLookedAt) {
     EXPECT_TRUE(black(55, 20));
     EXPECT_FALSE(black(56, 20));
     EXPECT_FALSE(black(40, 21));
+}
+
+}  // namespace
+
+namespace {
+
+// The file behind a view, found in this process's map list.
+std::string BackingFile(const void* view) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long start = std::stoul(line.substr(0, line.find('-')), nullptr, 16);
+        if (start == (unsigned long)(uintptr_t)view) return line.substr(line.find('/'));
+    }
+    return "";
+}
+
+TEST(ProgramRing, ARingOthersCanOpenIsRefused) {
+    std::string line = "shared ring " + std::to_string(getpid());
+    HANDLE m = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kRingSize, MappingName(line).c_str());
+    ASSERT_NE(m, nullptr);
+    void* view = MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, kRingSize);
+    ASSERT_NE(view, nullptr);
+    std::string file = BackingFile(view);
+    ASSERT_FALSE(file.empty());
+    // while it is private the program may share it (a second instance does)
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    pid_t pid = StartReplayProgram(PGREPLAY_PATH, line);
+    ASSERT_GT(pid, 0);
+    int status = WaitReplayProgram(pid, 10000);
+    EXPECT_EQ(status, 2);
+    if (status == -1) kill(pid, SIGKILL), WaitReplayProgram(pid, 5000);
+    EXPECT_EQ(FindWindowA(nullptr, WindowTitle(line).c_str()), nullptr);
+    UnmapViewOfFile(view);
+    CloseHandle(m);
 }
 
 }  // namespace
