@@ -418,3 +418,40 @@ TEST_F(DevData, OverlayWithoutEngineAnswersNoOverlay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The form-overlay engine as the driver directory holds it, with one form.
+TEST_F(DevData, OverlayThroughTheEngine) {
+    const char* built = getenv("DELVO_DRIVER_DIR");
+    if (!built)
+        GTEST_SKIP() << "needs the built driver directory (run through ctest)";
+    ASSERT_EQ(system(("cp '" + std::string(built) + "/NVOVLAY.dll' '" + dir_ + "/NVOVLAY.DLL' && mkdir '" + dir_ +
+                      "/NVFORMS' && : > '" + dir_ + "/NVFORMS/FORM0007.OVC'")
+                         .c_str()),
+              0);
+    std::vector<BYTE> b = block("P1");
+    BYTE set[300] = {2, 0, 7, 0};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_OVERLAY, addr(set)), 0);
+    EXPECT_EQ(priv(b)->OverlayOn, 1u);
+    EXPECT_EQ(priv(b)->OverlayForm, 7);
+    EXPECT_EQ(priv(b)->OverlayNumber, 7);
+    BYTE rec[300] = {};
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_OVERLAY, rec), 0);
+    EXPECT_EQ(rec[0], 4);
+
+    BYTE missing[300] = {2, 0, 8, 0};
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_OVERLAY, addr(missing)), -7);
+    EXPECT_EQ(priv(b)->OverlayForm, 7) << "a refused form changes nothing";
+    BYTE badNumber[300] = {2, 0, 0x01, 0x02};   // 513
+    EXPECT_EQ(NVDD_SetData(b.data(), NVDD_OVERLAY, addr(badNumber)), -2);
+
+    // The extended overlay reads the form's file through the engine.
+    priv(b)->OverlayKind = 2;
+    BYTE ext[300] = {};
+    EXPECT_EQ(NVDD_GetData(b.data(), NVDD_EXTOVERLAY, ext), 0);
+    EXPECT_EQ(ext[0], 96);
+    EXPECT_NE(std::string((const char*)ext + 4).find("FORM0007.OVC"), std::string::npos);
+}
+
+}  // namespace
