@@ -89,6 +89,14 @@ BlockSet& Globals() {
     return *s;
 }
 
+// The global block behind a handle (with g_globalMutex held); error 6 when
+// there is none.
+BlockSet::Block* FindGlobal(LPCVOID h) {
+    BlockSet::Block* b = Globals().find(h);
+    if (!b) SetLastError(ERROR_INVALID_HANDLE);
+    return b;
+}
+
 struct Heap {
     std::mutex mutex;
     SIZE_T maximum;  // 0 = grows as needed
@@ -159,10 +167,7 @@ WINBASEAPI HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
 WINBASEAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
     {
         std::lock_guard l(g_globalMutex);
-        if (!Globals().find(hMem)) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return nullptr;
-        }
+        if (!FindGlobal(hMem)) return nullptr;
     }
     // GMEM_MODIFY changes only the flags, which mean nothing here.
     if (uFlags & 0x0080) return hMem;
@@ -175,24 +180,18 @@ WINBASEAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlag
 
 WINBASEAPI LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
     std::lock_guard l(g_globalMutex);
-    auto* b = Globals().find(hMem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    auto* b = FindGlobal(hMem);
+    if (!b) return nullptr;
     ++b->locks;
     return hMem;
 }
 
 WINBASEAPI BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
     std::lock_guard l(g_globalMutex);
-    auto* b = Globals().find(hMem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    auto* b = FindGlobal(hMem);
+    if (!b) return FALSE;
     if (b->locks == 0) {
-        SetLastError(158 /* ERROR_NOT_LOCKED */);
+        SetLastError(ERROR_NOT_LOCKED);
         return FALSE;
     }
     // TRUE while the block stays locked; FALSE with no error at the last unlock.
@@ -216,20 +215,14 @@ WINBASEAPI HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
 
 WINBASEAPI SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
     std::lock_guard l(g_globalMutex);
-    auto* b = Globals().find(hMem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    auto* b = FindGlobal(hMem);
+    if (!b) return 0;
     return b->size;
 }
 
 WINBASEAPI HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) {
     std::lock_guard l(g_globalMutex);
-    if (!Globals().find(pMem)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    if (!FindGlobal(pMem)) return nullptr;
     return const_cast<LPVOID>(pMem);
 }
 
