@@ -5,6 +5,8 @@
 #include "win/spool.h"
 #include "win/winddi.h"
 
+#include "engine_internal.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@ struct Surface {
     SURFOBJ so{};
     FLONG hooks = 0;
     int locks = 0;
+    std::vector<BYTE> bits;  // engine bitmaps whose memory the engine owns
 };
 
 struct Palette {
@@ -191,6 +194,47 @@ WINBASEAPI HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG 
     s.so.iBitmapFormat = iFormatCompat;
     s.so.iType = STYPE_DEVICE;
     return s.so.hsurf;
+}
+
+WINBASEAPI HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    static const ULONG bpp[7] = {0, 1, 4, 8, 16, 24, 32};
+    if (sizl.cx <= 0 || sizl.cy <= 0 || iFormat < BMF_1BPP || iFormat > BMF_32BPP || sizl.cx > 0x8000 ||
+        sizl.cy > 0x8000) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const LONG minStride = static_cast<LONG>((static_cast<ULONG>(sizl.cx) * bpp[iFormat] + 31) / 32 * 4);
+    const LONG stride = pvBits && lWidth >= minStride ? lWidth : minStride;
+    ULONG_PTR h = E().NewHandle();
+    Surface& s = E().surfaces[h];
+    s.so.hsurf = reinterpret_cast<HSURF>(h);
+    s.so.sizlBitmap = sizl;
+    s.so.iBitmapFormat = iFormat;
+    s.so.iType = STYPE_BITMAP;
+    s.so.fjBitmap = static_cast<USHORT>(fl & BMF_TOPDOWN);
+    s.so.cjBits = static_cast<ULONG>(stride) * static_cast<ULONG>(sizl.cy);
+    if (!pvBits) {
+        s.bits.assign(s.so.cjBits, 0);
+        pvBits = s.bits.data();
+    }
+    s.so.pvBits = pvBits;
+    // Bottom-up bitmaps start at their last row and step backwards.
+    if (fl & BMF_TOPDOWN) {
+        s.so.pvScan0 = pvBits;
+        s.so.lDelta = stride;
+    } else {
+        s.so.pvScan0 = static_cast<BYTE*>(pvBits) + static_cast<ULONG>(stride) * (sizl.cy - 1);
+        s.so.lDelta = -stride;
+    }
+    return reinterpret_cast<HBITMAP>(h);
+}
+
+PFN DelvoEngDriverEntry(HDEV hdev, ULONG index) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    auto dev = E().byHdev.find(Key(hdev));
+    if (dev == E().byHdev.end() || index > INDEX_LAST || !dev->second->driver) return nullptr;
+    return dev->second->driver->fn[index];
 }
 
 WINBASEAPI BOOL WINAPI EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {

@@ -305,3 +305,4 @@ WINBASEAPI BOOL WINAPI DeleteDC(HDC hdc);
 #define PHYSICALHEIGHT 111
 #define PHYSICALOFFSETX 112
 #define PHYSICALOFFSETY 113
+#include "win/ddiobj.h"  // drawing objects and the engine's drawing
