@@ -9,17 +9,6 @@ protected:
     DWORD ask(const std::string& printer, WORD index, void* out = nullptr, DEVMODEW* in = nullptr) {
         return DrvDeviceCapabilities(open(printer), nullptr, index, out, in);
     }
-    NVModelInfo* model(int id) {
-        auto* m = (NVModelInfo*)NVGetResource(NVUiModule(), WORD(id), NV_RT_MODELINFO);
-        models_.push_back(m);
-        return m;
-    }
-    void TearDown() override {
-        for (void* m : models_)
-            GlobalFree(m);
-        UiFixture::TearDown();
-    }
-    std::vector<void*> models_;
 };
 
 TEST_F(DevCaps, HeaderAndFixedAnswersForEveryModel) {

@@ -185,16 +185,7 @@ struct StampStore {
         change = NVBindProc<NVTAGSubChangeProc>(dll, "NVTAGSubChange");
         if (!open || !close || !getName || (forWrite && (!idFromName || !getSubstance || !change)))
             return false;
-        LPSTR master = NVMakePrinterDirFullPath("NVWMKSYS.DAT");
-        LPSTR user = NVMakePrinterDirFullPath("NVWMKU%d.WMU");
-        int rc = 0;
-        if (master && user)
-            rc = open(&h, master, user);
-        if (master)
-            GlobalFree(master);
-        if (user)
-            GlobalFree(user);
-        if (rc != 1)
+        if (NVOpenTagFiles(open, "NVWMKSYS.DAT", "NVWMKU%d.WMU", &h) != 1)
             h = nullptr;
         return h != nullptr;
     }

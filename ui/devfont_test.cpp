@@ -38,10 +38,14 @@ class DevFonts : public UiFixture {
 protected:
     void useDirectories(std::vector<std::pair<WORD, std::vector<BYTE>>> dirs) {
         dirs_ = std::move(dirs);
-        auto res = NVModelResources();
-        resources_.assign(res.begin(), res.end());
+        // The test's directories first: they stand in for the models' own.
+        resources_.clear();
         for (auto& [id, bytes] : dirs_)
             resources_.push_back({MAKEINTRESOURCEA(NV_RT_FONTDIR), MAKEINTRESOURCEA(id), bytes.data(), DWORD(bytes.size())});
+        auto res = NVModelResources();
+        for (const DelvoResource& r : res)
+            if (!(IS_INTRESOURCE(r.type) && LOWORD(r.type) == NV_RT_FONTDIR))
+                resources_.push_back(r);
         auto str = NVModelStrings();
         table_ = {nullptr, 0, resources_.data(), DWORD(resources_.size()), str.data(), DWORD(str.size()), nullptr};
         if (!saved_)

@@ -37,16 +37,8 @@ struct PaperStore {
         close = NVBindProc<NVTAGCloseTagProc>(dll, "NVTAGCloseTag");
         if (!getSubID || !getSubName || !getSubstance || !open || !close)
             return false;
-        LPSTR master = NVMakePrinterDirFullPath("NVCPSSYS.DAT");
-        LPSTR user = NVMakePrinterDirFullPath("NVCPSU%d.CPU");
-        int rc = 0;
-        if (master && user)
-            rc = open(&h, master, user);
-        if (master)
-            GlobalFree(master);
-        if (user)
-            GlobalFree(user);
-        if (!rc)
+        // The custom-paper code takes any non-zero answer as open.
+        if (!NVOpenTagFiles(open, "NVCPSSYS.DAT", "NVCPSU%d.CPU", &h))
             h = nullptr;
         return h != nullptr;
     }

@@ -1,68 +1,37 @@
-// Test fixture of the user interface: a fresh spooler store and driver
-// directory per test, the model resources as this library's module, the
-// tag-file store registered in-process, and a printer per model ("P1",
-// "P2", "P5").
+// Test fixture of the user interface: the settings model's fixture with
+// this library's module, a driver directory of the test's own and the
+// tag-file store registered in-process.
 #pragma once
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include <cstdio>
 #include <string>
 #include <vector>
+#include "common/settings_fixture.h"
 #include "delvo/platform_config.h"
-#include "delvo/spooler_admin.h"
-#include "delvo/store.h"
-#include "common/models/model_resources.h"
 #include "recstore.h"
 #include "uidata.h"
 
 namespace {
 
-const char* const kModelNames[] = {nullptr, "Norva Delvo-A Advanced", "Norva Delvo-B Advanced", nullptr, nullptr,
-                                   "Norva Delvo-C Advanced"};
-
-inline std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-class UiFixture : public ::testing::Test {
+// The settings model's fixture (spooler store, models module, printers
+// "P1", "P2", "P5") with this library's own module and a driver directory
+// of the test's own.
+class UiFixture : public SettingsFixture {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/delvo-ui-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        setenv("DELVO_STORE", (dir_ + "/store.db").c_str(), 1);
-        delvo::store::Reopen();
-        delvo::spooler::ResetStore();
+        SettingsFixture::SetUp();
         oldDriverDir_ = delvo::config::DriverDirectory();
         delvo::config::SetDriverDirectory(dir_);
         delvo::config::SetUserLangID(0x0409);
-        NVUiSetModule(DelvoModuleFromTable("ui351.dll", NVModelResourceTable()));
-        ASSERT_NE(NVUiModule(), nullptr);
+        NVUiSetModule(module_);
         DelvoRegisterModule("NVRECSTORE.DLL", NVRecStoreModuleTable());
-        for (int id : {1, 2, 5}) {
-            delvo::spooler::PrinterSpec spec;
-            spec.name = "P" + std::to_string(id);
-            spec.model = kModelNames[id];
-            spec.port = "FILE:";
-            ASSERT_TRUE(delvo::spooler::AddPrinter(spec));
-        }
     }
     void TearDown() override {
-        for (HANDLE h : handles_)
-            ClosePrinter(h);
         DelvoRegisterModule("NVRECSTORE.DLL", nullptr);
         delvo::config::SetDriverDirectory(oldDriverDir_);
         delvo::config::SetUserLangID(0x0409);
-        delvo::store::Reopen();
-        unsetenv("DELVO_STORE");
-        (void)!system(("rm -rf '" + dir_ + "'").c_str());
+        SettingsFixture::TearDown();
     }
 
-    HANDLE open(const std::string& name) {
-        std::u16string n = wide(name);
-        HANDLE h = nullptr;
-        EXPECT_TRUE(OpenPrinterW((LPWSTR)n.c_str(), &h, nullptr)) << name;
-        handles_.push_back(h);
-        return h;
-    }
     // A file in the driver directory, as a Windows path.
     std::string driverFile(const std::string& name) {
         return delvo::config::ToWindowsPath(dir_) + "\\" + name;
@@ -73,15 +42,11 @@ protected:
         fclose(f);
     }
     // The model's default property stored as the printer's.
-    NVDeviceProperty storeDefaultProperty(const std::string& printer, int model) {
+    NVDeviceProperty storeDefaultProperty(const std::string& printer, int id) {
         HANDLE h = open(printer);
-        auto* m = (NVModelInfo*)NVGetResource(NVUiModule(), WORD(model), NV_RT_MODELINFO);
-        NVFormBase* fb = NVGetFormBase(NVUiModule(), h, m);
         NVDeviceProperty prop = {};
-        NVGetDefProperty(NVUiModule(), &prop, m, fb);
+        NVGetDefProperty(NVUiModule(), &prop, model(id), formBase(h, id));
         EXPECT_TRUE(NVSetPrinterData(h, &prop));
-        GlobalFree(fb);
-        GlobalFree(m);
         return prop;
     }
     // A devmode as DrvDocumentProperties hands it out.
@@ -93,9 +58,7 @@ protected:
         return out;
     }
 
-    std::string dir_;
     std::string oldDriverDir_;
-    std::vector<HANDLE> handles_;
 };
 
 inline DEVMODEW* DM(std::vector<BYTE>& v) { return (DEVMODEW*)v.data(); }

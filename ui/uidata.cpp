@@ -127,16 +127,7 @@ BOOL OpenStampStore(UiData* ui) {
     ui->pfnCloseTag = NVBindProc<NVTAGCloseTagProc>(h, "NVTAGCloseTag");
     if (!ui->pfnOpenTag || !ui->pfnCloseTag)
         return FALSE;
-    LPSTR master = NVMakePrinterDirFullPath("NVWMKSYS.DAT");
-    LPSTR user = NVMakePrinterDirFullPath("NVWMKU%d.WMU");
-    int rc = 0;
-    if (master && user)
-        rc = ui->pfnOpenTag(&ui->hStampTag, master, user);
-    if (master)
-        GlobalFree(master);
-    if (user)
-        GlobalFree(user);
-    if (rc != 1 || !ui->hStampTag)
+    if (NVOpenTagFiles(ui->pfnOpenTag, "NVWMKSYS.DAT", "NVWMKU%d.WMU", &ui->hStampTag) != 1 || !ui->hStampTag)
         return FALSE;
     std::memcpy((BYTE*)ui->hStampTag + NVTAG_LANG_OFFSET, &ui->bLocalLang, sizeof(DWORD));
     ui->dwUiFlags |= NVUI_STAMP_STORE_OPEN;

@@ -207,6 +207,9 @@ SHORT NVGetResQuality(const NVModelInfo* model, WORD dpi);
 BOOL NVGetNVW2Name(WORD formId, const NVFormBase* fb, LPWSTR buffer);
 LPSTR NVMakePrinterDirFullPath(LPCSTR fileName);
 HMODULE GetTagDll();
+// Opens a tag-file store whose master file and user-file pattern lie in the
+// driver directory; the open call's result (0 when a path cannot be made).
+int NVOpenTagFiles(NVTAGOpenTagProc open, LPCSTR masterName, LPCSTR userPattern, HANDLE* out);
 // The size of a form file less its header; 0 when it cannot be opened.
 DWORD NVFormGetFileSize(LPCSTR path);
 

@@ -156,6 +156,20 @@ HMODULE GetTagDll() {
     return (UINT_PTR)h < 33 ? nullptr : h;
 }
 
+int NVOpenTagFiles(NVTAGOpenTagProc open, LPCSTR masterName, LPCSTR userPattern, HANDLE* out) {
+    *out = nullptr;
+    LPSTR master = NVMakePrinterDirFullPath(masterName);
+    LPSTR user = NVMakePrinterDirFullPath(userPattern);
+    int rc = 0;
+    if (master && user)
+        rc = open(out, master, user);
+    if (master)
+        GlobalFree(master);
+    if (user)
+        GlobalFree(user);
+    return rc;
+}
+
 INT_PTR NVDialogBoxParam(HMODULE module, WORD templateId, HWND parent, DLGPROC proc, LPARAM param) {
     const WORD id = NVLangIsSupport() ? templateId : WORD(templateId + 1000);
     return DialogBoxParamW(module, MAKEINTRESOURCEW(id), parent, proc, param);
