@@ -144,6 +144,31 @@ TEST_F(Program, SavesAPageThatCanBeLookedAt) {
     EXPECT_FALSE(black(40, 21));
 }
 
+TEST_F(Program, ImageFileFromTheWritersTempFolder) {
+    char temp[MAX_PATH], path[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    ASSERT_NE(GetTempFileNameA(temp, "rpl", 0, path), 0u);
+    HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    BYTE bits[2] = {0xF0, 0x0F};
+    DWORD wrote = 0;
+    WriteFile(f, bits, 2, &wrote, nullptr);
+    CloseHandle(f);
+    std::string name = std::string(path).substr(std::string(path).find_last_of("\\/") + 1);
+    EXPECT_EQ(Send({Record(IMMD_START_DOC).i32(0x10000).u16(0).u16(0).u16(0),
+                    Record(IMMD_INIT).i32(64).i32(32).u16(1).u16(600).u16(0).u16(0), Record(IMMD_NEW_PAGE).u16(1),
+                    Record(IMMD_PUT_IMAGE).i32(4).i32(4).i32(8).i32(2).i32(8).i32(2).u16(1).u8(1).u8(0).u16(0)
+                        .str(name)}),
+              1);
+    EXPECT_EQ(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadLines(log).back(), "IMMDPutImage {8 2 1 1 [f00f]} 4 4 8 2 h=1d000001");
+    // the same name again: the file is gone, the record is refused
+    EXPECT_EQ(Send({Record(IMMD_PUT_IMAGE).i32(4).i32(4).i32(8).i32(2).i32(8).i32(2).u16(1).u8(1).u8(0).u16(0)
+                        .str(name)}),
+              0);
+    EXPECT_EQ(SendMessageA(window, WM_USER + 2, 0, 0), 512);
+}
+
 }  // namespace
 
 namespace {
