@@ -11,6 +11,7 @@
 
 #include "common/devmode.h"
 #include "common/models/model_facts.h"
+#include "common/models/model_fonts.h"
 #include "common/property.h"
 #include "common/resources.h"
 
@@ -356,6 +357,8 @@ struct ResourceSet {
             Add(NV_RT_DEFDEVMODE, m->id, NVBuildDefDevmodeResource(*m));
             Add(NV_RT_DEFPROPERTY, m->id, NVBuildDefPropertyResource(*m));
         }
+        for (const NVFontResource& f : NVFontResources())
+            Add(f.type, f.id, std::vector<BYTE>(f.data, f.data + f.size));
         for (UINT set : {NV_STRING_SET_ENGLISH, NV_STRING_SET_SERVED})
             for (const NVStringFact& s : NVStringFacts())
                 strings.push_back({set + s.id, s.text});

@@ -1,0 +1,148 @@
+// Font records of the graphics engine's driver interface: the font metrics a
+// driver hands the engine (IFIMETRICS with its simulation block), the glyph
+// set (FD_GLYPHSET), the glyph data and device metrics of the font queries.
+#pragma once
+#include "win/types.h"
+
+typedef ULONG HGLYPH;
+typedef SHORT FWORD;
+
+#pragma pack(push, 1)
+
+typedef struct _POINTL_F {
+    LONG x;
+    LONG y;
+} IFIPOINTL;
+
+typedef struct _IFIRECTL {
+    LONG left, top, right, bottom;
+} IFIRECTL;
+
+typedef struct _PANOSE {
+    BYTE bFamilyType, bSerifStyle, bWeight, bProportion, bContrast, bStrokeVariation, bArmStyle, bLetterform,
+        bMidline, bXHeight;
+} PANOSE;
+
+typedef struct _IFIMETRICS {
+    ULONG cjThis;
+    ULONG cjIfiExtra;
+    LONG dpwszFamilyName;  // offsets of the wide names, from the record's start
+    LONG dpwszStyleName;
+    LONG dpwszFaceName;
+    LONG dpwszUniqueName;
+    LONG dpFontSim;        // FONTSIM block, 0 for none
+    LONG lEmbedId;
+    LONG lItalicAngle;
+    LONG lCharBias;
+    LONG dpCharSets;
+    BYTE jWinCharSet;
+    BYTE jWinPitchAndFamily;
+    USHORT usWinWeight;
+    ULONG flInfo;
+    USHORT fsSelection;
+    USHORT fsType;
+    FWORD fwdUnitsPerEm;
+    FWORD fwdLowestPPEm;
+    FWORD fwdWinAscender;
+    FWORD fwdWinDescender;
+    FWORD fwdMacAscender;
+    FWORD fwdMacDescender;
+    FWORD fwdMacLineGap;
+    FWORD fwdTypoAscender;
+    FWORD fwdTypoDescender;
+    FWORD fwdTypoLineGap;
+    FWORD fwdAveCharWidth;
+    FWORD fwdMaxCharInc;
+    FWORD fwdCapHeight;
+    FWORD fwdXHeight;
+    FWORD fwdSubscriptXSize;
+    FWORD fwdSubscriptYSize;
+    FWORD fwdSubscriptXOffset;
+    FWORD fwdSubscriptYOffset;
+    FWORD fwdSuperscriptXSize;
+    FWORD fwdSuperscriptYSize;
+    FWORD fwdSuperscriptXOffset;
+    FWORD fwdSuperscriptYOffset;
+    FWORD fwdUnderscoreSize;
+    FWORD fwdUnderscorePosition;
+    FWORD fwdStrikeoutSize;
+    FWORD fwdStrikeoutPosition;
+    BYTE chFirstChar;
+    BYTE chLastChar;
+    BYTE chDefaultChar;
+    BYTE chBreakChar;
+    WCHAR wcFirstChar;
+    WCHAR wcLastChar;
+    WCHAR wcDefaultChar;
+    WCHAR wcBreakChar;
+    IFIPOINTL ptlBaseline;
+    IFIPOINTL ptlAspect;
+    IFIPOINTL ptlCaret;
+    IFIRECTL rclFontBox;
+    BYTE achVendId[4];
+    ULONG cKerningPairs;
+    ULONG ulPanoseCulture;
+    PANOSE panose;
+    BYTE ajPad[2];
+} IFIMETRICS, *PIFIMETRICS;
+static_assert(sizeof(IFIMETRICS) == 184);
+static_assert(offsetof(IFIMETRICS, dpFontSim) == 24 && offsetof(IFIMETRICS, jWinCharSet) == 44 &&
+              offsetof(IFIMETRICS, fsSelection) == 52 && offsetof(IFIMETRICS, fwdUnitsPerEm) == 56 &&
+              offsetof(IFIMETRICS, fwdAveCharWidth) == 76 && offsetof(IFIMETRICS, fwdUnderscoreSize) == 100 &&
+              offsetof(IFIMETRICS, chFirstChar) == 108 && offsetof(IFIMETRICS, ptlAspect) == 128 &&
+              offsetof(IFIMETRICS, rclFontBox) == 144 && offsetof(IFIMETRICS, panose) == 172);
+
+// Simulations the engine may apply to a face: offsets from the FONTSIM
+// block to a FONTDIFF each, 0 when that simulation is not offered.
+typedef struct _FONTSIM {
+    LONG dpBold;
+    LONG dpItalic;
+    LONG dpBoldItalic;
+} FONTSIM;
+
+typedef struct _FONTDIFF {
+    BYTE jReserved1, jReserved2, jReserved3, bWeight;
+    USHORT usWinWeight;
+    USHORT fsSelection;
+    FWORD fwdAveCharWidth;
+    FWORD fwdMaxCharInc;
+    IFIPOINTL ptlCaret;
+} FONTDIFF;
+static_assert(sizeof(FONTSIM) == 12 && sizeof(FONTDIFF) == 20);
+
+// fsSelection
+#define FM_SEL_ITALIC 0x0001
+#define FM_SEL_UNDERSCORE 0x0002
+#define FM_SEL_STRIKEOUT 0x0010
+#define FM_SEL_BOLD 0x0020
+#define FM_SEL_REGULAR 0x0040
+
+// flInfo
+#define FM_INFO_TECH_BITMAP 0x00000001
+#define FM_INFO_ARB_XFORMS 0x00000010
+#define FM_INFO_INTEGER_WIDTH 0x00000200
+#define FM_INFO_RETURNS_BITMAPS 0x00010000
+#define FM_INFO_1BPP 0x00000100
+#define FM_INFO_RIGHT_HANDED 0x00000400
+#define FM_INFO_INTEGRAL_SCALING 0x00000800
+#define FM_INFO_90DEGREE_ROTATIONS 0x00001000
+#define FM_INFO_OPTICALLY_FIXED_PITCH 0x00002000
+#define FM_INFO_NOT_CONTIGUOUS 0x00100000
+#define FM_INFO_TECH_OUTLINE_NOT_TRUETYPE 0x00400000
+
+typedef struct _WCRUN {
+    WCHAR wcLow;
+    USHORT cGlyphs;
+    HGLYPH* phg;
+} WCRUN;
+
+typedef struct _FD_GLYPHSET {
+    ULONG cjThis;
+    ULONG flAccel;
+    ULONG cGlyphsSupported;
+    ULONG cRuns;
+    WCRUN awcrun[1];
+} FD_GLYPHSET;
+static_assert(sizeof(WCRUN) == 8 && offsetof(FD_GLYPHSET, awcrun) == 16);
+
+#pragma pack(pop)
