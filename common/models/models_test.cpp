@@ -12,6 +12,7 @@
 #include "common/models/model_resources.h"
 #include "common/property.h"
 #include "common/resources.h"
+#include "common/models/model_fonts.h"
 
 namespace {
 
@@ -309,7 +310,7 @@ TEST(ModelResources, TableHoldsEveryResourceOnce)
 {
     const DelvoModuleTable* t = NVModelResourceTable();
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->resourceCount, 3u + 3u * 3u);
+    EXPECT_EQ(t->resourceCount, 3u + 3u * 3u + NVFontResources().size());
     EXPECT_EQ(t->stringCount, 2 * NVStringFacts().size());
     HMODULE h = DelvoModuleFromTable("nvmodels_table.dll", t);
     for (WORD id : {1, 2, 5}) {
