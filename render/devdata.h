@@ -4,6 +4,7 @@
 #include <windows.h>
 #include "channel.h"
 #include "win/winddi.h"
+#include "text/fontrec.h"
 
 #define NV_DEVDATA_MAGIC 0x7777
 
@@ -187,6 +188,8 @@ struct DEVDATA {
     DWORD dwFontCards[5];
     DWORD dwModelWord72;
     DWORD cDevFonts;
+    DWORD cModelFonts, cCardFonts;
+    NVDEVFONT aFontInfo[NV_MAX_DEVFONTS];
     FORMOVERLAY FormOverlay;
     BYTE OvlPageInfo[56];
     char szOvlInPaper[50];

@@ -33,14 +33,6 @@ BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, CO
 BOOL DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, ULONG) {
     return NotDrawn(pso);
 }
-void* DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR*) {
-    NVDevData(dhpdev);
-    return nullptr;
-}
-void* DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
-    NVDevData(dhpdev);
-    return nullptr;
-}
 LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, ULONG, void*, PVOID, ULONG) {
     NVDevData(dhpdev);
     return -1;

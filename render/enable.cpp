@@ -395,6 +395,7 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatterns, U
     if (!ok) {
         if (pdev) {
             if (pdev->hpal) EngDeletePalette(pdev->hpal);
+            NVFreeIFIMetrics(pdev);
             GlobalFree(pdev);
         }
         NVFreeModule(module);
@@ -413,6 +414,7 @@ void DrvDisablePDEV(DHPDEV dhpdev) {
     if (pdev->hpal) EngDeletePalette(pdev->hpal);
     if (pdev->LineRop.pStyle) GlobalFree(pdev->LineRop.pStyle);
     NVFreeDLCache(pdev);
+    NVFreeIFIMetrics(pdev);
     NVFreeModule(pdev->hModule);
     pdev->dwMagic = 0;
     GlobalFree(pdev);

@@ -10,6 +10,8 @@ void NVFreeFontTree();
 BOOL NVLoadIFIMetrics(DEVDATA* pdev, int mode);
 // The logical-font description of device font i; FALSE when there is none.
 BOOL NVIFItoLF(const DEVDATA* pdev, DWORD i, LOGFONTW* lf);
+// Frees the engine metrics copies of the device fonts.
+void NVFreeIFIMetrics(DEVDATA* pdev);
 // The font-download memory plan of the job (memory models 1 to 6).
 void NVPlanFontMemory(DEVDATA* pdev);
 // Frees the download-cache table once and clears its pointer.

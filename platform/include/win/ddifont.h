@@ -146,3 +146,12 @@ typedef struct _FD_GLYPHSET {
 static_assert(sizeof(WCRUN) == 8 && offsetof(FD_GLYPHSET, awcrun) == 16);
 
 #pragma pack(pop)
+
+// DrvQueryFontTree modes
+#define QFT_LIGATURES 1
+#define QFT_KERNPAIRS 2
+#define QFT_GLYPHSET 3
+// DrvQueryFontData modes
+#define QFD_GLYPHANDBITMAP 1
+#define QFD_GLYPHANDOUTLINE 2
+#define QFD_MAXEXTENTS 3

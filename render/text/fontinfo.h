@@ -1,0 +1,25 @@
+// Glyph sets, the device-font table and the engine's font queries.
+#pragma once
+#include <array>
+#include "devdata.h"
+
+// ANSI code table: 224 rows for the bytes 0x20..0xFF, printer code and the
+// Unicode value of code page 1252 (undefined bytes keep their C1 value).
+struct NVCODE {
+    WORD wCode;
+    WORD wUnicode;
+};
+extern const std::array<NVCODE, 224> NvCode;
+
+extern FD_GLYPHSET* pAnsiGlyphSet;
+extern FD_GLYPHSET* pSJGlyphSet;
+
+FD_GLYPHSET* NVSetFDGlyphSet(const WORD* table);
+BOOL NVLocCheckFont(PRINTERSTATUS* ps, DWORD reserved, DWORD* accept, DWORD* flags);
+void NVPFMtoIFI(NVDEVFONT* rec, WORD xRes, WORD yRes, const BYTE* pfm, DWORD cbPfm, DWORD face);
+// The face's record when 1 <= face <= cDevFonts and the record holds it.
+NVDEVFONT* NVDevFont(DEVDATA* pdev, ULONG face);
+
+// Orientation of the baseline (x, y) in device space, y down, in tenths of a
+// degree (0 for none, 1..3600 otherwise).
+LONG NVOrientationOf(LONG x, LONG y);
