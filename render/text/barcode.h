@@ -1,0 +1,88 @@
+// Barcode symbols printed from the barcode faces: the glyph map of each face
+// group, the symbology encoders that turn a run of typed glyphs into a bar
+// list and a human-readable list, and the geometry that sizes and places
+// those glyphs. Everything works in glyph indices of the face.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <windows.h>
+
+enum : WORD {
+    BAR_JAN8 = 500, BAR_JAN8_SHORT = 501, BAR_JAN13 = 502, BAR_JAN13_SHORT = 503,
+    BAR_CODE39 = 504, BAR_CODE39_NUM = 505, BAR_CODE39_CD = 506, BAR_CODE39_CD_NUM = 507,
+    BAR_CODE128 = 508,
+    BAR_ITF = 509, BAR_ITF_NUM = 510, BAR_ITF_CD = 511, BAR_ITF_CD_NUM = 512,
+    BAR_NW7 = 513, BAR_NW7_NUM = 514, BAR_NW7_CD = 515, BAR_NW7_CD_NUM = 516,
+    BAR_POSTAL = 517, BAR_UPCA = 518, BAR_UPCE = 519, BAR_EAN8 = 520, BAR_EAN13 = 521,
+    BAR_CODABAR = 522, BAR_CODABAR_NUM = 523, BAR_CODABAR_CD = 524, BAR_CODABAR_CD_NUM = 525,
+};
+
+#pragma pack(push, 1)
+struct BarcodeState {
+    WORD wFace;            // 500..525
+    LONG lBarCount;        // glyphs in the bar list
+    LONG lOcrCount;        // glyphs in the human-readable list
+    LONG lWork1;           // encoder work values
+    LONG lWork2;
+    WORD wQuietZone;       // offset of the first bar glyph
+    WORD wOcrOffset;       // offset of the first human-readable glyph
+    WORD wBarHeight;       // remaining bar height
+    WORD wCharWidth;       // W
+    WORD wEmHeight;        // E
+    WORD wRowHeight;       // R
+    WORD wSymbolWidth;     // S
+    WORD wCheckSum;
+    WORD wCheckWeighted;
+    WORD wRunLength;
+    LONG lStride;          // always 1
+    BYTE GlyphMap[256];    // glyph index of each character code
+    LONG lOrientation;     // 0, 900, 1800, 2700
+};
+#pragma pack(pop)
+static_assert(sizeof(BarcodeState) == 302);
+static_assert(offsetof(BarcodeState, lBarCount) == 2);
+static_assert(offsetof(BarcodeState, wQuietZone) == 18);
+static_assert(offsetof(BarcodeState, wRunLength) == 36);
+static_assert(offsetof(BarcodeState, GlyphMap) == 42);
+static_assert(offsetof(BarcodeState, lOrientation) == 298);
+
+// Glyph and character helpers.
+void NVBARGlyphToChar(BarcodeState* st);
+// The typed character (ASCII) that a glyph index of the face stands for, or 0.
+int NVBARGlyphChar(const BarcodeState* st, ULONG glyph);
+// Whether a glyph is an accepted typed character of the face.
+BOOL NVBARQualifies(const BarcodeState* st, ULONG glyph);
+// Check-character value of a typed glyph (-1 when it has none).
+int NVBARCheckChar(ULONG glyph, const BarcodeState* st);
+
+// 0 for a recorded 0, 1 for a valid symbol, 2 for a run that prints as text.
+int NVBARCheckCount(BarcodeState* st, LONG runEntry, const ULONG* glyphs);
+// Builds the bar list and the human-readable list of a run (each list must
+// hold at least 4 * runLength + 32 entries). Returns the bar count.
+LONG NVBARChange(BarcodeState* st, const ULONG* glyphs, LONG runLength, ULONG* bars, ULONG* ocr,
+                 LONG runEntry);
+// Room that NVBARChange needs in each list for a run of n glyphs.
+inline size_t NVBARListSize(LONG n) { return 4 * static_cast<size_t>(n) + 32; }
+
+// Geometry.
+// Edge tables: 8 blocks of 256 entries, entry g - 1 for glyph index g.
+extern const WORD* const wBarFrontOffset;
+extern const WORD* const wBarBackOffset;
+int NVBARFaceGroup(WORD face);       // block of the edge tables, 0..7
+LONG NVBARRound(LONG a, LONG b);     // a / b, halves up
+LONG NVBARRoundSigned(LONG a, LONG b);  // a / b, halves away from zero
+WORD NVBARBaseFontWidths(const BarcodeState* st);  // module unit U
+void NVBARCharWidths(BarcodeState* st, const ULONG* bars, const ULONG* ocr, WORD charWidth,
+                     WORD* barWidths, WORD* ocrWidths);
+LONG NVBARCalHeight(BarcodeState* st, const WORD* barWidths);
+
+struct BarPoint {
+    LONG x, y;
+};
+// Positions of the bar glyphs along the text direction from the first typed glyph.
+void NVBARBarPos(const BarcodeState* st, BarPoint first, BarPoint* pos, const WORD* barWidths,
+                 LONG index);
+// Module-wide edge correction of the first bar glyph.
+extern LONG uWidthOffsetFirst;
+void NVBARBarWidthOffset(BarPoint* pos, const BarcodeState* st, const WORD* barWidths,
+                         const ULONG* bars);
