@@ -64,6 +64,15 @@ std::string ShmName(const std::string& name) {
     return "/delvo-" + std::to_string(getuid()) + "-" + safe;
 }
 
+// Shared memory lives in a folder every user can write to, so an object of
+// our name may have been planted by someone else: take only our own, closed
+// to others.
+bool OwnedByUs(int fd) {
+    struct stat64 st;
+    if (fstat64(fd, &st) != 0) return false;
+    return st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
 }  // namespace
 
 WINBASEAPI HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect, DWORD dwMaximumSizeHigh,
@@ -93,6 +102,11 @@ WINBASEAPI HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES,
                 fd = shm_open(shm.c_str(), O_RDWR | O_CLOEXEC, 0600);
                 if (fd < 0) {
                     delvo::base::SetErrorFromErrno(errno);
+                    return nullptr;
+                }
+                if (!OwnedByUs(fd)) {
+                    close(fd);
+                    SetLastError(ERROR_ACCESS_DENIED);
                     return nullptr;
                 }
                 struct stat64 st;
@@ -157,6 +171,11 @@ WINBASEAPI HANDLE WINAPI OpenFileMappingA(DWORD dwDesiredAccess, BOOL, LPCSTR lp
     if (fd < 0) {
         if (errno == ENOENT) SetLastError(ERROR_FILE_NOT_FOUND);
         else delvo::base::SetErrorFromErrno(errno);
+        return nullptr;
+    }
+    if (!OwnedByUs(fd)) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
     auto m = std::make_shared<Mapping>();

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstring>
@@ -44,6 +47,23 @@ TEST_F(Mapping, NamedMemoryIsSharedWithAChildProcess) {
     EXPECT_TRUE(CloseHandle(m));
     // The creator's last reference takes the name away.
     EXPECT_EQ(OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str()), nullptr);
+}
+
+TEST_F(Mapping, AnObjectOpenToOthersIsRefused) {
+    // Someone planted an object of our name that others may write: it is
+    // not ours, so neither creating nor opening the name hands it out.
+    std::string name = "Planted" + std::to_string(getpid());
+    std::string shm = "/delvo-" + std::to_string(getuid()) + "-" + name;
+    int fd = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchmod(fd, 0666), 0);
+    ASSERT_EQ(ftruncate(fd, 4096), 0);
+    EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), 5u);
+    EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), 5u);
+    close(fd);
+    shm_unlink(shm.c_str());
 }
 
 TEST_F(Mapping, NamesAreSanitisedWithoutCollisions) {
