@@ -2,6 +2,7 @@
 // engine drives them: for each model and a few settings.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include "common/devmode.h"
@@ -162,12 +163,12 @@ TEST_F(Caps, WideA4ShrinksThePage) {
     NVFormRows(fb)[1].FormId = NVFormRows(fb)[1].PrinterPaperId = 518;
     NVFormRows(fb)[2].FormId = NVFormRows(fb)[2].PrinterPaperId = 256;
     auto measure = [&](WORD paper, WORD orientation) {
-        DEVDATA dev{};
-        dev.PrinterStatus.wPaperSize = paper;
-        dev.PrinterStatus.wOrientation = orientation;
-        dev.PrinterStatus.wXRes = dev.PrinterStatus.wYRes = 600;
-        EXPECT_TRUE(_GetPaperMeasure(&dev, model, fb, table, 1));
-        return dev.PrinterStatus;
+        auto dev = std::make_unique<DEVDATA>();
+        dev->PrinterStatus.wPaperSize = paper;
+        dev->PrinterStatus.wOrientation = orientation;
+        dev->PrinterStatus.wXRes = dev->PrinterStatus.wYRes = 600;
+        EXPECT_TRUE(_GetPaperMeasure(dev.get(), model, fb, table, 1));
+        return dev->PrinterStatus;
     };
     PRINTERSTATUS a4 = measure(9, 1), wide = measure(518, 1);
     EXPECT_EQ(wide.ptPrintOffset.x, a4.ptPrintOffset.x - 40);  // 20 dots at 300 dpi, 40 at 600

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include "decode.h"
 #include "format.h"
 #include "gfx.h"
@@ -22,7 +23,8 @@ std::vector<std::string> DecodeBlocks(const std::vector<std::string>& blocks) {
 
 TEST(Framing, JobStartAndEndWithoutJobLanguage) {
     BlockRecorder r;
-    DEVDATA dev{};
+    auto devp = std::make_unique<DEVDATA>();  // a device instance is too big for a test's stack under ASan
+    DEVDATA& dev = *devp;
     dev.Chnl = r.ch;
     dev.Chnl.lJobId = 3;
     NVStartBlockChnl(&dev.Chnl);
@@ -32,20 +34,22 @@ TEST(Framing, JobStartAndEndWithoutJobLanguage) {
     EXPECT_EQ(DecodeBlocks(r.blocks), want);
 
     BlockRecorder k;
-    dev = DEVDATA{};
-    dev.Chnl = k.ch;
-    dev.Chnl.lJobId = 3;
-    dev.flDevice = NV_FLDEV_KWL;
-    NVStartBlockChnl(&dev.Chnl);
-    NVStartJob(&dev.Chnl, 1);  // the KWL header switches the language itself
-    NVTermJob(&dev);
+    auto kdevp = std::make_unique<DEVDATA>();
+    DEVDATA& kdev = *kdevp;
+    kdev.Chnl = k.ch;
+    kdev.Chnl.lJobId = 3;
+    kdev.flDevice = NV_FLDEV_KWL;
+    NVStartBlockChnl(&kdev.Chnl);
+    NVStartJob(&kdev.Chnl, 1);  // the KWL header switches the language itself
+    NVTermJob(&kdev);
     want = {"GS rhE", "ESC 0x01", "@KWL", "ESC 0x01", "@KWL"};
     EXPECT_EQ(DecodeBlocks(k.blocks), want);
 }
 
 TEST(Framing, DownloadCacheIsFreedOnce) {
     BlockRecorder r;
-    DEVDATA dev{};
+    auto devp = std::make_unique<DEVDATA>();
+    DEVDATA& dev = *devp;
     dev.Chnl = r.ch;
     dev.Chnl.lJobId = 3;
     dev.flText = NV_FLTEXT_DLCACHE;
@@ -63,7 +67,8 @@ TEST(Framing, DownloadCacheIsFreedOnce) {
 // writes are kept.
 struct Pipe {
     PrinterRecorder printer;
-    DEVDATA dev{};
+    std::unique_ptr<DEVDATA> devp = std::make_unique<DEVDATA>();
+    DEVDATA& dev = *devp;
     HMODULE module;
     Pipe() {
         module = LoadLibraryA("gfx351.dll");
@@ -121,7 +126,8 @@ TEST(Framing, OutputUnitsOfThePageLanguage) {
 TEST(Framing, FirstPageHeaderAsksForJobInformation) {
     HMODULE module = LoadLibraryA("gfx351.dll");
     BlockRecorder r;
-    DEVDATA dev{};
+    auto devp = std::make_unique<DEVDATA>();
+    DEVDATA& dev = *devp;
     dev.hModule = module;
     dev.Chnl = r.ch;
     dev.Chnl.lJobId = 5;
