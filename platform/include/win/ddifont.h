@@ -147,6 +147,106 @@ static_assert(sizeof(WCRUN) == 8 && offsetof(FD_GLYPHSET, awcrun) == 16);
 
 #pragma pack(pop)
 
+// ---- font and string objects the engine hands a driver ----------------------
+
+typedef struct _FONTOBJ {
+    ULONG iUniq;       // one value per realization of a font at a size
+    ULONG iFace;       // device face number, 0 for an engine font
+    ULONG cxMax;
+    ULONG flFontType;
+    ULONG_PTR iTTUniq; // one value per TrueType font file
+    ULONG_PTR iFile;
+    SIZE sizLogResPpi;
+    ULONG ulStyleSize;
+    PVOID pvConsumer;
+    PVOID pvProducer;
+} FONTOBJ;
+static_assert(sizeof(FONTOBJ) == 44 && offsetof(FONTOBJ, flFontType) == 12 && offsetof(FONTOBJ, pvConsumer) == 36);
+
+#define FO_TYPE_RASTER 0x1
+#define FO_TYPE_DEVICE 0x2
+#define FO_TYPE_TRUETYPE 0x4
+#define FO_SIM_BOLD 0x2000
+#define FO_SIM_ITALIC 0x4000
+
+typedef struct _GLYPHBITS {
+    POINTL ptlOrigin;  // of the top-left pixel from the glyph's origin
+    SIZEL sizlBitmap;
+    BYTE aj[4];        // rows of 1-bit pixels, each padded to a byte
+} GLYPHBITS;
+
+typedef union _GLYPHDEF {
+    GLYPHBITS* pgb;
+    PVOID ppo;
+} GLYPHDEF;
+
+typedef struct _GLYPHPOS {
+    HGLYPH hg;
+    GLYPHDEF* pgdf;
+    POINTL ptl;
+} GLYPHPOS;
+static_assert(sizeof(GLYPHPOS) == 16);
+
+typedef struct _POINTQF {
+    LONG xLow, xHigh;   // 32.32 fixed point
+    LONG yLow, yHigh;
+} POINTQF;
+
+typedef struct _GLYPHDATA {
+    GLYPHDEF gdf;
+    HGLYPH hg;
+    LONG fxD, fxA, fxAB, fxInkTop, fxInkBottom;
+    RECTL rclInk;
+    POINTQF ptqD;
+} GLYPHDATA;
+static_assert(sizeof(GLYPHDATA) == 60 && offsetof(GLYPHDATA, rclInk) == 28 && offsetof(GLYPHDATA, ptqD) == 44);
+
+typedef struct _POINTE {
+    FLOAT x, y;
+} POINTE;
+
+typedef struct _FD_DEVICEMETRICS {
+    ULONG flRealizedType;
+    POINTE pteBase;
+    POINTE pteSide;
+    LONG lD;
+    LONG fxMaxAscender;
+    LONG fxMaxDescender;
+    POINTL ptlUnderline1;
+    POINTL ptlStrikeOut;
+    POINTL ptlULThickness;
+    POINTL ptlSOThickness;
+    ULONG cxMax;
+} FD_DEVICEMETRICS;
+static_assert(sizeof(FD_DEVICEMETRICS) == 68);
+
+typedef struct _STROBJ {
+    ULONG cGlyphs;
+    ULONG flAccel;
+    ULONG ulCharInc;   // fixed increment, 0 for none
+    RECTL rclBkGround;
+    GLYPHPOS* pgp;     // all positions when the engine has them at once
+    LPWSTR pwszOrg;
+} STROBJ;
+static_assert(sizeof(STROBJ) == 36);
+
+// flAccel
+#define SO_FLAG_DEFAULT_PLACEMENT 0x1
+#define SO_HORIZONTAL 0x2
+#define SO_VERTICAL 0x4
+#define SO_REVERSED 0x8
+
+#define FO_HGLYPHS 0
+#define FO_GLYPHBITS 1
+#define FO_PATHOBJ 2
+
+struct _XFORMOBJ;
+WINBASEAPI IFIMETRICS* WINAPI FONTOBJ_pifi(FONTOBJ* pfo);
+WINBASEAPI struct _XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* pfo);
+WINBASEAPI ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
+WINBASEAPI void WINAPI STROBJ_vEnumStart(STROBJ* pstro);
+WINBASEAPI BOOL WINAPI STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos);
+
 // DrvQueryFontTree modes
 #define QFT_LIGATURES 1
 #define QFT_KERNPAIRS 2
