@@ -1,5 +1,6 @@
 // DrvDocumentProperties as the spooler and applications call it.
 #include <cstring>
+#include "delvo/testhooks.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -178,6 +179,62 @@ TEST_F(DocProps, BackupAndRestoreKeepOrDropTheChangeWhole) {
     EXPECT_EQ(ui->pFormBase->Count, count + 1);
     EXPECT_EQ(fb, ui->pFormBase);
     FreeUiData(ui);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocProps, RunningOutOfMemoryLeavesTheRecordDefined) {
+    UiData* ui = FillUiData(open("P1"), nullptr, NV_UI_KIND_DOCUMENT);
+    ASSERT_NE(ui, nullptr);
+    DEVMODEW* const dm0 = ui->pDevmode;
+    NVFormBase* const fb0 = ui->pFormBase;
+    DEVMODEW* dm = nullptr;
+    NVFormBase* fb = nullptr;
+    DelvoFailNthAllocation(2);   // the form-base copy
+    EXPECT_FALSE(BackupPrivateData(ui, &dm, &fb));
+    DelvoFailNthAllocation(0);
+    EXPECT_EQ(ui->pDevmode, dm0);
+    EXPECT_EQ(ui->pFormBase, fb0);
+
+    // A commit whose larger form base cannot be had answers 0 and leaves
+    // the record as it was before the backup.
+    ASSERT_TRUE(BackupPrivateData(ui, &dm, &fb));
+    dm->dmCopies = 9;
+    auto* grown = (NVFormBase*)GlobalAlloc(GPTR, (fb->Count + 1) * sizeof(NVFormRow) + 2);
+    std::memcpy(grown, fb, fb->Count * sizeof(NVFormRow) + 2);
+    grown->Count++;
+    GlobalFree(fb);
+    ui->pFormBase = fb = grown;
+    const SHORT copies = dm0->dmCopies;
+    DelvoFailNthAllocation(1);
+    EXPECT_FALSE(RestorePrivateData(ui, &dm, &fb, TRUE));
+    DelvoFailNthAllocation(0);
+    EXPECT_EQ(ui->pDevmode, dm0);
+    EXPECT_EQ(ui->pFormBase, fb0);
+    EXPECT_EQ(dm, dm0);
+    EXPECT_EQ(ui->pDevmode->dmCopies, copies);
+    FreeUiData(ui);
+}
+
+TEST_F(DocProps, EveryFailedAllocationFailsTheRequestCleanly) {
+    HANDLE h = open("P2");
+    const DWORD papers = DrvDeviceCapabilities(h, nullptr, DC_PAPERS, nullptr, nullptr);
+    for (DWORD n = 1; n < 60; ++n) {
+        DelvoFailNthAllocation(n);
+        std::vector<BYTE> out(NVUiDevmodeSize(), 0xEE);
+        const LONG rc = DrvDocumentProperties(nullptr, h, nullptr, DM(out), nullptr, DM_OUT_BUFFER);
+        DelvoFailNthAllocation(0);
+        EXPECT_TRUE(rc == IDOK || rc == -1) << n;
+        if (rc == IDOK) {
+            EXPECT_TRUE(HasOurDevmodeMark(DM(out))) << n;
+        }
+        DelvoFailNthAllocation(n);
+        const DWORD caps = DrvDeviceCapabilities(h, nullptr, DC_PAPERS, nullptr, nullptr);
+        DelvoFailNthAllocation(0);
+        EXPECT_TRUE(caps == papers || caps == 0xFFFFFFFFu) << n;
+    }
 }
 
 }  // namespace
