@@ -1,0 +1,130 @@
+#include "raster_decode.h"
+#include <algorithm>
+#include <cstdlib>
+#include "compress.h"
+
+namespace {
+
+struct Command {
+    std::vector<long> params;
+    std::string letters;
+};
+
+// Reads the command at s[i] (GS already seen at i); false when it is not one.
+bool ParseCommand(const std::string& s, size_t* i, Command* c) {
+    size_t j = *i + 1;
+    c->params.clear();
+    std::string num;
+    auto flush = [&]() {
+        c->params.push_back(num.empty() ? 0 : std::strtol(num.c_str(), nullptr, 10));
+        num.clear();
+    };
+    bool any = false;
+    while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';' || s[j] == '-' || s[j] == '.')) {
+        any = true;
+        if (s[j] == ';') flush();
+        else num += s[j];
+        j++;
+    }
+    if (any) flush();
+    size_t k = j;
+    while (k < s.size() && ((s[k] >= 'a' && s[k] <= 'z') || s[k] == '{')) k++;
+    if (k >= s.size() || s[k] < 'A' || s[k] > 'Z') return false;
+    c->letters = s.substr(j, k + 1 - j);
+    *i = k + 1;
+    return true;
+}
+
+long Param(const Command& c, size_t n) { return n < c.params.size() ? c.params[n] : 0; }
+
+}  // namespace
+
+std::vector<NVDECODEDIMAGE> NVExpandImages(const std::string& s) {
+    std::vector<NVDECODEDIMAGE> out;
+    bool comp3 = false;
+    int pendingMode = 0;
+    DWORD pw = 0, ph = 0;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] != 0x1D) {
+            i++;
+            continue;
+        }
+        Command c;
+        size_t next = i;
+        if (!ParseCommand(s, &next, &c)) {
+            i++;
+            continue;
+        }
+        i = next;
+        auto take = [&](long count) {
+            const size_t n = count < 0 ? 0 : std::min(static_cast<size_t>(count), s.size() - i);
+            const BYTE* p = reinterpret_cast<const BYTE*>(s.data() + i);
+            i += n;
+            return std::make_pair(p, n);
+        };
+        if (c.letters == "bcI") {
+            comp3 = Param(c, 0) == 3;
+        } else if (c.letters == "brI" || c.letters == "srI") {
+            pendingMode = static_cast<int>(Param(c, 0));
+            pw = static_cast<DWORD>(Param(c, 1));
+            ph = static_cast<DWORD>(Param(c, 2));
+        } else if (c.letters == "bi{I" || c.letters == "r{I") {
+            NVDECODEDIMAGE img;
+            const auto [p, n] = take(Param(c, 0));
+            img.cbData = n;
+            if (c.letters == "bi{I") {
+                img.mode = comp3 ? 3 : 0;
+                img.width = static_cast<DWORD>(Param(c, 1));
+                img.height = static_cast<DWORD>(Param(c, 2));
+            } else {
+                img.mode = pendingMode;
+                img.width = pw;
+                img.height = ph;
+                pendingMode = 0;
+            }
+            const size_t raw = static_cast<size_t>((img.width + 7) / 8) * img.height;
+            switch (img.mode) {
+            case 0:
+                // An odd count may carry one pad byte.
+                if (n == raw || n == raw + 1) {
+                    img.pixels.assign(p, p + raw);
+                    img.expanded = true;
+                }
+                break;
+            case 3: img.expanded = NVDecodeMode3(p, n, img.width, img.height, &img.pixels); break;
+            case 4: img.expanded = NVDecodeMode4(p, n, img.width, img.height, &img.pixels); break;
+            case 5: img.expanded = NVDecodeMode5(p, n, img.width, img.height, &img.pixels); break;
+            default: break;
+            }
+            out.push_back(std::move(img));
+        } else if (c.letters == "cu{I" || c.letters == "cr{I") {
+            NVDECODEDIMAGE img;
+            const auto [p, n] = take(Param(c, 0));
+            img.bpp = 8;
+            img.cbData = n;
+            img.height = static_cast<DWORD>(Param(c, 1));
+            if (c.letters == "cu{I") {
+                img.mode = 8;
+                // Uncompressed grey rows: the width follows from the count.
+                if (img.height && n % img.height == 0) {
+                    img.width = static_cast<DWORD>(n / img.height);
+                    img.pixels.assign(p, p + n);
+                    img.expanded = true;
+                }
+            } else {
+                img.mode = 9;  // coded grey: the width is set by the frame around it
+            }
+            out.push_back(std::move(img));
+        }
+    }
+    return out;
+}
+
+std::string NVImageToNetpbm(const NVDECODEDIMAGE& img) {
+    if (!img.expanded) return {};
+    std::string out = (img.bpp == 1 ? "P4\n" : "P5\n") + std::to_string(img.width) + " " +
+                      std::to_string(img.height) + (img.bpp == 1 ? "\n" : "\n255\n");
+    out.append(reinterpret_cast<const char*>(img.pixels.data()), img.pixels.size());
+    return out;
+}
