@@ -33,15 +33,7 @@ BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, CO
 BOOL DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, ULONG) {
     return NotDrawn(pso);
 }
-LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, ULONG, void*, PVOID, ULONG) {
-    NVDevData(dhpdev);
-    return -1;
-}
 ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
     NVDevData(dhpdev);
     return 1;
-}
-BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, void*, PVOID, ULONG) {
-    NVDevData(dhpdev);
-    return FALSE;
 }

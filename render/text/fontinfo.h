@@ -23,3 +23,6 @@ NVDEVFONT* NVDevFont(DEVDATA* pdev, ULONG face);
 // Orientation of the baseline (x, y) in device space, y down, in tenths of a
 // degree (0 for none, 1..3600 otherwise).
 LONG NVOrientationOf(LONG x, LONG y);
+// The same for the baseline of a font transform.
+struct _XFORMOBJ;
+LONG NVGetOrientation(struct _XFORMOBJ* pxo);

@@ -10,29 +10,14 @@
 #include "fonts.h"
 #include "text/dbcs.h"
 #include "text/fontinfo.h"
+#include "text/text_test_support.h"
 
 namespace {
 
 WORD U16(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
 
-struct Dev {
-    DEVDATA* pdev = static_cast<DEVDATA*>(GlobalAlloc(GPTR, sizeof(DEVDATA)));
-    Dev(HMODULE module, WORD model, std::vector<DWORD> cards = {}) {
-        pdev->dwMagic = NV_DEVDATA_MAGIC;
-        pdev->hModule = module;
-        pdev->PrinterStatus.wModelId = model;
-        pdev->PrinterStatus.wXRes = pdev->PrinterStatus.wYRes = 600;
-        pdev->cFontCards = DWORD(cards.size());
-        for (size_t i = 0; i < cards.size() && i < 5; ++i) pdev->dwFontCards[i] = cards[i];
-    }
-    ~Dev() {
-        NVFreeIFIMetrics(pdev);
-        GlobalFree(pdev);
-    }
-    DHPDEV dh() const { return reinterpret_cast<DHPDEV>(pdev); }
-};
-
-HMODULE Models() { return DelvoModuleFromTable("h12_fontmodels.dll", NVModelResourceTable()); }
+using Dev = FontDev;
+HMODULE Models() { return FontModels(); }
 
 std::u16string Family(const IFIMETRICS* m) {
     return reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(m) + m->dpwszFamilyName);
