@@ -1,0 +1,310 @@
+// Decoding of stamp BMP files into a 40-byte-header bitmap and its grey rows.
+#include "stamp_bmp.h"
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kFileHeader = 14;
+constexpr size_t kInfoHeader = 40;
+
+DWORD U32(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<DWORD>(p[3]) << 24; }
+WORD U16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
+void Put32(BYTE* p, DWORD v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+void Put16(BYTE* p, WORD v) {
+    p[0] = static_cast<BYTE>(v);
+    p[1] = static_cast<BYTE>(v >> 8);
+}
+
+DWORD RowBytes(LONG width, WORD bits) {
+    return static_cast<DWORD>(((static_cast<uint64_t>(bits) * width + 31) & ~31ull) / 8);
+}
+
+// Width and height inside the stamp bounds; height may be negative (top-down).
+bool SizeOk(LONG width, LONG height) {
+    if (width <= 0 || height == 0 || height == INT32_MIN) return false;
+    LONG h = height < 0 ? -height : height;
+    if (width > kStampMaxSide || h > kStampMaxSide) return false;
+    return static_cast<uint64_t>(width) * h <= kStampMaxPixels;
+}
+
+LONG AbsHeight(LONG h) { return h < 0 ? -h : h; }
+
+// The 40-byte header of the decoded bitmap with its colour table room.
+void MakeHeader(NVStampDib* dib, LONG width, LONG height, WORD bits, DWORD colors) {
+    dib->header.assign(kInfoHeader + 4 * colors, 0);
+    BYTE* h = dib->header.data();
+    Put32(h, kInfoHeader);
+    Put32(h + 4, static_cast<DWORD>(width));
+    Put32(h + 8, static_cast<DWORD>(height));
+    Put16(h + 12, 1);
+    Put16(h + 14, bits);
+    Put32(h + 20, RowBytes(width, bits) * static_cast<DWORD>(AbsHeight(height)));
+    Put32(h + 32, colors);
+}
+
+// Colour count of a file header: its used-colours field, else the default;
+// never more than the bit count can address.
+bool ColorCount(const BYTE* bih, WORD bits, DWORD dflt, DWORD* out) {
+    DWORD used = U32(bih + 32);
+    DWORD limit = bits <= 8 ? (1u << bits) : 256;
+    *out = used ? used : dflt;
+    return *out <= limit;
+}
+
+bool Fail(NVStampDib* dib) {
+    dib->header.clear();
+    dib->bits.clear();
+    return false;
+}
+
+BOOL LoadPlain(const BYTE* bih, size_t size, NVStampDib* dib, WORD bits, DWORD dflt) {
+    LONG width = static_cast<LONG>(U32(bih + 4)), height = static_cast<LONG>(U32(bih + 8));
+    DWORD colors;
+    if (!SizeOk(width, height) || !ColorCount(bih, bits, dflt, &colors)) return Fail(dib);
+    size_t table = 4ull * colors;
+    uint64_t image = static_cast<uint64_t>(RowBytes(width, bits)) * AbsHeight(height);
+    if (kInfoHeader + table + image > size) return Fail(dib);
+    MakeHeader(dib, width, height, bits, colors);
+    std::memcpy(dib->header.data() + kInfoHeader, bih + kInfoHeader, table);
+    dib->bits.assign(bih + kInfoHeader + table, bih + kInfoHeader + table + image);
+    return TRUE;
+}
+
+BOOL LoadRle(const BYTE* bih, size_t size, NVStampDib* dib, WORD bits) {
+    LONG width = static_cast<LONG>(U32(bih + 4)), height = static_cast<LONG>(U32(bih + 8));
+    DWORD colors;
+    // Run-length bitmaps are bottom-up only.
+    if (height < 0 || !SizeOk(width, height) || !ColorCount(bih, bits, 1u << bits, &colors))
+        return Fail(dib);
+    size_t table = 4ull * colors;
+    if (kInfoHeader + table > size) return Fail(dib);
+    MakeHeader(dib, width, height, bits, colors);
+    std::memcpy(dib->header.data() + kInfoHeader, bih + kInfoHeader, table);
+    DWORD rowBytes = RowBytes(width, bits);
+    dib->bits.assign(static_cast<size_t>(rowBytes) * height, 0);
+    const BYTE* src = bih + kInfoHeader + table;
+    size_t srcSize = size - kInfoHeader - table;
+    BOOL ok = bits == 4 ? _ExpandRLE4(width, height, src, srcSize, dib->bits.data(), rowBytes)
+                        : _ExpandRLE8(width, height, src, srcSize, dib->bits.data(), rowBytes);
+    return ok ? TRUE : Fail(dib);
+}
+
+BOOL ExpandRle(bool nibbles, LONG width, LONG height, const BYTE* src, size_t n, BYTE* dst,
+               DWORD rowBytes) {
+    LONG x = 0, y = 0;
+    size_t i = 0;
+    auto put = [&](LONG px, BYTE v) {
+        if (px < 0 || px >= width) return;
+        BYTE* row = dst + static_cast<size_t>(y) * rowBytes;
+        if (!nibbles) {
+            row[px] = v;
+        } else if (px & 1) {
+            row[px / 2] = static_cast<BYTE>((row[px / 2] & 0xF0) | (v & 0x0F));
+        } else {
+            row[px / 2] = static_cast<BYTE>((row[px / 2] & 0x0F) | (v << 4));
+        }
+    };
+    while (i + 2 <= n) {
+        BYTE count = src[i], value = src[i + 1];
+        i += 2;
+        if (count) {
+            if (y >= height) return FALSE;
+            for (LONG k = 0; k < count && x + k < width; ++k)
+                put(x + k, nibbles ? static_cast<BYTE>((k & 1) ? value & 0x0F : value >> 4) : value);
+            x += count;
+            continue;
+        }
+        if (value == 0) {  // end of row
+            x = 0;
+            if (++y >= height) return TRUE;
+        } else if (value == 1) {  // end of bitmap
+            return TRUE;
+        } else if (value == 2) {  // delta
+            if (i + 2 > n) return FALSE;
+            x += src[i];
+            y += src[i + 1];
+            i += 2;
+            if (x >= width || y >= height) return FALSE;
+        } else {  // absolute run
+            size_t bytes = nibbles ? (value + 1u) / 2 : value;
+            if (i + bytes > n || y >= height) return FALSE;
+            for (LONG k = 0; k < value; ++k) {
+                BYTE v = nibbles ? static_cast<BYTE>((k & 1) ? src[i + k / 2] & 0x0F : src[i + k / 2] >> 4)
+                                 : src[i + k];
+                if (x + k < width) put(x + k, v);
+            }
+            x += value;
+            i += bytes + (bytes & 1);
+        }
+    }
+    // The data ended before the end-of-bitmap mark.
+    return FALSE;
+}
+
+struct Mask {
+    DWORD shift = 0, max = 0;
+};
+bool MakeMask(DWORD mask, Mask* m) {
+    if (mask == 0) return false;
+    m->shift = 0;
+    while (!((mask >> m->shift) & 1)) ++m->shift;
+    m->max = mask >> m->shift;
+    return true;
+}
+
+BOOL LoadDirect(const BYTE* bih, size_t size, NVStampDib* dib, WORD bits) {
+    LONG width = static_cast<LONG>(U32(bih + 4)), height = static_cast<LONG>(U32(bih + 8));
+    if (!SizeOk(width, height)) return Fail(dib);
+    DWORD compression = U32(bih + 16), used = U32(bih + 32);
+    Mask r, g, b;
+    size_t pixels;
+    if (compression == 3 && used == 0) {
+        if (size < kInfoHeader + 12) return Fail(dib);
+        if (!MakeMask(U32(bih + 40), &r) || !MakeMask(U32(bih + 44), &g) || !MakeMask(U32(bih + 48), &b))
+            return Fail(dib);
+        pixels = kInfoHeader + 12;
+    } else if (compression == 0) {
+        if (used > 256) return Fail(dib);
+        if (bits == 16) r = {10, 31}, g = {5, 31}, b = {0, 31};
+        else r = {16, 255}, g = {8, 255}, b = {0, 255};
+        pixels = kInfoHeader + 4ull * used;
+    } else {
+        return Fail(dib);
+    }
+    DWORD srcRow = bits == 16 ? ((2u * width + 3) & ~3u) : 4u * width;
+    LONG h = AbsHeight(height);
+    if (pixels + static_cast<uint64_t>(srcRow) * h > size) return Fail(dib);
+    MakeHeader(dib, width, height, 24, 0);
+    DWORD dstRow = RowBytes(width, 24);
+    dib->bits.assign(static_cast<size_t>(dstRow) * h, 0);
+    auto conv = [](DWORD p, const Mask& m) {
+        return static_cast<BYTE>(static_cast<uint64_t>((p >> m.shift) & m.max) * 255 / m.max);
+    };
+    for (LONG y = 0; y < h; ++y) {
+        const BYTE* s = bih + pixels + static_cast<size_t>(y) * srcRow;
+        BYTE* d = dib->bits.data() + static_cast<size_t>(y) * dstRow;
+        for (LONG x = 0; x < width; ++x) {
+            DWORD p = bits == 16 ? U16(s + 2 * x) : U32(s + 4 * x);
+            d[3 * x] = conv(p, b);
+            d[3 * x + 1] = conv(p, g);
+            d[3 * x + 2] = conv(p, r);
+        }
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+LONG NVDibWidth(const NVStampDib& dib) { return static_cast<LONG>(U32(dib.header.data() + 4)); }
+LONG NVDibHeight(const NVStampDib& dib) { return static_cast<LONG>(U32(dib.header.data() + 8)); }
+WORD NVDibBitCount(const NVStampDib& dib) { return U16(dib.header.data() + 14); }
+DWORD NVDibColors(const NVStampDib& dib) { return U32(dib.header.data() + 32); }
+DWORD NVDibRowBytes(const NVStampDib& dib) { return RowBytes(NVDibWidth(dib), NVDibBitCount(dib)); }
+
+BOOL _ExpandRLE4(LONG width, LONG height, const BYTE* src, size_t srcSize, BYTE* dst, DWORD rowBytes) {
+    return ExpandRle(true, width, height, src, srcSize, dst, rowBytes);
+}
+BOOL _ExpandRLE8(LONG width, LONG height, const BYTE* src, size_t srcSize, BYTE* dst, DWORD rowBytes) {
+    return ExpandRle(false, width, height, src, srcSize, dst, rowBytes);
+}
+
+BOOL _LoadRLE4(const BYTE* bih, size_t size, NVStampDib* dib) { return LoadRle(bih, size, dib, 4); }
+BOOL _LoadRLE8(const BYTE* bih, size_t size, NVStampDib* dib) { return LoadRle(bih, size, dib, 8); }
+BOOL _Load16BPP(const BYTE* bih, size_t size, NVStampDib* dib) { return LoadDirect(bih, size, dib, 16); }
+BOOL _Load32BPP(const BYTE* bih, size_t size, NVStampDib* dib) { return LoadDirect(bih, size, dib, 32); }
+
+BOOL _LoadWinBitmap(const BYTE* bih, size_t size, NVStampDib* dib) {
+    if (size < kInfoHeader || U16(bih + 12) != 1) return Fail(dib);
+    WORD bits = U16(bih + 14);
+    DWORD compression = U32(bih + 16);
+    switch (bits) {
+    case 1: return compression == 0 ? LoadPlain(bih, size, dib, 1, 2) : Fail(dib);
+    case 4:
+        if (compression == 0) return LoadPlain(bih, size, dib, 4, 16);
+        return compression == 2 ? _LoadRLE4(bih, size, dib) : Fail(dib);
+    case 8:
+        if (compression == 0) return LoadPlain(bih, size, dib, 8, 256);
+        return compression == 1 ? _LoadRLE8(bih, size, dib) : Fail(dib);
+    case 16: return _Load16BPP(bih, size, dib);
+    case 24: return compression == 0 ? LoadPlain(bih, size, dib, 24, 0) : Fail(dib);
+    case 32: return _Load32BPP(bih, size, dib);
+    }
+    return Fail(dib);
+}
+
+BOOL _LoadOS2Bitmap(const BYTE* bch, size_t size, NVStampDib* dib) {
+    if (size < 12 || U16(bch + 8) != 1) return Fail(dib);
+    LONG width = U16(bch + 4), height = U16(bch + 6);
+    WORD bits = U16(bch + 10);
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return Fail(dib);
+    if (!SizeOk(width, height)) return Fail(dib);
+    DWORD colors = bits == 24 ? 0 : (1u << bits);
+    uint64_t image = static_cast<uint64_t>(RowBytes(width, bits)) * height;
+    if (12 + 3ull * colors + image > size) return Fail(dib);
+    MakeHeader(dib, width, height, bits, colors);
+    for (DWORD c = 0; c < colors; ++c) std::memcpy(dib->header.data() + kInfoHeader + 4 * c, bch + 12 + 3 * c, 3);
+    const BYTE* bits0 = bch + 12 + 3 * colors;
+    dib->bits.assign(bits0, bits0 + image);
+    return TRUE;
+}
+
+BOOL NVStampDecodeBmp(const BYTE* file, size_t size, NVStampDib* dib) {
+    dib->header.clear();
+    dib->bits.clear();
+    if (!file || size < kFileHeader + 4 || file[0] != 'B' || file[1] != 'M') return FALSE;
+    DWORD fileSize = U32(file + 2);
+    // A file shorter than it says it is was cut off.
+    if (fileSize == 0 || fileSize > size) return FALSE;
+    const BYTE* bih = file + kFileHeader;
+    size_t rest = fileSize - kFileHeader;
+    if (fileSize < kFileHeader + 4) return FALSE;
+    DWORD headerSize = U32(bih);
+    if (headerSize == kInfoHeader) return _LoadWinBitmap(bih, rest, dib);
+    if (headerSize == 12) return _LoadOS2Bitmap(bih, rest, dib);
+    return FALSE;
+}
+
+void _AdjustDensity(NVStampDib* dib, WORD density) {
+    if (NVDibBitCount(*dib) > 8) return;
+    DWORD colors = NVDibColors(*dib);
+    for (DWORD c = 0; c < colors; ++c) {
+        BYTE* q = dib->header.data() + kInfoHeader + 4 * c;
+        for (int k = 0; k < 3; ++k) q[k] = static_cast<BYTE>(255 - (255 - q[k]) * density / 100);
+    }
+}
+
+void _TransPalette(NVStampDib* dib) {
+    DWORD colors = NVDibColors(*dib);
+    for (DWORD c = 0; c < colors; ++c) {
+        BYTE* q = dib->header.data() + kInfoHeader + 4 * c;  // blue, green, red, grey
+        q[3] = static_cast<BYTE>((q[2] * 30 + q[1] * 59 + q[0] * 11) / 100);
+    }
+}
+
+BOOL _GetGlayImage(const NVStampDib& dib, LONG first, LONG count, BYTE* out) {
+    const LONG width = NVDibWidth(dib), height = NVDibHeight(dib), h = AbsHeight(height);
+    const WORD bits = NVDibBitCount(dib);
+    const DWORD rowBytes = NVDibRowBytes(dib), colors = NVDibColors(dib);
+    if (first < 0 || count < 0 || first + count > h) return FALSE;
+    const BYTE* table = dib.header.data() + kInfoHeader;
+    auto grey = [&](DWORD index) -> BYTE { return index < colors ? table[4 * index + 3] : 0; };
+    for (LONG r = 0; r < count; ++r) {
+        LONG top = first + r;
+        LONG fileRow = height > 0 ? h - 1 - top : top;
+        const BYTE* s = dib.bits.data() + static_cast<size_t>(fileRow) * rowBytes;
+        BYTE* d = out + static_cast<size_t>(r) * width;
+        for (LONG x = 0; x < width; ++x) {
+            switch (bits) {
+            case 1: d[x] = grey((s[x / 8] >> (7 - x % 8)) & 1); break;
+            case 4: d[x] = grey((x & 1) ? s[x / 2] & 0x0F : s[x / 2] >> 4); break;
+            case 8: d[x] = grey(s[x]); break;
+            default: d[x] = static_cast<BYTE>((s[3 * x] * 11 + s[3 * x + 1] * 59 + s[3 * x + 2] * 30) / 100);
+            }
+        }
+    }
+    return TRUE;
+}
