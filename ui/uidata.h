@@ -188,6 +188,12 @@ BOOL NVBuildWorkDevmode(HMODULE module, HANDLE hPrinter, const DEVMODEW* pdmIn, 
 BOOL NVLoadDeviceProperty(HMODULE module, HANDLE hPrinter, const NVModelInfo* model, const NVFormBase* fb,
                           NVDeviceProperty* prop);
 
+// Conflict rules (kinds 1-7) of a devmode against the model class: 1 conflict.
+BOOL NVWarningCheck(const UiData* ui, const DEVMODEW* dm, int kind);
+// 1 when the devmode conflicts with the model; the conflict bits (0x1 long
+// paper, 0x2 duplex paper, 0x4 booklet without duplex) into pwBits.
+BOOL IsPoorDevmode(const UiData* ui, const DEVMODEW* dm, WORD* pwBits);
+
 int NVDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOutput,
                          const DEVMODEW* pdmInput, DWORD fMode);
 

@@ -139,3 +139,54 @@ TEST_F(Helpers, CentreAndShowControls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Helpers, PoorDevmodeConflicts) {
+    UiData* ui = FillUiData(open("P2"), nullptr, NV_UI_KIND_DOCUMENT);
+    ASSERT_NE(ui, nullptr);
+    std::vector<BYTE> copy((BYTE*)ui->pDevmode, (BYTE*)ui->pDevmode + NVUiDevmodeSize());
+    DEVMODEW* dm = DM(copy);
+    NVPrivate* p = NVPriv(dm);
+    WORD bits = 0xFFFF;
+    EXPECT_FALSE(IsPoorDevmode(ui, dm, &bits));
+    EXPECT_EQ(bits, 0);
+
+    // Duplex on an envelope, or on a special paper kind.
+    p->LayoutFlags |= NVLAYOUT_DUPLEX;
+    EXPECT_FALSE(IsPoorDevmode(ui, dm, &bits));
+    dm->dmPaperSize = 20;
+    EXPECT_TRUE(IsPoorDevmode(ui, dm, &bits));
+    EXPECT_EQ(bits, 0x0002);
+    dm->dmPaperSize = 9;
+    p->MediaType = 1;
+    EXPECT_TRUE(IsPoorDevmode(ui, dm, nullptr));
+    p->MediaType = 0;
+
+    // The two-page booklet without duplex.
+    p->LayoutFlags = WORD((p->LayoutFlags & ~NVLAYOUT_DUPLEX) | NVLAYOUT_NUP);
+    p->NupKind = 2;
+    EXPECT_TRUE(IsPoorDevmode(ui, dm, &bits));
+    EXPECT_EQ(bits, 0x0004);
+    p->LayoutFlags &= ~NVLAYOUT_NUP;
+
+    // The long-paper rule of models that have it: longer than 431.8 mm,
+    // unless fed from source 3 at 300 dpi.
+    ui->pModel->wModelFlags1 |= 0x1000;
+    dm->dmPaperSize = 256;
+    dm->dmPaperWidth = 2000;
+    dm->dmPaperLength = 4319;
+    NVCheckUserDefinePaperSize(ui->pFormBase, dm);
+    EXPECT_TRUE(IsPoorDevmode(ui, dm, &bits));
+    EXPECT_EQ(bits, 0x0001);
+    dm->dmDefaultSource = 3;
+    dm->dmPrintQuality = -3;
+    EXPECT_FALSE(IsPoorDevmode(ui, dm, &bits));
+    dm->dmDefaultSource = 1;
+    dm->dmPaperLength = 4318;
+    NVCheckUserDefinePaperSize(ui->pFormBase, dm);
+    EXPECT_FALSE(IsPoorDevmode(ui, dm, &bits));
+    FreeUiData(ui);
+}
+
+}  // namespace
