@@ -1,6 +1,7 @@
 #!/bin/sh
 # Sets up the machine, builds the system and runs the delvo program
-# (arguments are passed on; with none it lists the models and printers).
+# (arguments are passed on; with none it lists the models and printers,
+# prints the default printer's sample job into a file and decodes it).
 set -e
 cd "$(dirname "$0")/.."
 sh tools/setup.sh
@@ -8,7 +9,13 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target delvo >/dev/null
 if [ $# -eq 0 ]; then
     ./build/bin/delvo models
+    echo
     ./build/bin/delvo printer list
+    echo
+    out="${XDG_DATA_HOME:-${HOME:-/tmp}/.local/share}/delvo/out/sample.prn"
+    mkdir -p "$(dirname "$out")"
+    ./build/bin/delvo print --out "$out"
+    ./build/bin/delvo decode "$out"
 else
     ./build/bin/delvo "$@"
 fi
