@@ -190,6 +190,11 @@ struct DEVDATA {
     DWORD cDevFonts;
     DWORD cModelFonts, cCardFonts;
     NVDEVFONT aFontInfo[NV_MAX_DEVFONTS];
+    // text state beside the selection mirrors of TavlinStatus
+    DWORD flTextRun;
+    DWORD iSubstFace;
+    POINTL ptlCharOrigin, ptlCharOrigin2;
+    LONG lPrintMoveMode;
     FORMOVERLAY FormOverlay;
     BYTE OvlPageInfo[56];
     char szOvlInPaper[50];

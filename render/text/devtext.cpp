@@ -1,0 +1,247 @@
+#include "devtext.h"
+#include <cstring>
+#include "common/helpers.h"
+#include "common/resources.h"
+#include "dbcs.h"
+#include "fontinfo.h"
+#include "format.h"
+#include "templates.h"
+
+namespace {
+
+const char GS_hmF[] = NV_GS "%dhmF";
+const char GS_wmF[] = NV_GS "%dwmF";
+const char GS_slF[] = NV_GS "%dslF";
+const char GS_roF[] = NV_GS "%droF";
+const char GS_coP[] = NV_GS "%d;%dcoP";
+const char GS_pP[] = NV_GS "%d;%dpP";
+const char GS_1mP[] = NV_GS "1mP";
+const char GS_10cP[] = NV_GS "1;0cP";
+const char GS_H[] = NV_GS "%dH";
+const char GS_V[] = NV_GS "%dV";
+const char GS_X[] = NV_GS "%dX";
+const char GS_Y[] = NV_GS "%dY";
+
+LONG UpDots(XFORMOBJ* pxo, LONG x, LONG y) {
+    POINTL v{x, y}, fx{};
+    if (!XFORMOBJ_bApplyXform(pxo, XF_LTOFX, 1, &v, &fx)) return 0;
+    return (NVHypot(fx.x, fx.y) + 15) >> 4;
+}
+
+// A code translation table of the face, or none; false when it cannot be read.
+struct Ctt {
+    BYTE* p = nullptr;
+    DWORD size = 0;
+    bool ok = true;
+    Ctt(HMODULE module, WORD id) {
+        if (!id) return;
+        p = static_cast<BYTE*>(NVGetResource(module, id, NV_RT_CTT));
+        ok = p != nullptr;
+        if (p) size = DWORD(GlobalSize(p));
+    }
+    ~Ctt() {
+        if (p) GlobalFree(p);
+    }
+};
+
+// One glyph's bytes in every bold pass.
+void WritePasses(DEVDATA* pdev, const BYTE* bytes, DWORD len, int passes, XFORMOBJ* pxo) {
+    NVCHNL* ch = &pdev->Chnl;
+    static const POINTL kPass[4] = {{0, 0}, {0, -1}, {1, 0}, {1, -1}};
+    for (int p = 0; p < passes; ++p) {
+        if (passes > 1) {
+            if (p == 0) {
+                NVPrintChnl(ch, GS_1mP);
+            } else {
+                NVPrintChnl(ch, GS_10cP);
+                NVRelativeMove(ch, kPass[p].x, kPass[p].y, pxo);
+            }
+        }
+        NVLocMojiKaku(ch, bytes, len, FALSE);
+    }
+}
+
+BYTE CodeOf(HGLYPH hg, const IFIMETRICS* pifi) { return hg < 256 ? BYTE(hg) : pifi->chDefaultChar; }
+
+}  // namespace
+
+NVTextMirror::NVTextMirror(TAVLINSTATUS& ts)
+    : iSelectedFace(ts.dwTextFont),
+      iSelectKind(ts.dwTextSelect),
+      lLastHeight(reinterpret_cast<LONG*>(ts.ajText)[0]),
+      lLastWidth(reinterpret_cast<LONG*>(ts.ajText)[1]),
+      lLastSlant(ts.lTextLast[0]),
+      lLastOrientation(ts.lTextLast[1]) {}
+
+BOOL _USFontSelect(DEVDATA* pdev, FONTOBJ* pfo, XFORMOBJ* pxo, NVDEVFONT* rec, IFIMETRICS* pifi, BOOL forced) {
+    const IFIMETRICS* face = rec->pIfiMetrics;
+    if (!face || !pifi) return FALSE;
+    NVTextMirror t(pdev->TavlinStatus);
+    NVCHNL* ch = &pdev->Chnl;
+    BOOL sent = FALSE;
+    LONG h = UpDots(pxo, 0, pifi->fwdUnitsPerEm);
+    LONG w = UpDots(pxo, pifi->fwdAveCharWidth, 0);
+    if (forced || t.iSelectedFace != rec->iFace) {
+        NVWriteBYTEChnl(ch, rec->ajSelect, rec->cbSelect);
+        t.iSelectedFace = rec->iFace;
+        sent = TRUE;
+    }
+    if (pfo->flFontType & FO_SIM_BOLD) {
+        --h;
+        --w;
+    }
+    if (forced || t.lLastHeight == 0 || t.lLastHeight != h) {
+        NVPrintChnl(ch, GS_hmF, h);
+        t.lLastHeight = h;
+        sent = TRUE;
+    }
+    if ((pifi->jWinPitchAndFamily & 0x1) || (face->jWinPitchAndFamily & 0x1)) {
+        if (forced || t.lLastWidth == 0 || t.lLastWidth != w) {
+            NVPrintChnl(ch, GS_wmF, w);
+            t.lLastWidth = w;
+            sent = TRUE;
+        }
+    } else {
+        t.lLastWidth = 0;
+    }
+    const bool wantItalic = (pfo->flFontType & FO_SIM_ITALIC) || (pifi->fsSelection & FM_SEL_ITALIC);
+    const LONG s = wantItalic && !(face->fsSelection & FM_SEL_ITALIC) ? 1 : 0;
+    const LONG o = NVGetOrientation(pxo);
+    if (!forced && t.lLastSlant != -1 && t.lLastSlant == s && t.lLastOrientation != -1 && t.lLastOrientation == o)
+        return sent;
+    NVPrintChnl(ch, GS_slF, s ? 346 : 0);
+    t.lLastSlant = s;
+    NVPrintChnl(ch, GS_roF, o / 10);
+    t.lLastOrientation = o;
+    return TRUE;
+}
+
+BOOL _SelectFont(DEVDATA* pdev, FONTOBJ* pfo, NVDEVFONT* rec, IFIMETRICS* pifi, XFORMOBJ* pxo) {
+    NVTextMirror t(pdev->TavlinStatus);
+    pdev->ptlCharOrigin = {0, 0};
+    if (t.iSelectKind == 2) {
+        if (_USFontSelect(pdev, pfo, pxo, rec, pifi, FALSE))
+            NVPrintChnl(&pdev->Chnl, GS_coP, pdev->ptlCharOrigin.x, pdev->ptlCharOrigin.y);
+    } else {
+        _USFontSelect(pdev, pfo, pxo, rec, pifi, TRUE);
+        NVPrintChnl(&pdev->Chnl, GS_coP, pdev->ptlCharOrigin.x, pdev->ptlCharOrigin.y);
+        t.iSelectKind = 2;
+    }
+    return TRUE;
+}
+
+const BYTE* NVTransCode(const IFIMETRICS* pifi, BYTE* code, const BYTE* table, DWORD size, DWORD* length) {
+    if (*code < pifi->chFirstChar || *code > pifi->chLastChar) *code = pifi->chDefaultChar;
+    *length = 1;
+    if (!table || size < 4) return code;
+    const WORD type = WORD(table[0] | table[1] << 8);
+    const BYTE first = table[2], last = table[3];
+    if (*code < first || *code > last) return code;
+    const DWORD i = *code - first;
+    if (type == 0 && 4 + 2 * (i + 2) <= size) {
+        const DWORD a = table[4 + 2 * i] | table[5 + 2 * i] << 8;
+        const DWORD b = table[6 + 2 * i] | table[7 + 2 * i] << 8;
+        if (a <= b && b <= size) {
+            *length = b - a;
+            return table + a;
+        }
+    } else if (type == 1 && 4 + i < size) {
+        return table + 4 + i;
+    } else if (type == 2 && 4 + 2 * i + 2 <= size) {
+        *length = 2;
+        return table + 4 + 2 * i;
+    }
+    return code;
+}
+
+void NVRelativeMove(NVCHNL* ch, LONG dx, LONG dy, XFORMOBJ* pxo) {
+    const LONG d = (NVGetOrientation(pxo) / 10) % 360;
+    LONG h = dx, v = dy;
+    if (d > 45 && d <= 135) {
+        h = dy;
+        v = -dx;
+    } else if (d > 135 && d <= 225) {
+        h = -dx;
+        v = -dy;
+    } else if (d > 225 && d <= 315) {
+        h = -dy;
+        v = dx;
+    }
+    if (h) NVPrintChnl(ch, GS_H, h);
+    if (v) NVPrintChnl(ch, GS_V, v);
+}
+
+void NVSetPrintMoveMode(DEVDATA* pdev, int mode) {
+    NVPrintChnl(&pdev->Chnl, mode ? GS_1pmP : GS_0pmP);
+    pdev->lPrintMoveMode = mode;
+}
+
+void NVLocMojiKaku(NVCHNL* ch, const BYTE* bytes, DWORD length, BOOL convert) {
+    if (convert && length >= 2) {
+        BYTE jis[2];
+        NVLocSJtoJis(bytes, jis);
+        NVWriteBYTEChnl(ch, jis, 2);
+        bytes += 2;
+        length -= 2;
+    }
+    if (length) NVWriteBYTEChnl(ch, bytes, length);
+}
+
+void NVTextSetCP(TAVLINSTATUS* ts, NVCHNL* ch, LONG x, LONG y) {
+    NVPrintChnl(ch, GS_X, x);
+    NVPrintChnl(ch, GS_Y, y);
+    ts->ptCP = {x, y};
+}
+
+BOOL _PDFastWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* pfo, STROBJ* pstro, NVDEVFONT* rec,
+                         IFIMETRICS* pifi, XFORMOBJ* pxo) {
+    NVCHNL* ch = &pdev->Chnl;
+    NVSetPrintMoveMode(pdev, 1);
+    const int passes = (pfo->flFontType & FO_SIM_BOLD) ? 4 : 1;
+    Ctt table(pdev->hModule, rec->wCttId);
+    if (!table.ok) return FALSE;
+    LONG inc = LONG(pstro->ulCharInc);
+    if (pstro->flAccel & SO_REVERSED) inc = -inc;
+    NVPrintChnl(ch, GS_pP, (pstro->flAccel & SO_HORIZONTAL) ? inc : 0, (pstro->flAccel & SO_VERTICAL) ? inc : 0);
+    for (ULONG i = 0; i < cGlyphs; ++i) {
+        BYTE code = CodeOf(pgp[i].hg, pifi);
+        DWORD len = 0;
+        const BYTE* bytes = NVTransCode(pifi, &code, table.p, table.size, &len);
+        WritePasses(pdev, bytes, len, passes, pxo);
+    }
+    return TRUE;
+}
+
+BOOL _PDWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* pfo, NVDEVFONT* rec, IFIMETRICS* pifi,
+                     XFORMOBJ* pxo) {
+    NVCHNL* ch = &pdev->Chnl;
+    TAVLINSTATUS& ts = pdev->TavlinStatus;
+    NVTextMirror t(ts);
+    const int passes = (pfo->flFontType & FO_SIM_BOLD) ? 4 : 1;
+    Ctt table(pdev->hModule, rec->wCttId);
+    if (!table.ok) return FALSE;
+    NVSetPrintMoveMode(pdev, 0);
+    for (ULONG i = 0; i < cGlyphs; ++i) {
+        const POINTL p = pgp[i].ptl;
+        if (i == 0) {
+            NVTextSetCP(&ts, ch, p.x, p.y);
+        } else {
+            if (p.x != ts.ptCP.x) {
+                NVPrintChnl(ch, GS_H, p.x - ts.ptCP.x);
+                ts.ptCP.x = p.x;
+            }
+            if (p.y != ts.ptCP.y) NVPrintChnl(ch, GS_V, p.y - ts.ptCP.y);
+        }
+        ts.ptCP.x += t.lLastWidth;
+        ts.ptCP.y = p.y;
+        BYTE code = CodeOf(pgp[i].hg, pifi);
+        DWORD len = 0;
+        const BYTE* bytes = NVTransCode(pifi, &code, table.p, table.size, &len);
+        WritePasses(pdev, bytes, len, passes, pxo);
+        if (passes == 4) {
+            ts.ptCP.x += 1;
+            ts.ptCP.y -= 1;
+        }
+    }
+    return TRUE;
+}

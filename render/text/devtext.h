@@ -1,0 +1,35 @@
+// Device-font text: selection of a resident face with its size, slant and
+// rotation (each sent only when it changes), code translation, and the two
+// string writers (the printer's automatic advance, explicit moves).
+#pragma once
+#include "devdata.h"
+#include "win/ddiobj.h"
+
+// The selection mirrors of the text state, kept in TavlinStatus and reset by
+// the page set-up (iSelectedFace 0, iSelectKind 1, sizes 0, slant and
+// orientation -1).
+struct NVTextMirror {
+    DWORD& iSelectedFace;
+    DWORD& iSelectKind;
+    LONG& lLastHeight;
+    LONG& lLastWidth;
+    LONG& lLastSlant;
+    LONG& lLastOrientation;
+    explicit NVTextMirror(TAVLINSTATUS& ts);
+};
+
+BOOL _SelectFont(DEVDATA* pdev, FONTOBJ* pfo, NVDEVFONT* rec, IFIMETRICS* pifi, XFORMOBJ* pxo);
+BOOL _USFontSelect(DEVDATA* pdev, FONTOBJ* pfo, XFORMOBJ* pxo, NVDEVFONT* rec, IFIMETRICS* pifi, BOOL forced);
+// Bytes to send for a code (written back as the default character when out
+// of the font's range); table is a code translation resource or null.
+const BYTE* NVTransCode(const IFIMETRICS* pifi, BYTE* code, const BYTE* table, DWORD cbTable, DWORD* length);
+void NVRelativeMove(NVCHNL* ch, LONG dx, LONG dy, XFORMOBJ* pxo);
+// Sends the print-and-move mode (0 or 1) every time and records it.
+void NVSetPrintMoveMode(DEVDATA* pdev, int mode);
+void NVLocMojiKaku(NVCHNL* ch, const BYTE* bytes, DWORD length, BOOL convert);
+// Absolute move of the current position (always sent).
+void NVTextSetCP(TAVLINSTATUS* ts, NVCHNL* ch, LONG x, LONG y);
+BOOL _PDFastWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* pfo, STROBJ* pstro, NVDEVFONT* rec,
+                         IFIMETRICS* pifi, XFORMOBJ* pxo);
+BOOL _PDWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* pfo, NVDEVFONT* rec, IFIMETRICS* pifi,
+                     XFORMOBJ* pxo);
