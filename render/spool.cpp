@@ -1,5 +1,6 @@
 #include "spool.h"
 #include <cstring>
+#include "stamp_spool.h"
 
 namespace {
 
@@ -125,9 +126,15 @@ LONG StampCommand(NVSPLCTX* ctx, DWORD code, const BYTE* data, DWORD cb) {
     case 261:
         ctx->wStampCompression = 2;
         return 1;
-    default:
-        // 258-260 start, print and end the stamp; unknown codes are taken.
+    case 258:
+        return NVStampStartBitmap(ctx);
+    case 259:
+        NVStampEndBitmap(ctx);
         return 1;
+    case 260:
+        return NVStampPrintBitmap(ctx);
+    default:
+        return 1;  // unknown codes are taken
     }
 }
 
@@ -386,6 +393,7 @@ int _MakeTempFile(LPCSTR source, LPSTR target) {
 }
 
 BOOL NVProcEndDoc(NVSPLCTX* ctx) {
+    NVStampEndBitmap(ctx);
     if (ctx->wFormFlags & NVSPL_FORM_TEMPCOPY) {
         DeleteFileA(ctx->szFormFile);
         ctx->wFormFlags &= static_cast<WORD>(~NVSPL_FORM_TEMPCOPY);
@@ -417,6 +425,7 @@ void DrvSplEndDoc(LPVOID p) {
 void DrvSplClose(LPVOID p) {
     NVSPLCTX* ctx = Ctx(p);
     if (!ctx) return;
+    NVStampEndBitmap(ctx);
     std::memset(ctx->tag, 0, 4);
     GlobalFree(ctx);
 }

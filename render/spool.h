@@ -64,6 +64,7 @@ struct NVSPLCTX {
     WORD wStampFlags;
     BYTE StampMark[286];
     char szStampFile[MAX_PATH];
+    struct NVStampJob* pStampJob;  // the page's decoded stamp bitmap (258 to 259)
     // where raw printer writes go
     PFN_NVWRITEPRINTER pfnWritePrinter;
     BOOL bFailed;  // a command's own printer output failed: the job fails
