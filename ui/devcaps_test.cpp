@@ -33,6 +33,10 @@ TEST_F(DevCaps, HeaderAndFixedAnswersForEveryModel) {
     }
 }
 
+TEST_F(DevCaps, NoPrinterNoAnswer) {
+    EXPECT_EQ(DrvDeviceCapabilities(nullptr, nullptr, DC_SIZE, nullptr, nullptr), 0xFFFFFFFFu);
+}
+
 TEST_F(DevCaps, ExtentsInTenthsOfMillimetres) {
     LONG out[2] = {};
     EXPECT_EQ(ask("P1", DC_MINEXTENT, out), (1270u << 16) | 762u);
