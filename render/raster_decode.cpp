@@ -42,6 +42,10 @@ long Param(const Command& c, size_t n) { return n < c.params.size() ? c.params[n
 std::vector<NVDECODEDIMAGE> NVExpandImages(const std::string& s) {
     std::vector<NVDECODEDIMAGE> out;
     bool comp3 = false;
+    // A grey image framed by its header: bands append rows until its end.
+    bool inGrey = false;
+    NVDECODEDIMAGE grey;
+    int greyMode = NV_DST_DIFFERENCE;
     int pendingMode = 0;
     DWORD pw = 0, ph = 0;
     size_t i = 0;
@@ -98,6 +102,36 @@ std::vector<NVDECODEDIMAGE> NVExpandImages(const std::string& s) {
             default: break;
             }
             out.push_back(std::move(img));
+        } else if (c.letters == "bct{I") {
+            const auto [p, n] = take(Param(c, 0));
+            greyMode = Param(c, 1) == 10 ? NV_DST_DIFFERENCE
+                       : (n >= 3 && p[2] != 1) ? NV_DST_TRANSFORM_COARSE : NV_DST_TRANSFORM;
+        } else if (c.letters == "bcrI" || c.letters == "scrI") {
+            const bool level2 = c.letters == "scrI";
+            grey = NVDECODEDIMAGE{};
+            grey.bpp = 8;
+            grey.mode = 9;
+            grey.width = static_cast<DWORD>(Param(c, level2 ? 5 : 4));
+            grey.expanded = true;
+            inGrey = true;
+        } else if (c.letters == "ecrI" && inGrey) {
+            grey.height = grey.width ? static_cast<DWORD>(grey.pixels.size() / grey.width) : 0;
+            out.push_back(std::move(grey));
+            inGrey = false;
+        } else if (inGrey && (c.letters == "cu{I" || c.letters == "cr{I")) {
+            const auto [p, n] = take(Param(c, 0));
+            const DWORD rows = static_cast<DWORD>(Param(c, 1));
+            grey.cbData += n;
+            std::vector<BYTE> band;
+            bool ok;
+            if (c.letters == "cu{I") {
+                ok = n == static_cast<size_t>(grey.width) * rows;
+                band.assign(p, p + n);
+            } else {
+                ok = NVDecodeGreyBand(p, n, grey.width, rows, greyMode, 0, &band);
+            }
+            if (!ok) grey.expanded = false;
+            else grey.pixels.insert(grey.pixels.end(), band.begin(), band.end());
         } else if (c.letters == "cu{I" || c.letters == "cr{I") {
             NVDECODEDIMAGE img;
             const auto [p, n] = take(Param(c, 0));
