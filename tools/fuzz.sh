@@ -10,7 +10,8 @@
 # fuzz/CMakeLists.txt finds it (every *_fuzz.cpp outside build directories)
 # and this script builds and runs it; nothing else needs changing. A corpus
 # directory <build dir>/corpus/<name> is kept between runs; crashes land in
-# <build dir>/crashes/ and fail the script.
+# <build dir>/crashes/ and fail the script. Seed inputs for a target may be
+# kept in a folder <name>_seeds anywhere in the tree.
 set -e
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-30}
@@ -32,10 +33,12 @@ for t in $TARGETS; do
         continue
     fi
     mkdir -p "$BUILD/corpus/$t"
+    # Seed inputs kept in the tree next to a target, in a folder <name>_seeds.
+    SEEDS=$(find . -path './build*' -prune -o -type d -name "${t}_seeds" -print | head -n 1)
     echo "== $t (${SECONDS_PER_TARGET}s)"
     # The shared sanitizer runtime is loaded after libc; that is fine here.
     if ! ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 "$BUILD/fuzz/$t" -max_total_time="$SECONDS_PER_TARGET" \
-            -print_final_stats=1 -artifact_prefix="$BUILD/crashes/$t-" "$BUILD/corpus/$t"; then
+            -print_final_stats=1 -artifact_prefix="$BUILD/crashes/$t-" "$BUILD/corpus/$t" ${SEEDS:+"$SEEDS"}; then
         echo "== $t FAILED"
         status=1
     fi
