@@ -1,4 +1,5 @@
 #include "decode.h"
+#include "encode.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,12 @@ std::vector<std::string> NVDecodeStream(const std::string& s) {
                     bool text = std::all_of(data.begin(), data.end(), [](char ch) { return ch > 0x20 && ch < 0x7F; });
                     out.push_back("DATA " + std::to_string(n) + (text ? ": " + data : " bytes"));
                     i += n;
+                }
+                // Packed figure commands follow until the code that leaves the mode.
+                if (letters == "ecE" && cmd == "GS 1;1 ecE") {
+                    size_t used = 0;
+                    for (const std::string& e : NVDecodeEncoded(s.substr(i), &used)) out.push_back("ENC " + e);
+                    i += used;
                 }
                 continue;
             }
