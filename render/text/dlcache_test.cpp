@@ -1,0 +1,142 @@
+// The download cache as the printer sees it: characters defined once and
+// printed by number, least recently used evicted first, budgets and plans.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "test_support.h"
+#include "fonts.h"
+#include "text/dlcache.h"
+
+namespace {
+
+struct Cache {
+    DEVDATA* pdev = static_cast<DEVDATA*>(GlobalAlloc(GPTR, sizeof(DEVDATA)));
+    BlockRecorder r;
+    FONTOBJ f1{}, f2{};
+    Cache(LONG slots, DWORD budget) {
+        pdev->dwMagic = NV_DEVDATA_MAGIC;
+        pdev->flText = NV_FLTEXT_DLCACHE;
+        pdev->Chnl = r.ch;
+        pdev->Chnl.lJobId = 7;
+        NVStartBlockChnl(&pdev->Chnl);
+        NVCache(pdev)->cCacheSlots = slots;
+        NVCache(pdev)->cbCacheBudget = budget;
+        _InitCacheInfoTable(pdev);
+        f1.iUniq = 11;
+        f2.iUniq = 12;
+    }
+    ~Cache() {
+        NVFreeDLCache(pdev);
+        GlobalFree(pdev);
+    }
+    NVDLCACHE* c() { return NVCache(pdev); }
+    // Prints a character from the cache, or defines it: what was sent.
+    std::string Put(const FONTOBJ& f, DWORD key, DWORD size = 8) {
+        if (!_TTCOutputCachedChar(&pdev->Chnl, c(), key, &f)) {
+            std::vector<BYTE> bits(size, 0xAA);
+            if (!_TTCCacheDrawCharactor(pdev, &f, key, bits.data(), 1, 8, size, size)) return "image";
+        }
+        return Take();
+    }
+    std::string Take() {
+        r.ch = pdev->Chnl;
+        std::string s;
+        for (const std::string& x : r.Decoded())
+            if (x.find("db") != std::string::npos) s += (s.empty() ? "" : " | ") + x;
+        pdev->Chnl = r.ch;
+        r.blocks.clear();
+        return s;
+    }
+};
+
+TEST(DownloadCache, DefinedOnceThenPrintedByNumber) {
+    Cache k(10, 100000);
+    EXPECT_EQ(k.Put(k.f1, 0x41), "GS 8;1;8;8;0 db{I | GS 1 dbI");
+    EXPECT_EQ(k.Put(k.f1, 0x41), "GS 1 dbI");
+    EXPECT_EQ(k.Put(k.f2, 0x41), "GS 8;2;8;8;0 db{I | GS 2 dbI");  // another font keeps its own slot
+    EXPECT_EQ(k.c()->cCacheUsed, 2u);
+    EXPECT_EQ(k.c()->cbCacheUsed, 16u);
+}
+
+TEST(DownloadCache, LeastRecentlyUsedLeavesFirstAndOtherKeysBeforeLowOnes) {
+    Cache k(3, 100000);
+    k.Put(k.f1, 0x41);      // slot 1, low queue
+    k.Put(k.f1, 0x42);      // slot 2
+    k.Put(k.f1, 0x3001);    // slot 3, 0x30 queue
+    k.Put(k.f1, 0x41);      // 0x41 used again
+    // full: the least recently used low key, 0x42, leaves and its slot takes the new one
+    EXPECT_EQ(k.Put(k.f1, 0x4E00), "GS 0;2;0;0;0 db{I | GS 8;2;8;8;0 db{I | GS 2 dbI");
+    // next: the high queue's own character leaves before the low and 0x30 ones
+    EXPECT_EQ(k.Put(k.f1, 0x43), "GS 0;2;0;0;0 db{I | GS 8;2;8;8;0 db{I | GS 2 dbI");
+    EXPECT_EQ(k.Put(k.f1, 0x3001), "GS 3 dbI");
+    EXPECT_EQ(k.Put(k.f1, 0x41), "GS 1 dbI");
+}
+
+TEST(DownloadCache, ByteBudgetAndCharactersThatNeverFit) {
+    Cache k(100, 30);
+    k.Put(k.f1, 1, 10);
+    k.Put(k.f1, 2, 10);
+    EXPECT_EQ(k.Put(k.f1, 3, 10), "GS 0;1;0;0;0 db{I | GS 10;1;8;10;0 db{I | GS 1 dbI");
+    // larger than the whole budget: everything is evicted and it still does not fit
+    EXPECT_EQ(k.Put(k.f1, 4, 40), "image");
+    EXPECT_EQ(k.c()->cCacheUsed, 0u);
+    EXPECT_EQ(k.Take(), "GS 0;2;0;0;0 db{I | GS 0;1;0;0;0 db{I");
+}
+
+TEST(DownloadCache, ReplacedNumbersStayDistinct) {
+    NVDLCACHE c{};
+    for (LONG S : {1008L, 1010L, 1018L, 1020L, 2000L}) {
+        c.cCacheSlots = S;
+        std::vector<bool> used(S + 10, false);
+        for (LONG n = 1; n <= S + 2; ++n) {
+            const WORD sent = _ChangeCashNo(&c, WORD(n));
+            EXPECT_NE(sent, 1010);
+            EXPECT_NE(sent, 1020);
+            ASSERT_LT(size_t(sent), used.size());
+            EXPECT_FALSE(used[sent]) << S << " " << n;
+            used[sent] = true;
+        }
+    }
+}
+
+TEST(DownloadCache, MemoryPlans) {
+    PRINTERSTATUS ps{};
+    ps.wXRes = ps.wYRes = 300;
+    ps.dwPropMemory1 = 16384;
+    ps.dwPropMemory2 = 6144;
+    ps.ptPrintable = {2400, 3300};
+    EXPECT_EQ(NVPlanCacheBytes(4, &ps, 0), ((6144 - 6144 + (10240 * 64) / 100 - 2 * ((2400 * 3300 / 8) / 1024)) / 3) * 1024);
+    EXPECT_EQ(NVPlanCacheBytes(1, &ps, 0), 409600);  // held at the 300-dpi ceiling
+    ps.dwPropMemory1 = 1024;
+    EXPECT_EQ(NVPlanCacheBytes(1, &ps, 0), 51200);   // and at its floor
+    ps.wXRes = ps.wYRes = 600;
+    EXPECT_EQ(NVPlanCacheBytes(5, &ps, 4096), 204800);
+
+    // slots from the budget: 600 x 600 dots make a cell of 704 bytes
+    DEVDATA* pdev = static_cast<DEVDATA*>(GlobalAlloc(GPTR, sizeof(DEVDATA)));
+    pdev->flText = NV_FLTEXT_DLCACHE;
+    pdev->PrinterStatus = ps;
+    pdev->PrinterStatus.dwPropMemory1 = 4096 + 2000;  // plan 4: C = ((M - 6144 + (T-M)*64/100 - ...) / 3) * 1024
+    pdev->PrinterStatus.dwPropMemory2 = 4096;
+    pdev->PrinterStatus.ptPrintable = {0, 0};
+    ASSERT_TRUE(NVMemoryAllocFontCash(pdev, 4));  // a negative budget: the cache is switched off
+    EXPECT_EQ(NVCache(pdev)->pCacheTable, nullptr);
+    EXPECT_EQ(pdev->flText & NV_FLTEXT_DLCACHE, 0u);
+    pdev->flText = NV_FLTEXT_DLCACHE;
+    pdev->PrinterStatus.dwPropMemory2 = 6144 + 3 * 688;  // C = 688 KB = 704,512 bytes
+    pdev->PrinterStatus.dwPropMemory1 = pdev->PrinterStatus.dwPropMemory2;
+    ASSERT_TRUE(NVMemoryAllocFontCash(pdev, 4));
+    EXPECT_EQ(NVCache(pdev)->cbCacheBudget, 704512u);
+    EXPECT_EQ(NVCache(pdev)->cCacheSlots, 1000 - 2);
+    EXPECT_TRUE(NVCache(pdev)->pCacheTable);
+    NVFreeDLCache(pdev);
+    pdev->PrinterStatus.wXRes = pdev->PrinterStatus.wYRes = 300;
+    pdev->PrinterStatus.dwPropMemory2 = 6144 + 3 * 5860;  // about 6,000,000 bytes, unclamped in plan 4
+    pdev->PrinterStatus.dwPropMemory1 = pdev->PrinterStatus.dwPropMemory2;
+    ASSERT_TRUE(NVMemoryAllocFontCash(pdev, 4));
+    EXPECT_EQ(NVCache(pdev)->cCacheSlots, 32758);
+    NVFreeDLCache(pdev);
+    GlobalFree(pdev);
+}
+
+}  // namespace
