@@ -206,6 +206,12 @@ WINBASEAPI HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat
     }
     const LONG minStride = static_cast<LONG>((static_cast<ULONG>(sizl.cx) * bpp[iFormat] + 31) / 32 * 4);
     const LONG stride = pvBits && lWidth >= minStride ? lWidth : minStride;
+    // Sizes past 32 bits, and (for tests) past the set limit, fail as memory does.
+    const unsigned long long size = static_cast<unsigned long long>(stride) * static_cast<ULONG>(sizl.cy);
+    if (size > 0x7FFFFFFFull || (!pvBits && size > DelvoEngBitmapLimit())) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     ULONG_PTR h = E().NewHandle();
     Surface& s = E().surfaces[h];
     s.so.hsurf = reinterpret_cast<HSURF>(h);

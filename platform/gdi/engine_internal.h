@@ -5,3 +5,6 @@
 
 // The entry point of the driver that enabled hdev, or null.
 PFN DelvoEngDriverEntry(HDEV hdev, ULONG index);
+// Engine-owned bitmaps larger than this fail to allocate (set by tests
+// through DelvoEngSetBitmapLimit; no limit otherwise).
+ULONG DelvoEngBitmapLimit();
