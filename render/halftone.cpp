@@ -70,6 +70,39 @@ DWORD NVPieceRows(DWORD rowBytes) {
     return rows ? rows : 1;
 }
 
+void NVInitHTBlt(DEVDATA* pdev) {
+    NVHTBLT* ht = NVHTBlt(pdev);
+    *ht = NVHTBLT{};
+    ht->cMaxEntries = 2;
+    ht->jFormat1 = BMF_1BPP;
+    ht->jFormat2 = 0xFF;
+    ht->aulPal[0] = 0xFFFFFF;
+}
+
+BOOL NVIsHTCompatibleSurfObj(DEVDATA* pdev, SURFOBJ* pso, XLATEOBJ* pxlo) {
+    NVHTBLT* ht = NVHTBlt(pdev);
+    if (!pxlo || !pso || pso->iType != STYPE_BITMAP) return FALSE;
+    if (pso->iBitmapFormat != ht->jFormat1 && pso->iBitmapFormat != ht->jFormat2) return FALSE;
+    if (!(pxlo->flXlate & 0x2) || pxlo->cEntries > ht->cMaxEntries || !pxlo->pulXlate) return FALSE;
+    const ULONG x = ht->ulXor;
+    ht->ulXor = 0;
+    for (ULONG i = 0; i < pxlo->cEntries && i < 2; i++) {
+        const ULONG e = pxlo->pulXlate[i];
+        ht->aulPal[i] = ((e & 0xFF) << 16 | (e & 0xFF00) | ((e >> 16) & 0xFF)) ^ x;
+    }
+    auto plain = [](ULONG c) { return c == 0 || c == 0xFFFFFF; };
+    return pso->iBitmapFormat == BMF_1BPP && plain(ht->aulPal[0]) && plain(ht->aulPal[1]);
+}
+
+NVMASKPLAN NVMaskPlan(DWORD rop4) {
+    auto plain = [](DWORD op) { return op == 0x00 || op == 0xCC || op == 0xF0 || op == 0xFF; };
+    const bool fore = plain(rop4 & 0xFF), back = plain((rop4 >> 8) & 0xFF);
+    if (fore && back) return {false, -1};
+    if (fore) return {true, 1};
+    if (back) return {true, 0};
+    return {true, -1};
+}
+
 namespace {
 
 BYTE GreyOf(ULONG rgb, ULONG iSrcType) {

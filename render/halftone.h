@@ -5,6 +5,40 @@
 #pragma once
 #include <windows.h>
 #include "channel.h"
+#include "devdata.h"
+#include "win/ddiobj.h"
+
+// The halftone blit state kept in the device instance's HTBlt bytes.
+#pragma pack(push, 1)
+struct NVHTBLT {
+    BYTE fjFlags;  // NV_HT_* below
+    BYTE cMaxEntries;
+    BYTE jFormat1, jFormat2;
+    ULONG ulXor;  // applied to the colours the next compatibility test records
+    ULONG aulPal[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(NVHTBLT) == 16 && offsetof(NVHTBLT, ulXor) == 4 && offsetof(NVHTBLT, aulPal) == 8);
+#define NV_HT_STRETCHING 0x01
+#define NV_HT_MASKING 0x10
+#define NV_HT_MASKSENT 0x20
+
+inline NVHTBLT* NVHTBlt(DEVDATA* pdev) { return reinterpret_cast<NVHTBLT*>(pdev->HTBlt); }
+// The state a newly enabled device starts with.
+void NVInitHTBlt(DEVDATA* pdev);
+
+// 1 when the source can go to the printer as a 1-bit image as it stands
+// (a plain bitmap, two-entry table of black and white); records the
+// source's colours either way.
+BOOL NVIsHTCompatibleSurfObj(DEVDATA* pdev, SURFOBJ* pso, XLATEOBJ* pxlo);
+
+// What a masked blit's raster operation asks of the mask: whether it must be
+// sent, and the palette entry 0 to send it with (-1: as the last test left it).
+struct NVMASKPLAN {
+    bool send;
+    LONG pal0;
+};
+NVMASKPLAN NVMaskPlan(DWORD rop4);
 
 extern const char GS_bctI[], GS_scrI[], GS_bcrI[], GS_ecrI[];
 
@@ -40,6 +74,14 @@ struct NVTRANSSAVE {
 // sends the colours unconverted.
 BOOL NVTransColor(NVTRANSSAVE* save, SURFOBJ* pso, ULONG** ppulXlate, ULONG cEntries, FLONG flXlate, ULONG iSrcType);
 void NVRestoreSrc(NVTRANSSAVE* save, SURFOBJ* pso, ULONG** ppulXlate);
+inline BOOL NVTransColor(NVTRANSSAVE* save, SURFOBJ* pso, XLATEOBJ* pxlo) {
+    return pxlo ? NVTransColor(save, pso, &pxlo->pulXlate, pxlo->cEntries, pxlo->flXlate, pxlo->iSrcType)
+                : NVTransColor(save, pso, nullptr, 0, 0, 0);
+}
+inline void NVRestoreSrc(NVTRANSSAVE* save, SURFOBJ* pso, XLATEOBJ* pxlo) {
+    ULONG* none = nullptr;
+    NVRestoreSrc(save, pso, pxlo ? &pxlo->pulXlate : &none);
+}
 
 // Test hook: the conversion's and the grey bands' allocations fail while set.
 extern bool g_NVHalftoneFailAlloc;

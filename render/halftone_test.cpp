@@ -215,3 +215,78 @@ TEST(TransColor, NoCopyLeavesTheSourceAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HTCompatible, PaletteAndFormatDecide) {
+    DEVDATA dev{};
+    NVInitHTBlt(&dev);
+    Bytes bits(8);
+    struct Case {
+        const char* name;
+        ULONG fmt;
+        USHORT type;
+        FLONG fl;
+        std::vector<ULONG> pal;
+        ULONG xorValue;
+        BOOL want;
+        ULONG pal0;
+    } cases[] = {
+        {"white, black", BMF_1BPP, STYPE_BITMAP, 0x2, {0xFFFFFF, 0}, 0, TRUE, 0xFFFFFF},
+        {"black, white", BMF_1BPP, STYPE_BITMAP, 0x2, {0, 0xFFFFFF}, 0, TRUE, 0},
+        {"inverted by the stretch", BMF_1BPP, STYPE_BITMAP, 0x2, {0xFFFFFF, 0}, 0xFFFFFF, TRUE, 0},
+        {"red", BMF_1BPP, STYPE_BITMAP, 0x2, {0x0000FF, 0}, 0, FALSE, 0xFF0000},
+        {"three entries", BMF_1BPP, STYPE_BITMAP, 0x2, {0xFFFFFF, 0, 0}, 0, FALSE, 0xFF0000},
+        {"no table", BMF_1BPP, STYPE_BITMAP, 0, {0xFFFFFF, 0}, 0, FALSE, 0xFF0000},
+        {"8 bpp", BMF_8BPP, STYPE_BITMAP, 0x2, {0xFFFFFF, 0}, 0, FALSE, 0xFF0000},
+        {"device surface", BMF_1BPP, STYPE_DEVICE, 0x2, {0xFFFFFF, 0}, 0, FALSE, 0xFF0000},
+    };
+    for (const Case& c : cases) {
+        NVHTBlt(&dev)->aulPal[0] = 0xFF0000;  // what a refused test must leave
+        NVHTBlt(&dev)->ulXor = c.xorValue;
+        SURFOBJ so = Surface(c.fmt, 8, 1, 4, &bits);
+        so.iType = c.type;
+        std::vector<ULONG> pal = c.pal;
+        XLATEOBJ xlo{0, c.fl, 0, 0, static_cast<ULONG>(pal.size()), pal.data()};
+        EXPECT_EQ(NVIsHTCompatibleSurfObj(&dev, &so, &xlo), c.want) << c.name;
+        EXPECT_EQ(NVHTBlt(&dev)->aulPal[0], c.pal0) << c.name;
+        if (c.fl & 0x2 && pal.size() <= 2 && c.type == STYPE_BITMAP && c.fmt == BMF_1BPP) {
+            EXPECT_EQ(NVHTBlt(&dev)->ulXor, 0u) << c.name;
+        }
+    }
+    EXPECT_FALSE(NVIsHTCompatibleSurfObj(&dev, nullptr, nullptr));
+}
+
+TEST(HTMask, PlainOperationsDecideTheMask) {
+    struct Case {
+        DWORD rop4;
+        bool send;
+        LONG pal0;
+    } cases[] = {
+        {0xCCAA, true, 0},   // background plain: source where the mask is clear
+        {0xAACC, true, 1},   // foreground plain
+        {0xCCCC, false, -1}, // both plain: no mask needed
+        {0xF0FF, false, -1},
+        {0x66AA, true, -1},
+    };
+    for (const Case& c : cases) {
+        const NVMASKPLAN p = NVMaskPlan(c.rop4);
+        EXPECT_EQ(p.send, c.send) << std::hex << c.rop4;
+        EXPECT_EQ(p.pal0, c.pal0) << std::hex << c.rop4;
+    }
+}
+
+TEST(TransColor, ThroughTheTranslationObject) {
+    Bytes bits(4);
+    SURFOBJ so = Surface(BMF_4BPP, 8, 1, 4, &bits);
+    ULONG pal[2] = {0xFF0000, 0x00FF00};
+    XLATEOBJ xlo{0, 0x2, PAL_RGB, 0, 2, pal};
+    NVTRANSSAVE save;
+    ASSERT_TRUE(NVTransColor(&save, &so, &xlo));
+    EXPECT_EQ(xlo.pulXlate[0], 0x1C1C1Cu);  // blue channel: 255 * 11 / 100 = 28
+    EXPECT_EQ(xlo.pulXlate[1], 0x969696u);  // 255 * 59 / 100 = 150
+    NVRestoreSrc(&save, &so, &xlo);
+    EXPECT_EQ(xlo.pulXlate, pal);
+}
+
+}  // namespace
