@@ -86,3 +86,53 @@ void NVBARBarPos(const BarcodeState* st, BarPoint first, BarPoint* pos, const WO
 extern LONG uWidthOffsetFirst;
 void NVBARBarWidthOffset(BarPoint* pos, const BarcodeState* st, const WORD* barWidths,
                          const ULONG* bars);
+
+// ---- Runs of typed glyphs and the symbol continued over text calls ----
+
+// One typed glyph as the text output passes it: glyph index and position.
+struct BarGlyph {
+    ULONG hg;
+    LONG x, y;
+};
+
+// Per device instance: the run saved after a batch, so that a symbol typed
+// over several text calls prints as one.
+constexpr LONG kBarBackUpSize = 512;
+struct BarcodeSave {
+    LONG BarContinue;
+    WORD BarLastFace;
+    BarPoint BarFirstPos;
+    BarPoint BarFirstOrigin;
+    BarPoint BarNextPos;
+    LONG BarSavedCount;
+    LONG BarDrawn;
+    ULONG BarBackUp[kBarBackUpSize];
+};
+
+// Advance on the page of one typed glyph, in dots.
+LONG NVBARScreenAdvance(const BarcodeState* st, ULONG glyph);
+// Whether glyph i continues glyph i - 1 of the batch.
+BOOL NVBARLineCheck(const BarcodeState* st, const BarGlyph* glyphs, LONG i);
+// Splits a batch into runs (one slot per glyph, positive run lengths and 0
+// for a glyph printed as text); returns the number of entries recorded.
+LONG NVBARSplitRuns(const BarcodeState* st, const BarGlyph* glyphs, LONG n, LONG* runs);
+// Sets BarContinue when the batch's first glyph continues the saved run.
+void NVBARContCheck(BarcodeSave* save, const BarcodeState* st, const BarGlyph* glyphs, LONG n);
+// The working list of a continuing batch: the saved glyphs spread between
+// the saved first position and the batch's first glyph, then the batch; the
+// saved glyphs are accounted in the runs so that every glyph prints once.
+// out holds BarSavedCount + n glyphs and outRuns runCount + 1 entries;
+// returns the number of entries in outRuns.
+LONG NVBARMakeWorkList(const BarcodeSave* save, const BarcodeState* st, const BarGlyph* batch, LONG n,
+                       const LONG* runs, LONG runCount, BarGlyph* out, LONG* outRuns);
+// Saves the last run of a batch (nothing for runs longer than the store).
+void NVBARSetLastPos(BarcodeSave* save, const BarcodeState* st, const BarGlyph* run, LONG n,
+                     BarPoint origin);
+
+struct BarRect {
+    LONG left, top, right, bottom;
+};
+// Clip and white rectangles of a symbol whose first bar glyph is at p with
+// glyph origin o; normalised so that left <= right and top <= bottom.
+BarRect NVBARClipRect(const BarcodeState* st, BarPoint p, BarPoint o);
+BarRect NVBAREraseRect(const BarcodeState* st, BarPoint p, BarPoint o);

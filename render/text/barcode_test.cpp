@@ -293,3 +293,147 @@ TEST(BarcodeGeometry, StackedRowsByWidthAndItfWidths) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<BarGlyph> Typed(const BarcodeState& st, const std::string& text, LONG x, LONG y, LONG step) {
+    std::vector<BarGlyph> g;
+    for (unsigned char c : text) {
+        g.push_back({st.GlyphMap[c], x, y});
+        x += step;
+    }
+    return g;
+}
+
+BarcodeState Sized(WORD face, WORD em, LONG orient = 0) {
+    BarcodeState st = StateFor(face);
+    st.wEmHeight = em;
+    st.lOrientation = orient;
+    return st;
+}
+
+TEST(BarcodeRuns, SplitByQualifyingGlyphsAndPositions) {
+    auto st = Sized(BAR_JAN8, 1024);  // advance 172 dots
+    ASSERT_EQ(NVBARScreenAdvance(&st, st.GlyphMap['1']), 172);
+    auto g = Typed(st, "123x45", 100, 500, 172);
+    std::vector<LONG> runs(g.size());
+    LONG n = NVBARSplitRuns(&st, g.data(), static_cast<LONG>(g.size()), runs.data());
+    EXPECT_EQ(std::vector<LONG>(runs.begin(), runs.begin() + n), (std::vector<LONG>{3, 0, 2}));
+    // A glyph that does not follow its neighbour starts a new run.
+    g = Typed(st, "1234", 100, 500, 172);
+    g[2].x += 3;
+    g[3].x += 3;
+    n = NVBARSplitRuns(&st, g.data(), 4, runs.data());
+    EXPECT_EQ(std::vector<LONG>(runs.begin(), runs.begin() + n), (std::vector<LONG>{2, 2}));
+    // Code 128 digits advance half as far; postal letters twice as far.
+    auto c128 = Sized(BAR_CODE128, 1024);
+    EXPECT_EQ(NVBARScreenAdvance(&c128, c128.GlyphMap['5']), 234);
+    EXPECT_EQ(NVBARScreenAdvance(&c128, c128.GlyphMap['A']), 468);
+    auto post = Sized(BAR_POSTAL, 1024);
+    EXPECT_EQ(NVBARScreenAdvance(&post, post.GlyphMap['A']), 2640);
+}
+
+TEST(BarcodeRuns, SymbolTypedOneGlyphPerCall) {
+    auto st = Sized(BAR_JAN8, 1024);
+    BarcodeSave save{};
+    std::string digits = "4901234";
+    // Each call types one digit where the previous one ended.
+    for (size_t i = 0; i < digits.size(); ++i) {
+        auto batch = Typed(st, digits.substr(i, 1), 100 + 172 * static_cast<LONG>(i), 500, 172);
+        NVBARContCheck(&save, &st, batch.data(), 1);
+        EXPECT_EQ(save.BarContinue, i > 0 ? 1 : 0) << i;
+        LONG runs[1];
+        LONG nr = NVBARSplitRuns(&st, batch.data(), 1, runs);
+        std::vector<BarGlyph> work(save.BarSavedCount + 1);
+        LONG wr[2];
+        LONG ne = NVBARMakeWorkList(&save, &st, batch.data(), 1, runs, nr, work.data(), wr);
+        ASSERT_EQ(ne, 1);
+        EXPECT_EQ(wr[0], static_cast<LONG>(i + 1));
+        // The saved glyphs are spread back to their own places.
+        for (size_t k = 0; k <= i; ++k) EXPECT_EQ(work[k].x, 100 + 172 * static_cast<LONG>(k));
+        // Six digits print as text, the seventh completes the symbol.
+        std::vector<ULONG> hg;
+        for (LONG k = 0; k < wr[0]; ++k) hg.push_back(work[k].hg);
+        EXPECT_EQ(NVBARCheckCount(&st, wr[0], hg.data()), i + 1 < digits.size() ? 2 : 1) << i;
+        save.BarLastFace = st.wFace;
+        NVBARSetLastPos(&save, &st, work.data(), wr[0], {0, -30});
+    }
+    EXPECT_EQ(save.BarSavedCount, 7);
+    EXPECT_EQ(save.BarNextPos.x, 100 + 172 * 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BarcodeRuns, SavedGlyphsBeforeATextGlyphPrintOnce) {
+    auto st = Sized(BAR_CODE39, 1024);  // advance 552
+    BarcodeSave save{};
+    save.BarLastFace = BAR_CODE39;
+    auto first = Typed(st, "AB", 0, 0, 552);
+    NVBARSetLastPos(&save, &st, first.data(), 2, {0, 0});
+    EXPECT_EQ(save.BarNextPos.x, 1104);
+    // The next batch opens with a glyph that is no Code 39 character.
+    auto batch = Typed(st, "a1", 1104, 0, 552);
+    NVBARContCheck(&save, &st, batch.data(), 2);
+    ASSERT_EQ(save.BarContinue, 1);
+    LONG runs[2];
+    LONG nr = NVBARSplitRuns(&st, batch.data(), 2, runs);
+    ASSERT_EQ(nr, 2);
+    EXPECT_EQ(runs[0], 0);
+    std::vector<BarGlyph> work(4);
+    LONG wr[3];
+    LONG ne = NVBARMakeWorkList(&save, &st, batch.data(), 2, runs, nr, work.data(), wr);
+    EXPECT_EQ(std::vector<LONG>(wr, wr + ne), (std::vector<LONG>{2, 0, 1}));
+    LONG total = 0;
+    for (LONG e = 0; e < ne; ++e) total += wr[e] ? wr[e] : 1;
+    EXPECT_EQ(total, 4);
+}
+
+TEST(BarcodeRuns, LongRunsAreNotSavedAndNextPositions) {
+    auto st = Sized(BAR_CODE39, 100);
+    BarcodeSave save{};
+    std::vector<BarGlyph> run(600, BarGlyph{st.GlyphMap['A'], 0, 0});
+    NVBARSetLastPos(&save, &st, run.data(), 600, {0, 0});
+    EXPECT_EQ(save.BarSavedCount, 0);
+    NVBARSetLastPos(&save, &st, run.data(), 512, {0, 0});
+    EXPECT_EQ(save.BarSavedCount, 512);
+    // Code 128 at 1800: a letter after a digit extrapolates half the step,
+    // rounded away from zero (-17 / 2 gives -9).
+    auto c = Sized(BAR_CODE128, 1024, 1800);
+    BarGlyph pair[2] = {{c.GlyphMap['A'], 1000, 50}, {c.GlyphMap['1'], 983, 50}};
+    NVBARSetLastPos(&save, &c, pair, 2, {0, 0});
+    EXPECT_EQ(save.BarNextPos.x, 983 - 9);
+    EXPECT_EQ(save.BarNextPos.y, 50);
+    BarGlyph pair2[2] = {{c.GlyphMap['1'], 1000, 50}, {c.GlyphMap['A'], 990, 50}};
+    NVBARSetLastPos(&save, &c, pair2, 2, {0, 0});
+    EXPECT_EQ(save.BarNextPos.x, 970);
+}
+
+TEST(BarcodeRuns, ClipAndWhiteRectanglesAreNormalised) {
+    BarcodeState st = Sized(BAR_CODE39, 130);
+    st.wQuietZone = 20;
+    st.wSymbolWidth = 400;
+    st.wRowHeight = 120;
+    st.wBarHeight = 120;
+    for (LONG o : {0L, 900L, 1800L, 2700L}) {
+        st.lOrientation = o;
+        BarRect c = NVBARClipRect(&st, {1000, 1000}, {0, -100});
+        BarRect w = NVBAREraseRect(&st, {1000, 1000}, {0, -100});
+        EXPECT_LE(c.left, c.right) << o;
+        EXPECT_LE(c.top, c.bottom) << o;
+        EXPECT_LE(w.left, w.right) << o;
+        EXPECT_LE(w.top, w.bottom) << o;
+        // Both rectangles span the symbol's width along the text.
+        LONG along = (o == 0 || o == 1800) ? w.right - w.left : w.bottom - w.top;
+        EXPECT_EQ(along, 420) << o;
+    }
+    st.lOrientation = 0;
+    BarRect w = NVBAREraseRect(&st, {1000, 1000}, {0, -100});
+    EXPECT_EQ(w.left, 980);
+    EXPECT_EQ(w.top, 900);
+    EXPECT_EQ(w.right, 1400);
+    EXPECT_EQ(w.bottom, 900 + 120 + 10);
+}
+
+}  // namespace
