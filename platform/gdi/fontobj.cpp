@@ -198,8 +198,12 @@ WINBASEAPI ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGly
         auto* gb = reinterpret_cast<GLYPHBITS*>(block.data());
         gb->ptlOrigin = {g->bitmap_left, -g->bitmap_top};
         gb->sizlBitmap = {LONG(bm.width), LONG(bm.rows)};
-        for (unsigned r = 0; r < bm.rows; ++r)
+        bool ink = false;
+        for (unsigned r = 0; r < bm.rows; ++r) {
             std::memcpy(gb->aj + r * rowBytes, bm.buffer + LONG(r) * bm.pitch, rowBytes);
+            for (ULONG c = 0; c < rowBytes; ++c) ink |= gb->aj[r * rowBytes + c] != 0;
+        }
+        if (!ink) gb->sizlBitmap = {0, 0};  // a glyph without ink (a space) is empty
         it = f->bits.emplace(*phg, std::move(block)).first;
         f->gd = {};
         f->gd.fxD = LONG(g->advance.x >> 2);  // 26.6 to 28.4
