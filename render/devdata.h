@@ -113,6 +113,8 @@ struct TAVLINSTATUS {
     DWORD dwTextFont, dwTextSelect;
     BYTE ajText[16];
     LONG lTextLast[2];
+    LONG dwLightnessObject;  // object of the last lightness command
+    DWORD flClipPath;        // 0x1 clip by a clip path, 0x2 the clip rectangle went to the path clipping
 };
 
 // Line record of the drawing attributes.
@@ -121,6 +123,8 @@ struct LINEROP {
     LONG* pStyle;
     LONG eStyleState;
     LONG flStyle;
+    DWORD dwMix;         // mix of the path call: foreground ROP2 low byte, background next
+    DWORD dwDrawObject;  // 1 fill being prepared, 2 outline
 };
 
 // Form-overlay settings and state, from the devmode.
@@ -200,4 +204,6 @@ struct DEVDATA {
     char szOvlInPaper[50];
     char szOvlOutPaper[50];
     NVLAYOUT Layout;  // flLayout, wLayout, cLayoutPages
+    DWORD flRaster;   // 0x1 a user brush becomes a pattern cell, 0x4 the next pattern copy is transparent
+    DWORD flSavedPath[3], cSavedCurves[3];  // fl and cCurves of each saved path
 };
