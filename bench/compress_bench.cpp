@@ -62,7 +62,7 @@ void Report(benchmark::State& state, size_t raw, size_t coded) {
 template <DWORD (*Enc)(const NVBITIMAGE&, NVBYTESINK*)>
 void BM_Mode(benchmark::State& state) {
     const std::vector<BYTE>& bits = Bitmap(int(state.range(0)));
-    const NVBITIMAGE img{bits.data(), kRw, kW, kH};
+    const NVBITIMAGE img{bits.data(), LONG(kRw), kW, kH};
     std::vector<BYTE> out(bits.size() * 2 + 1024);
     DWORD n = 0;
     for (auto _ : state) {

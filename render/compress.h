@@ -35,11 +35,11 @@ struct NVBYTESINK {
 // A 1-bit image in memory: rows of (width + 7) / 8 bytes, stride bytes apart.
 struct NVBITIMAGE {
     const BYTE* bits;
-    DWORD stride;
+    LONG stride;  // negative for rows that run backwards in memory
     DWORD width;
     DWORD height;
     DWORD RowBytes() const { return (width + 7) / 8; }
-    const BYTE* Row(DWORD y) const { return bits + static_cast<size_t>(y) * stride; }
+    const BYTE* Row(DWORD y) const { return bits + static_cast<ptrdiff_t>(y) * stride; }
 };
 
 // Each returns the encoded size; with a sink the bytes go into it as well.

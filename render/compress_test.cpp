@@ -13,7 +13,7 @@ using Bytes = std::vector<BYTE>;
 
 Bytes Encode(DWORD (*enc)(const NVBITIMAGE&, NVBYTESINK*), const Bytes& bits, DWORD width, DWORD height,
              DWORD stride = 0) {
-    NVBITIMAGE img{bits.data(), stride ? stride : (width + 7) / 8, width, height};
+    NVBITIMAGE img{bits.data(), static_cast<LONG>(stride ? stride : (width + 7) / 8), width, height};
     const DWORD n = enc(img, nullptr);
     Bytes out(n + 16, 0xEE);
     NVBYTESINK sink;

@@ -16,13 +16,13 @@ const char GS_cuI[] = NV_GS "%l;%dcu{I";
 bool g_NVImageFailAlloc = false;
 
 namespace {
-NVBITIMAGE Image(const BYTE* bits, DWORD byteOffset, DWORD stride, WORD width, WORD height) {
+NVBITIMAGE Image(const BYTE* bits, DWORD byteOffset, LONG stride, WORD width, WORD height) {
     const DWORD rw = (width + 7u) / 8u;
-    return NVBITIMAGE{bits + byteOffset, stride ? stride : rw, width, height};
+    return NVBITIMAGE{bits + byteOffset, stride ? stride : static_cast<LONG>(rw), width, height};
 }
 }  // namespace
 
-DWORD NVCompImage(void*, NVCHNL* ch, const BYTE* bits, DWORD byteOffset, DWORD stride, WORD width, WORD height,
+DWORD NVCompImage(void*, NVCHNL* ch, const BYTE* bits, DWORD byteOffset, LONG stride, WORD width, WORD height,
                   BOOL write, WORD* mode) {
     if (mode) *mode = 3;
     const NVBITIMAGE img = Image(bits, byteOffset, stride, width, height);
@@ -33,7 +33,7 @@ DWORD NVCompImage(void*, NVCHNL* ch, const BYTE* bits, DWORD byteOffset, DWORD s
     return 0;
 }
 
-DWORD _CompImage4(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, DWORD stride, WORD width, WORD height, BOOL write) {
+DWORD _CompImage4(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, LONG stride, WORD width, WORD height, BOOL write) {
     const NVBITIMAGE img = Image(bits, byteOffset, stride, width, height);
     if (!write) return NVEncodeMode4(img, nullptr);
     NVBYTESINK sink;
@@ -42,7 +42,7 @@ DWORD _CompImage4(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, DWORD stride, 
     return 0;
 }
 
-DWORD _CompImage5(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, DWORD stride, WORD width, WORD height, BOOL write) {
+DWORD _CompImage5(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, LONG stride, WORD width, WORD height, BOOL write) {
     const NVBITIMAGE img = Image(bits, byteOffset, stride, width, height);
     const DWORD c5 = NVEncodeMode5(img, nullptr);
     if (!write) return c5;
@@ -61,7 +61,7 @@ DWORD _CompImage5(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, DWORD stride, 
     return 0;
 }
 
-int NVChooseImageMode(const PRINTERSTATUS* ps, const BYTE* bits, DWORD stride, WORD width, WORD height,
+int NVChooseImageMode(const PRINTERSTATUS* ps, const BYTE* bits, LONG stride, WORD width, WORD height,
                       BOOL compress, BOOL allowRaster45, DWORD* size) {
     const DWORD rw = (width + 7u) / 8u;
     const LONG raw = static_cast<LONG>(rw * height);
@@ -88,10 +88,10 @@ int NVChooseImageMode(const PRINTERSTATUS* ps, const BYTE* bits, DWORD stride, W
     return 0;
 }
 
-void NVOutputImage(const PRINTERSTATUS* ps, NVCHNL* ch, const BYTE* bits, DWORD xBit, DWORD stride, WORD width,
+void NVOutputImage(const PRINTERSTATUS* ps, NVCHNL* ch, const BYTE* bits, DWORD xBit, LONG stride, WORD width,
                    WORD height, BOOL compress, BOOL allowRaster45) {
     const DWORD rw = (width + 7u) / 8u;
-    if (stride == 0) stride = rw;
+    if (stride == 0) stride = static_cast<LONG>(rw);
     bits += xBit / 8;
     DWORD size;
     const int mode = NVChooseImageMode(ps, bits, stride, width, height, compress, allowRaster45, &size);
@@ -117,6 +117,6 @@ void NVOutputImage(const PRINTERSTATUS* ps, NVCHNL* ch, const BYTE* bits, DWORD 
     const bool pad = (ps->flTavlinCaps & NV_TAVLIN_PADODD) && (size & 1);
     NVPrintChnl(ch, GS_bibI, static_cast<LONG>(size + (pad ? 1 : 0)), static_cast<int>(width),
                 static_cast<int>(height), 0);
-    for (DWORD y = 0; y < height; y++) NVWriteBYTEChnl(ch, bits + static_cast<size_t>(y) * stride, rw);
+    for (DWORD y = 0; y < height; y++) NVWriteBYTEChnl(ch, bits + static_cast<ptrdiff_t>(y) * stride, rw);
     if (pad) NVWriteCharChnl(ch, 0);
 }

@@ -13,19 +13,19 @@ extern const char GS_4brI[], GS_rbI[], GS_erI[], GS_5srI[], GS_rbI2[], GS_bibI[]
 #define NV_MODEL_RASTER5 0x800
 
 // The mode NVOutputImage chose: 0 uncompressed, 3, 4 or 5.
-int NVChooseImageMode(const PRINTERSTATUS* ps, const BYTE* bits, DWORD stride, WORD width, WORD height,
+int NVChooseImageMode(const PRINTERSTATUS* ps, const BYTE* bits, LONG stride, WORD width, WORD height,
                       BOOL compress, BOOL allowRaster45, DWORD* size);
 
-void NVOutputImage(const PRINTERSTATUS* ps, NVCHNL* ch, const BYTE* bits, DWORD xBit, DWORD stride, WORD width,
+void NVOutputImage(const PRINTERSTATUS* ps, NVCHNL* ch, const BYTE* bits, DWORD xBit, LONG stride, WORD width,
                    WORD height, BOOL compress, BOOL allowRaster45);
 
 // Mode 3: writes to the channel (returns 0) or returns the encoded size.
-DWORD NVCompImage(void* context, NVCHNL* ch, const BYTE* bits, DWORD byteOffset, DWORD stride, WORD width,
+DWORD NVCompImage(void* context, NVCHNL* ch, const BYTE* bits, DWORD byteOffset, LONG stride, WORD width,
                   WORD height, BOOL write, WORD* mode);
-DWORD _CompImage4(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, DWORD stride, WORD width, WORD height, BOOL write);
+DWORD _CompImage4(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, LONG stride, WORD width, WORD height, BOOL write);
 // Mode 5 with its framing commands; nothing at all is sent when the work
 // buffer cannot be had.
-DWORD _CompImage5(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, DWORD stride, WORD width, WORD height, BOOL write);
+DWORD _CompImage5(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, LONG stride, WORD width, WORD height, BOOL write);
 
 // Test hook: _CompImage5's work buffer cannot be allocated while set.
 extern bool g_NVImageFailAlloc;

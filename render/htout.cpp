@@ -1,0 +1,81 @@
+#include "htout.h"
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include "attrib.h"
+#include "blt.h"
+#include "halftone.h"
+#include "image_out.h"
+
+BOOL bZeroSurf = FALSE;
+
+BOOL NVOutputHTCompatibleBits(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x, LONG y, BOOL inverted) {
+    NVHTBLT* ht = NVHTBlt(pdev);
+    PRINTERSTATUS* ps = &pdev->PrinterStatus;
+    TAVLINSTATUS* ts = &pdev->TavlinStatus;
+    NVCHNL* ch = &pdev->Chnl;
+    RECTL bounds{};
+    if (pso->iBitmapFormat != BMF_1BPP) {
+        NVDoClipObj(pdev, pco, &bounds);
+        return TRUE;
+    }
+    const WORD width = static_cast<WORD>(pso->sizlBitmap.cx), height = static_cast<WORD>(pso->sizlBitmap.cy);
+    const DWORD rw = (width + 7u) / 8u;
+    const LONG stride = pso->lDelta;
+    const BYTE* scan = static_cast<const BYTE*>(pso->pvScan0);
+    BYTE* copy = nullptr;
+    // The printer's 1 bits are black.
+    const bool asIs = (ht->aulPal[0] == 0xFFFFFF && !inverted) || (ht->aulPal[0] == 0 && inverted);
+    if (!asIs && pso->cjBits) {
+        copy = static_cast<BYTE*>(std::malloc(pso->cjBits));
+        if (!copy) return FALSE;
+        std::memcpy(copy, pso->pvBits, pso->cjBits);
+        BYTE* s = copy + (scan - static_cast<const BYTE*>(pso->pvBits));
+        NVInvertImage(s, 0, stride, width, height);
+        scan = s;
+    }
+    const LONG clip = NVDoClipObj(pdev, pco, &bounds);
+    if (pdev->flDevice & 0x80) {
+        NVNewSelectRop3(pdev);
+    } else {
+        ULONG colour = (ht->fjFlags & NV_HT_MASKING) ? 0xFFFFFF : 0;
+        const NVHTROP r = NVHTRopColour(pdev->dwRop4);
+        if (r.setsColour) colour = r.colour;
+        if (r.clearsZeroSurf) bZeroSurf = FALSE;
+        const BYTE rgb[3] = {static_cast<BYTE>(colour >> 16), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour)};
+        NVSelectPenOrBrush(ps, ts, ch, &pdev->FormOverlay, TRUE, 0, 1, 0, rgb, 0);
+        NVOutputTGXAdjust(pdev);
+        NVSetBkMode(ts, ch, r.bkMode);
+        if (ht->fjFlags & NV_HT_MASKING) NVSetBkMode(ts, ch, 100);
+        else if (ht->fjFlags & NV_HT_MASKSENT) NVSetBkMode(ts, ch, 1);
+    }
+    const BOOL compress = (pdev->flDevice & 0x2) ? 1 : 0;
+    if (clip == NV_CLIP_ENUM) {
+        CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
+        BOOL more = TRUE;
+        while (more && ch->lJobId != -1) {
+            ENUMRECTS er{};
+            more = CLIPOBJ_bEnum(pco, sizeof er, reinterpret_cast<ULONG*>(&er));
+            if (er.c == 0) break;
+            LONG first, count;
+            // Only the rows of the image itself, whatever the rectangle covers.
+            if (!NVMaskRows(er.arcl[0].top, er.arcl[0].bottom, y, height, &first, &count)) continue;
+            NVDoClipRect(pdev, &er.arcl[0]);
+            NVSetCP(ts, ch, x, y + first);
+            NVOutputImage(ps, ch, scan + static_cast<ptrdiff_t>(first) * stride, 0, stride, width,
+                          static_cast<WORD>(count), compress, 1);
+        }
+    } else {
+        const DWORD piece = NVPieceRows(rw);
+        for (DWORD done = 0; done < height && ch->lJobId != -1;) {
+            const DWORD k = std::min<DWORD>(piece, height - done);
+            NVSetCP(ts, ch, x, y + static_cast<LONG>(done));
+            NVOutputImage(ps, ch, scan + static_cast<ptrdiff_t>(done) * stride, 0, stride, width, static_cast<WORD>(k),
+                          compress, 1);
+            NVFlushChnl(ch);
+            done += k;
+        }
+    }
+    std::free(copy);
+    return TRUE;
+}
