@@ -83,4 +83,34 @@ TEST(HTCompatibleBits, ClipRectanglesSendOnlyTheImageRows) {
     EXPECT_EQ(images[0].pixels, Bytes(bits.begin() + 12, bits.end()));
 }
 
+TEST(GrayscaleBits, BandsOfAGreySurfaceOnBothLevels) {
+    const LONG w = 40, h = 9;
+    for (LONG delta : {LONG{40}, LONG{-40}})
+        for (DWORD fl : {DWORD{0x80}, DWORD{0}})
+            for (WORD coder : {WORD{10}, WORD{11}}) {
+                Bytes bits(static_cast<size_t>(w) * h);
+                for (LONG r = 0; r < h; r++)
+                    for (LONG x = 0; x < w; x++) bits[r * w + x] = static_cast<BYTE>(coder == 11 ? 77 : x * 5 + r);
+                SURFOBJ so{};
+                so.iBitmapFormat = BMF_8BPP;
+                so.sizlBitmap = {w, h};
+                so.cjBits = static_cast<ULONG>(bits.size());
+                so.pvBits = bits.data();
+                so.lDelta = delta;
+                so.pvScan0 = delta > 0 ? bits.data() : bits.data() + (h - 1) * w;
+                Dev d(fl);
+                ASSERT_TRUE(NVOutputGrayscaleBits(&d.dev, &so, nullptr, 10, 20, 80, 18, FALSE, 300, 300, coder, 1));
+                EXPECT_EQ(d.dev.flDevice, fl);  // path commands forced on only while sending
+                const auto images = d.Images();
+                ASSERT_EQ(images.size(), 1u);
+                ASSERT_TRUE(images[0].expanded);
+                EXPECT_EQ(images[0].width, static_cast<DWORD>(w));
+                EXPECT_EQ(images[0].height, static_cast<DWORD>(h));
+                Bytes want(bits.size());
+                for (LONG r = 0; r < h; r++)
+                    std::memcpy(&want[r * w], static_cast<const BYTE*>(so.pvScan0) + r * delta, w);
+                EXPECT_EQ(images[0].pixels, want) << delta << " " << fl << " " << coder;
+            }
+}
+
 }  // namespace
