@@ -9,18 +9,7 @@ BOOL NotDrawn(SURFOBJ* pso) {
 }
 }  // namespace
 
-BOOL DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-    NVDevDataOf(psoTarget);
-    return FALSE;
-}
-BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, void*, ULONG) {
-    return NotDrawn(pso);
-}
-BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG) { return NotDrawn(pso); }
-BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, void*, BRUSHOBJ*, POINTL*, ULONG,
-                          FLONG) {
-    return NotDrawn(pso);
-}
+// Brushes and the path entry points live with the drawing attributes.
 BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
                ULONG) {
     return NotDrawn(psoTrg);
@@ -29,9 +18,6 @@ BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL
 BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
                    RECTL*, POINTL*, ULONG) {
     return NotDrawn(psoDest);
-}
-BOOL DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, ULONG) {
-    return NotDrawn(pso);
 }
 ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
     NVDevData(dhpdev);

@@ -236,6 +236,15 @@ WINBASEAPI HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat
     return reinterpret_cast<HBITMAP>(h);
 }
 
+SURFOBJ* DelvoEngDcSurface(HDC hdc, FLONG* hooks) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Device* dev = FindDc(hdc);
+    Surface* s = dev ? FindSurface(dev->hsurf) : nullptr;
+    if (!s) return nullptr;
+    if (hooks) *hooks = s->hooks;
+    return &s->so;
+}
+
 PFN DelvoEngDriverEntry(HDEV hdev, ULONG index) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
     auto dev = E().byHdev.find(Key(hdev));

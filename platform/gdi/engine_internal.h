@@ -8,3 +8,5 @@ PFN DelvoEngDriverEntry(HDEV hdev, ULONG index);
 // Engine-owned bitmaps larger than this fail to allocate (set by tests
 // through DelvoEngSetBitmapLimit; no limit otherwise).
 ULONG DelvoEngBitmapLimit();
+// The driver's surface of a printer device context and its hooks, or null.
+SURFOBJ* DelvoEngDcSurface(HDC hdc, FLONG* hooks);

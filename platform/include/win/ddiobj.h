@@ -225,3 +225,77 @@ typedef BOOL (*PFN_DrvCopyBits)(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco,
                                 POINTL* pptlSrc);
 typedef BOOL (*PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
                                     XLATEOBJ* pxlo, ULONG iHatch);
+
+// ---- the application side: drawing on a printer device context ---------------
+// Coordinates are printer dots; each drawing becomes the driver's hooked
+// path call, or the engine's own drawing on the driver's surface.
+#define PS_SOLID 0
+#define PS_DASH 1
+#define PS_DOT 2
+#define PS_DASHDOT 3
+#define PS_DASHDOTDOT 4
+#define PS_NULL 5
+#define PS_ALTERNATE 8
+#define PS_USERSTYLE 7
+#define PS_ENDCAP_ROUND 0x000
+#define PS_ENDCAP_SQUARE 0x100
+#define PS_ENDCAP_FLAT 0x200
+#define PS_JOIN_ROUND 0x0000
+#define PS_JOIN_BEVEL 0x1000
+#define PS_JOIN_MITER 0x2000
+#define PS_COSMETIC 0x00000
+#define PS_GEOMETRIC 0x10000
+#define PS_STYLE_MASK 0xF
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HATCHED 2
+#define TRANSPARENT 1
+#define OPAQUE 2
+#define ALTERNATE 1
+#define WINDING 2
+#define RGN_AND 1
+#define RGN_OR 2
+#define RGN_COPY 5
+#define ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+
+typedef struct tagLOGBRUSH {
+    UINT lbStyle;
+    COLORREF lbColor;
+    ULONG_PTR lbHatch;
+} LOGBRUSH;
+
+WINBASEAPI HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color);
+WINBASEAPI HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH* plbrush, DWORD cStyle,
+                                    const DWORD* pstyle);
+WINBASEAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+WINBASEAPI HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color);
+// A brush of an 8 x 8 one-bit pattern: rows top first, 4 bytes apart, bit 1 = the
+// background colour, 0 = the text colour (black).
+WINBASEAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm);
+WINBASEAPI HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
+WINBASEAPI HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);
+WINBASEAPI int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode);
+WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
+WINBASEAPI BOOL WINAPI DeleteObject(HGDIOBJ h);
+WINBASEAPI int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);
+WINBASEAPI int WINAPI SetROP2(HDC hdc, int rop2);
+WINBASEAPI int WINAPI SetBkMode(HDC hdc, int mode);
+WINBASEAPI COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
+WINBASEAPI int WINAPI SetPolyFillMode(HDC hdc, int mode);
+WINBASEAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, POINT* ppt);
+WINBASEAPI BOOL WINAPI LineTo(HDC hdc, int x, int y);
+WINBASEAPI BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt);
+WINBASEAPI BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt);
+WINBASEAPI BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz);
+WINBASEAPI BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt);
+WINBASEAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
+WINBASEAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom);
+WINBASEAPI BOOL WINAPI BeginPath(HDC hdc);
+WINBASEAPI BOOL WINAPI EndPath(HDC hdc);
+WINBASEAPI BOOL WINAPI CloseFigure(HDC hdc);
+WINBASEAPI BOOL WINAPI StrokePath(HDC hdc);
+WINBASEAPI BOOL WINAPI FillPath(HDC hdc);
+WINBASEAPI BOOL WINAPI StrokeAndFillPath(HDC hdc);

@@ -1,0 +1,555 @@
+// Drawing on a printer device context: pens, brushes, regions, the current
+// position and paths of the application turned into the driver's hooked
+// path calls (or the engine's own drawing when the driver hooks none).
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "objects.h"
+
+namespace {
+
+typedef BOOL (*PFN_DrvStrokePath)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, ULONG);
+typedef BOOL (*PFN_DrvFillPath)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG);
+typedef BOOL (*PFN_DrvStrokeAndFillPath)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
+                                         POINTL*, ULONG, FLONG);
+
+struct Pen {
+    DWORD style = PS_SOLID;
+    DWORD width = 0;
+    COLORREF color = 0;
+    std::vector<DWORD> user;
+};
+
+struct Obj {
+    enum Kind { kPen, kBrush, kRegion, kBitmap } kind;
+    Pen pen;
+    std::unique_ptr<EBrush> brush;  // null: the hollow brush
+    std::vector<RECTL> rects;
+    HBITMAP bitmap = nullptr;
+};
+
+struct Dc {
+    ULONG_PTR pen = 0, brush = 0;  // 0: the defaults (black cosmetic pen, white brush)
+    int rop2 = R2_COPYPEN;
+    int bkMode = OPAQUE;
+    COLORREF bkColor = 0xFFFFFF;
+    int fillMode = ALTERNATE;
+    POINT cp{0, 0};
+    bool clipped = false;
+    std::vector<RECTL> clip;
+    PATHOBJ* path = nullptr;  // being built (inPath) or ready
+    bool inPath = false;
+    bool figureOpen = false;
+};
+
+struct State {
+    std::recursive_mutex lock;
+    ULONG_PTR next = 0x7F000000;
+    std::map<ULONG_PTR, Obj> objs;
+    std::map<ULONG_PTR, Dc> dcs;
+};
+
+State& S() {
+    static State* s = new State;
+    return *s;
+}
+
+ULONG_PTR Key(const void* h) { return reinterpret_cast<ULONG_PTR>(h); }
+
+Obj* Find(ULONG_PTR h, Obj::Kind k) {
+    auto it = S().objs.find(h);
+    return it == S().objs.end() || it->second.kind != k ? nullptr : &it->second;
+}
+
+ULONG_PTR NewObj(Obj&& o) {
+    ULONG_PTR h = S().next += 4;
+    S().objs.emplace(h, std::move(o));
+    return h;
+}
+
+// The DC's state, made on first use for a live printer device context.
+Dc* DcOf(HDC hdc, SURFOBJ** so = nullptr, FLONG* hooks = nullptr) {
+    SURFOBJ* s = DelvoEngDcSurface(hdc, hooks);
+    if (!s) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (so) *so = s;
+    return &S().dcs[Key(hdc)];
+}
+
+POINTFIX Fx(LONG x, LONG y) { return {x << 4, y << 4}; }
+
+// The figure of one call: appended to the DC's path, or drawn at once.
+struct Figure {
+    PATHOBJ* p = EngCreatePath();
+    ~Figure() {
+        if (p) EngDeletePath(p);
+    }
+    void Move(LONG x, LONG y) { PATHOBJ_bMoveTo(p, Fx(x, y)); }
+    void Lines(const POINT* pt, int n) {
+        std::vector<POINTFIX> v;
+        for (int i = 0; i < n; i++) v.push_back(Fx(pt[i].x, pt[i].y));
+        PATHOBJ_bPolyLineTo(p, v.data(), static_cast<ULONG>(v.size()));
+    }
+    void Close() { PATHOBJ_bCloseFigure(p); }
+};
+
+// Copies the records of a figure into the DC's path.
+void AppendTo(PATHOBJ* dst, PATHOBJ* src) {
+    PATHOBJ_vEnumStart(src);
+    PATHDATA pd;
+    BOOL more;
+    do {
+        more = PATHOBJ_bEnum(src, &pd);
+        if (pd.count) EPath::Append(reinterpret_cast<EPath*>(dst), pd.flags, pd.pptfx, pd.count);
+    } while (more);
+}
+
+void Attrs(Dc* dc, LINEATTRS* la, std::vector<FLOAT_LONG>* style, bool* none) {
+    const Obj* o = dc->pen ? Find(dc->pen, Obj::kPen) : nullptr;
+    Pen pen = o ? o->pen : Pen{};
+    *la = {};
+    *none = (pen.style & PS_STYLE_MASK) == PS_NULL;
+    const bool geometric = (pen.style & PS_GEOMETRIC) || pen.width > 1;
+    static const std::vector<DWORD> dash = {18, 6}, dot = {3, 3}, dashdot = {9, 6, 3, 6},
+                                    dashdotdot = {9, 3, 3, 3, 3, 3};
+    const std::vector<DWORD>* s = nullptr;
+    switch (pen.style & PS_STYLE_MASK) {
+    case PS_DASH: s = &dash; break;
+    case PS_DOT: s = &dot; break;
+    case PS_DASHDOT: s = &dashdot; break;
+    case PS_DASHDOTDOT: s = &dashdotdot; break;
+    case PS_USERSTYLE: s = &pen.user; break;
+    case PS_ALTERNATE: la->fl |= LA_ALTERNATE; break;
+    default: break;
+    }
+    style->clear();
+    if (s)
+        for (DWORD v : *s) {
+            FLOAT_LONG e;
+            if (geometric)
+                e.e = static_cast<FLOAT>(v);
+            else
+                e.l = static_cast<LONG>(v);
+            style->push_back(e);
+        }
+    if (geometric) {
+        la->fl |= LA_GEOMETRIC;
+        la->elWidth.e = static_cast<FLOAT>(pen.width ? pen.width : 1);
+        const DWORD join = pen.style & 0xF000, cap = pen.style & 0xF00;
+        la->iJoin = join == PS_JOIN_BEVEL ? JOIN_BEVEL : join == PS_JOIN_MITER ? JOIN_MITER : JOIN_ROUND;
+        la->iEndCap = cap == PS_ENDCAP_SQUARE ? ENDCAP_SQUARE : cap == PS_ENDCAP_FLAT ? ENDCAP_BUTT : ENDCAP_ROUND;
+        la->eMiterLimit = 10;
+    } else {
+        la->elWidth.l = 1;
+    }
+    la->cstyle = static_cast<ULONG>(style->size());
+    la->pstyle = style->empty() ? nullptr : style->data();
+}
+
+COLORREF PenColor(Dc* dc) {
+    const Obj* o = dc->pen ? Find(dc->pen, Obj::kPen) : nullptr;
+    return o ? o->pen.color : 0;
+}
+
+// kind 0 stroke, 1 fill, 2 both.
+BOOL Draw(HDC hdc, PATHOBJ* ppo, int kind) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    SURFOBJ* so = nullptr;
+    FLONG hooks = 0;
+    Dc* dc = DcOf(hdc, &so, &hooks);
+    if (!dc) return FALSE;
+    LINEATTRS la;
+    std::vector<FLOAT_LONG> style;
+    bool noPen;
+    Attrs(dc, &la, &style, &noPen);
+    Obj* bo = dc->brush ? Find(dc->brush, Obj::kBrush) : nullptr;
+    EBrush white;
+    white.SetSolid(0xFFFFFF);
+    EBrush* fill = bo ? bo->brush.get() : &white;
+    if (fill) {
+        fill->target = so;
+        if (fill->bo.iSolidColor == 0xFFFFFFFF) fill->xlate[0] = dc->bkColor & 0xFFFFFF;
+    }
+    EBrush pen;
+    pen.SetSolid(PenColor(dc));
+    pen.target = so;
+    if (noPen && kind == 2) kind = 1;
+    if (noPen && kind == 0) return TRUE;
+    if (!fill && kind == 2) kind = 0;
+    if (!fill && kind == 1) return TRUE;
+    CLIPOBJ* pco = EngCreateClip();
+    if (dc->clipped) EngSetClipRects(pco, static_cast<ULONG>(dc->clip.size()), dc->clip.data());
+    if (dc->clipped && dc->clip.empty()) {
+        EngDeleteClip(pco);
+        return TRUE;  // an empty clip region lets nothing through
+    }
+    XFORM id{1, 0, 0, 1, 0, 0};
+    XFORMOBJ* xo = EngCreateXform(&id);
+    const ULONG mix = static_cast<ULONG>(dc->rop2) | (static_cast<ULONG>(dc->bkMode == TRANSPARENT ? R2_NOP : dc->rop2) << 8);
+    const FLONG opts = dc->fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+    POINTL org{0, 0};
+    BOOL ok;
+    auto entry = [&](ULONG index, FLONG hook) {
+        return (hooks & hook) ? DelvoEngDriverEntry(so->hdev, index) : nullptr;
+    };
+    if (kind == 0) {
+        auto f = reinterpret_cast<PFN_DrvStrokePath>(reinterpret_cast<void*>(entry(INDEX_DrvStrokePath, HOOK_STROKEPATH)));
+        ok = f ? f(so, ppo, pco, xo, &pen.bo, &org, &la, mix) : EngStrokePath(so, ppo, pco, xo, &pen.bo, &org, &la, mix);
+    } else if (kind == 1) {
+        auto f = reinterpret_cast<PFN_DrvFillPath>(reinterpret_cast<void*>(entry(INDEX_DrvFillPath, HOOK_FILLPATH)));
+        ok = f ? f(so, ppo, pco, &fill->bo, &org, mix, opts) : EngFillPath(so, ppo, pco, &fill->bo, &org, mix, opts);
+    } else {
+        auto f = reinterpret_cast<PFN_DrvStrokeAndFillPath>(
+            reinterpret_cast<void*>(entry(INDEX_DrvStrokeAndFillPath, HOOK_STROKEANDFILLPATH)));
+        ok = f ? f(so, ppo, pco, xo, &pen.bo, &la, &fill->bo, &org, mix, opts)
+               : EngStrokeAndFillPath(so, ppo, pco, xo, &pen.bo, &la, &fill->bo, &org, mix, opts);
+    }
+    EngDeleteXform(xo);
+    EngDeleteClip(pco);
+    return ok;
+}
+
+// Draws the figure, or adds it to the path being built.
+BOOL Out(HDC hdc, Figure& f, int kind) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc) return FALSE;
+    if (dc->inPath) {
+        AppendTo(dc->path, f.p);
+        return TRUE;
+    }
+    return Draw(hdc, f.p, kind);
+}
+
+void EllipseFigure(Figure& f, LONG l, LONG t, LONG r, LONG b) {
+    const double k = 0.5522847498, cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
+    auto P = [](double x, double y) { return POINTFIX{static_cast<FIX>(std::lround(x * 16)), static_cast<FIX>(std::lround(y * 16))}; };
+    PATHOBJ_bMoveTo(f.p, P(cx + rx, cy));
+    POINTFIX c[12] = {P(cx + rx, cy + k * ry), P(cx + k * rx, cy + ry), P(cx, cy + ry),
+                      P(cx - k * rx, cy + ry), P(cx - rx, cy + k * ry), P(cx - rx, cy),
+                      P(cx - rx, cy - k * ry), P(cx - k * rx, cy - ry), P(cx, cy - ry),
+                      P(cx + k * rx, cy - ry), P(cx + rx, cy - k * ry), P(cx + rx, cy)};
+    PATHOBJ_bPolyBezierTo(f.p, c, 12);
+    f.Close();
+}
+
+}  // namespace
+
+WINBASEAPI HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH* plb, DWORD cStyle,
+                                    const DWORD* pstyle) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    if ((iPenStyle & PS_STYLE_MASK) == PS_USERSTYLE && (cStyle == 0 || cStyle > 16 || !pstyle)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    Obj o{Obj::kPen, {}, nullptr, {}, nullptr};
+    o.pen.style = iPenStyle;
+    o.pen.width = cWidth;
+    o.pen.color = plb ? plb->lbColor & 0xFFFFFF : 0;
+    if ((iPenStyle & PS_STYLE_MASK) == PS_USERSTYLE) o.pen.user.assign(pstyle, pstyle + cStyle);
+    return reinterpret_cast<HPEN>(NewObj(std::move(o)));
+}
+
+WINBASEAPI HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
+    LOGBRUSH lb{BS_SOLID, color, 0};
+    const DWORD style = static_cast<DWORD>(iStyle) & PS_STYLE_MASK;
+    return ExtCreatePen(cWidth > 1 ? (style | PS_GEOMETRIC) : style, cWidth < 0 ? 0 : static_cast<DWORD>(cWidth), &lb,
+                        0, nullptr);
+}
+
+WINBASEAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Obj o{Obj::kBrush, {}, std::make_unique<EBrush>(), {}, nullptr};
+    o.brush->SetSolid(color);
+    return reinterpret_cast<HBRUSH>(NewObj(std::move(o)));
+}
+
+WINBASEAPI HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    if (iHatch < HS_HORIZONTAL || iHatch > HS_DIAGCROSS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    Obj o{Obj::kBrush, {}, std::make_unique<EBrush>(), {}, nullptr};
+    o.brush->SetHatch(static_cast<ULONG>(iHatch), 0xFFFFFF, color);
+    return reinterpret_cast<HBRUSH>(NewObj(std::move(o)));
+}
+
+WINBASEAPI HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > 4096 || nHeight > 4096 || nPlanes != 1 || nBitCount != 1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    HBITMAP h = EngCreateBitmap({nWidth, nHeight}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* so = h ? EngLockSurface(reinterpret_cast<HSURF>(h)) : nullptr;
+    if (!so) return nullptr;
+    if (lpBits) {
+        // Application rows are padded to 16 bits; the engine's to 32.
+        const LONG src = (nWidth + 15) / 16 * 2;
+        for (LONG y = 0; y < nHeight; y++)
+            memcpy(static_cast<BYTE*>(so->pvScan0) + y * so->lDelta, static_cast<const BYTE*>(lpBits) + y * src,
+                   static_cast<size_t>(src));
+    }
+    EngUnlockSurface(so);
+    Obj o{Obj::kBitmap, {}, nullptr, {}, h};
+    return reinterpret_cast<HBITMAP>(NewObj(std::move(o)));
+}
+
+WINBASEAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Obj* b = Find(Key(hbm), Obj::kBitmap);
+    SURFOBJ* so = b ? EngLockSurface(reinterpret_cast<HSURF>(b->bitmap)) : nullptr;
+    if (!so) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    Obj o{Obj::kBrush, {}, std::make_unique<EBrush>(), {}, nullptr};
+    const bool ok = o.brush->SetPattern(so, 0xFFFFFF, 0x000000);
+    EngUnlockSurface(so);
+    if (!ok) return nullptr;
+    // Pixel 1 is the background (white), 0 the foreground (black).
+    o.brush->xlate[0] = 0x000000;
+    o.brush->xlate[1] = 0xFFFFFF;
+    return reinterpret_cast<HBRUSH>(NewObj(std::move(o)));
+}
+
+WINBASEAPI HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Obj o{Obj::kRegion, {}, nullptr, {}, nullptr};
+    RECTL r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    if (r.right > r.left && r.bottom > r.top) o.rects.push_back(r);
+    return reinterpret_cast<HRGN>(NewObj(std::move(o)));
+}
+
+WINBASEAPI int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Obj* d = Find(Key(hrgnDst), Obj::kRegion);
+    Obj* a = Find(Key(hrgnSrc1), Obj::kRegion);
+    Obj* b = hrgnSrc2 ? Find(Key(hrgnSrc2), Obj::kRegion) : nullptr;
+    if (!d || !a || (iMode != RGN_COPY && !b)) return ERROR;
+    std::vector<RECTL> out;
+    if (iMode == RGN_COPY) {
+        out = a->rects;
+    } else if (iMode == RGN_AND) {
+        for (const RECTL& x : a->rects)
+            for (const RECTL& y : b->rects) {
+                RECTL r{std::max(x.left, y.left), std::max(x.top, y.top), std::min(x.right, y.right),
+                        std::min(x.bottom, y.bottom)};
+                if (r.right > r.left && r.bottom > r.top) out.push_back(r);
+            }
+    } else if (iMode == RGN_OR) {
+        // The second region's parts outside the first, so that no pixel is drawn twice.
+        out = a->rects;
+        std::vector<RECTL> add = b->rects;
+        for (const RECTL& x : a->rects) {
+            std::vector<RECTL> next;
+            for (const RECTL& y : add) {
+                if (y.right <= x.left || y.left >= x.right || y.bottom <= x.top || y.top >= x.bottom) {
+                    next.push_back(y);
+                    continue;
+                }
+                if (y.top < x.top) next.push_back({y.left, y.top, y.right, x.top});
+                if (y.bottom > x.bottom) next.push_back({y.left, x.bottom, y.right, y.bottom});
+                const LONG t = std::max(y.top, x.top), bt = std::min(y.bottom, x.bottom);
+                if (y.left < x.left) next.push_back({y.left, t, x.left, bt});
+                if (y.right > x.right) next.push_back({x.right, t, y.right, bt});
+            }
+            add = next;
+        }
+        out.insert(out.end(), add.begin(), add.end());
+    } else {
+        return ERROR;
+    }
+    d->rects = out;
+    return out.empty() ? NULLREGION : out.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    auto it = S().objs.find(Key(h));
+    if (!dc || it == S().objs.end()) return nullptr;
+    ULONG_PTR old;
+    switch (it->second.kind) {
+    case Obj::kPen: old = dc->pen; dc->pen = Key(h); break;
+    case Obj::kBrush: old = dc->brush; dc->brush = Key(h); break;
+    case Obj::kRegion: return reinterpret_cast<HGDIOBJ>(static_cast<ULONG_PTR>(SelectClipRgn(hdc, static_cast<HRGN>(h))));
+    default: return nullptr;
+    }
+    // The defaults have no handle of their own: the handle just selected stands for the old one's kind.
+    return reinterpret_cast<HGDIOBJ>(old ? old : Key(h));
+}
+
+WINBASEAPI BOOL WINAPI DeleteObject(HGDIOBJ h) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    auto it = S().objs.find(Key(h));
+    if (it == S().objs.end()) return FALSE;
+    for (auto& [k, dc] : S().dcs)
+        if (dc.pen == Key(h) || dc.brush == Key(h)) return FALSE;  // still selected
+    if (it->second.bitmap) EngDeleteSurface(reinterpret_cast<HSURF>(it->second.bitmap));
+    S().objs.erase(it);
+    return TRUE;
+}
+
+WINBASEAPI int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc) return ERROR;
+    if (!hrgn) {
+        dc->clipped = false;
+        dc->clip.clear();
+        return SIMPLEREGION;
+    }
+    Obj* r = Find(Key(hrgn), Obj::kRegion);
+    if (!r) return ERROR;
+    dc->clipped = true;
+    dc->clip = r->rects;
+    return r->rects.empty() ? NULLREGION : r->rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+#define DC_SETTER(name, field, type, check)                         \
+    WINBASEAPI type WINAPI name(HDC hdc, type v) {                  \
+        std::lock_guard<std::recursive_mutex> g(S().lock);          \
+        Dc* dc = DcOf(hdc);                                         \
+        if (!dc || !(check)) return 0;                              \
+        type old = static_cast<type>(dc->field);                    \
+        dc->field = v;                                              \
+        return old;                                                 \
+    }
+DC_SETTER(SetROP2, rop2, int, v >= R2_BLACK && v <= R2_WHITE)
+DC_SETTER(SetBkMode, bkMode, int, v == TRANSPARENT || v == OPAQUE)
+DC_SETTER(SetBkColor, bkColor, COLORREF, true)
+DC_SETTER(SetPolyFillMode, fillMode, int, v == ALTERNATE || v == WINDING)
+#undef DC_SETTER
+
+WINBASEAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, POINT* ppt) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc) return FALSE;
+    if (ppt) *ppt = dc->cp;
+    dc->cp = {x, y};
+    dc->figureOpen = false;
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc) return FALSE;
+    if (dc->inPath) {
+        if (!dc->figureOpen) PATHOBJ_bMoveTo(dc->path, Fx(dc->cp.x, dc->cp.y));
+        POINTFIX p = Fx(x, y);
+        PATHOBJ_bPolyLineTo(dc->path, &p, 1);
+        dc->figureOpen = true;
+        dc->cp = {x, y};
+        return TRUE;
+    }
+    Figure f;
+    f.Move(dc->cp.x, dc->cp.y);
+    POINT to{x, y};
+    f.Lines(&to, 1);
+    dc->cp = to;
+    return Draw(hdc, f.p, 0);
+}
+
+WINBASEAPI BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
+    if (!apt || cpt < 2) return FALSE;
+    Figure f;
+    f.Move(apt[0].x, apt[0].y);
+    f.Lines(apt + 1, cpt - 1);
+    return Out(hdc, f, 0);
+}
+
+WINBASEAPI BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
+    if (!apt || !asz || csz <= 0) return FALSE;
+    Figure f;
+    for (int i = 0, at = 0; i < csz; at += asz[i], i++) {
+        if (asz[i] < 2) return FALSE;
+        f.Move(apt[at].x, apt[at].y);
+        f.Lines(apt + at + 1, asz[i] - 1);
+        f.Close();
+    }
+    return Out(hdc, f, 2);
+}
+
+WINBASEAPI BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
+    INT n = cpt;
+    return PolyPolygon(hdc, apt, &n, 1);
+}
+
+WINBASEAPI BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
+    if (!apt || cpt < 4 || (cpt - 1) % 3) return FALSE;
+    Figure f;
+    f.Move(apt[0].x, apt[0].y);
+    std::vector<POINTFIX> v;
+    for (DWORD i = 1; i < cpt; i++) v.push_back(Fx(apt[i].x, apt[i].y));
+    PATHOBJ_bPolyBezierTo(f.p, v.data(), static_cast<ULONG>(v.size()));
+    return Out(hdc, f, 0);
+}
+
+WINBASEAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    Figure f;
+    f.Move(left, top);
+    const POINT pts[4] = {{right, top}, {right, bottom}, {left, bottom}, {left, top}};
+    f.Lines(pts, 4);
+    f.Close();
+    return Out(hdc, f, 2);
+}
+
+WINBASEAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+    Figure f;
+    EllipseFigure(f, left, top, right, bottom);
+    return Out(hdc, f, 2);
+}
+
+WINBASEAPI BOOL WINAPI BeginPath(HDC hdc) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc) return FALSE;
+    if (dc->path) EngDeletePath(dc->path);
+    dc->path = EngCreatePath();
+    dc->inPath = true;
+    dc->figureOpen = false;
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI CloseFigure(HDC hdc) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc || !dc->inPath || !dc->figureOpen) return FALSE;
+    dc->figureOpen = false;
+    return PATHOBJ_bCloseFigure(dc->path);
+}
+
+WINBASEAPI BOOL WINAPI EndPath(HDC hdc) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc || !dc->inPath) return FALSE;
+    dc->inPath = false;
+    return TRUE;
+}
+
+static BOOL UsePath(HDC hdc, int kind) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc || dc->inPath || !dc->path) return FALSE;
+    PATHOBJ* p = dc->path;
+    dc->path = nullptr;
+    const BOOL ok = Draw(hdc, p, kind);
+    EngDeletePath(p);
+    return ok;
+}
+
+WINBASEAPI BOOL WINAPI StrokePath(HDC hdc) { return UsePath(hdc, 0); }
+WINBASEAPI BOOL WINAPI FillPath(HDC hdc) { return UsePath(hdc, 1); }
+WINBASEAPI BOOL WINAPI StrokeAndFillPath(HDC hdc) { return UsePath(hdc, 2); }
