@@ -135,6 +135,7 @@ TEST(PathEntry, WhatTheEngineDraws) {
         Target t(NV_FLDEV_PATHS | NV_FLDEV_TONE2);
         EBrush hatch;
         hatch.SetHatch(HS_CROSS, 0x808080, 0x000000);
+        DrvRealizeBrush(&hatch.bo, t.so, nullptr, nullptr, &hatch.xlo, HS_CROSS);
         EXPECT_TRUE(DrvFillPath(t.so, p, nullptr, &hatch.bo, nullptr, R2_COPYPEN, FP_ALTERNATEMODE));
         EXPECT_GT(t.Inked(), 20);
     }
@@ -144,6 +145,7 @@ TEST(PathEntry, WhatTheEngineDraws) {
         Target t(NV_FLDEV_PATHS | NV_FLDEV_TONE2);
         EBrush hatch;
         hatch.SetHatch(HS_CROSS, 0x808080, 0x000000);
+        DrvRealizeBrush(&hatch.bo, t.so, nullptr, nullptr, &hatch.xlo, HS_CROSS);
         EXPECT_TRUE(DrvStrokeAndFillPath(t.so, p, nullptr, nullptr, &black, &la, &hatch.bo, nullptr, R2_COPYPEN,
                                          FP_ALTERNATEMODE));
         EXPECT_GT(t.Inked(), 20);
@@ -207,7 +209,7 @@ TEST(Brushes, EightByEightPatternOnBothLevels) {
         EBrush b;
         b.SetPattern(pat, 0x000000, 0xFFFFFF);  // entry 0 black, entry 1 white: inverted cell
         b.target = t.so;
-        DrvRealizeBrush(&b.bo, t.so, pat, nullptr, &b.xlo, HS_DDI_MAX);
+        DrvRealizeBrush(&b.bo, t.so, pat, nullptr, &b.xlo, b.iHatch);
         EXPECT_EQ(NVPatFill(t.pdev, &b.bo, R2_COPYPEN, FALSE, TRUE, 0), static_cast<ULONG>(NV_NOT_TAKEN));
         EXPECT_EQ(NVPatFill(t.pdev, &b.bo, R2_COPYPEN, FALSE, FALSE, 0), 1u);
         const std::string raw = t.Raw();

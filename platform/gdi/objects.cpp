@@ -352,7 +352,9 @@ bool EBrush::SetPattern(const SURFOBJ* src, ULONG background, ULONG foreground) 
     bo.iSolidColor = 0xFFFFFFFF;
     bo.pvRbrush = nullptr;
     rbrush.clear();
-    iHatch = HS_DDI_MAX;
+    // Above every hatch style, and above 6 too, which drivers read as a
+    // solid colour in a realized brush.
+    iHatch = HS_DDI_MAX + 1;
     xlate[0] = background & 0xFFFFFF;
     xlate[1] = foreground & 0xFFFFFF;
     if (hpattern) EngDeleteSurface(reinterpret_cast<HSURF>(hpattern));
