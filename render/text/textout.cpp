@@ -1,0 +1,221 @@
+// DrvTextOut: every string the application draws, as device-font text, as a
+// device font standing in for a TrueType font, or as downloaded TrueType
+// characters; with clipping, the opaque rectangle, the text colour and the
+// underline and strike-out rectangles.
+#include <vector>
+#include "attrib.h"
+#include "dbcs.h"
+#include "devtext.h"
+#include "drawing.h"
+#include "fontinfo.h"
+#include "format.h"
+#include "gfx.h"
+#include "subst.h"
+#include "templates.h"
+#include "ttimage.h"
+
+namespace {
+
+// bVectorMono is on for the call while halftoning is off, and back off on
+// every way out, so that later grey fills do not print black.
+struct MonoForCall {
+    DEVDATA* pdev = nullptr;
+    explicit MonoForCall(DEVDATA* p) {
+        if (p->PrinterStatus.bHalftoneOff == 1) {
+            pdev = p;
+            p->PrinterStatus.bVectorMono = 1;
+        }
+    }
+    ~MonoForCall() {
+        if (pdev) pdev->PrinterStatus.bVectorMono = 0;
+    }
+};
+
+// Makes a brush current: the solid colour of the brush object.
+void SelectBrush(DEVDATA* pdev, BRUSHOBJ* pbo, LONG object, bool rectangles, bool transparent) {
+    PRINTERSTATUS& ps = pdev->PrinterStatus;
+    TAVLINSTATUS& ts = pdev->TavlinStatus;
+    const ULONG c = pbo && pbo->iSolidColor != 0xFFFFFFFF ? pbo->iSolidColor : 0;
+    const BYTE rgb[3] = {BYTE(c), BYTE(c >> 8), BYTE(c >> 16)};
+    if (pdev->flDevice & NV_FLDEV_TONE2) {
+        NVSelectPenOrBrush(&ps, &ts, &pdev->Chnl, &pdev->FormOverlay, TRUE, NVIsTGX(pdev) ? 1 : 0, object, 0, rgb, 0);
+        if (rectangles) NVSetDrawObjectAndROP(&ts, &pdev->Chnl, 0xF0, 1);
+    } else {
+        NVSetBkMode(&ts, &pdev->Chnl, transparent ? 1 : 100);
+        NVSelectPenOrBrush(&ps, &ts, &pdev->Chnl, &pdev->FormOverlay, FALSE, ts.dwBkMode == 2 && NVIsTGX(pdev) ? 1 : 0,
+                           object, 0, rgb, 0);
+    }
+    NVOutputTGXAdjust(pdev);
+}
+
+void SendRect(DEVDATA* pdev, const RECTL& r, LONG shrink) {
+    NVPrintChnl(&pdev->Chnl, GS_dmG, 1);
+    NVPrintChnl(&pdev->Chnl, GS_rG, r.left, r.top, r.right - shrink, r.bottom - shrink, 0);
+}
+
+struct Text {
+    DEVDATA* pdev;
+    STROBJ* pstro;
+    FONTOBJ* pfo;
+    NVDEVFONT* rec;
+    IFIMETRICS* pifi;
+    XFORMOBJ* pxo;
+    bool transparent;
+};
+
+}  // namespace
+
+namespace {
+
+// The printer byte of a character of a substituted string: symbol-area
+// values by their low byte, then the ANSI code table, "." for the rest.
+HGLYPH SubstByte(WCHAR w) {
+    if (w >= 0xF000) w = WCHAR(w & 0xFF);
+    for (const NVCODE& row : NvCode)
+        if (row.wUnicode == w) return row.wCode;
+    return 0x2E;
+}
+
+}  // namespace
+
+BOOL _DrawGlyphs(const Text& t, ULONG cGlyphs, GLYPHPOS* pgp, LPCWSTR wide) {
+    DEVDATA* pdev = t.pdev;
+    if (pdev->iSubstFace && (!t.rec || !t.rec->pIfiMetrics)) return FALSE;
+    if (cGlyphs == 0) return TRUE;
+    const bool rops = (pdev->flDevice & NV_FLDEV_TONE2) != 0;
+    const bool fixed = (t.pstro->flAccel & SO_FLAG_DEFAULT_PLACEMENT) && t.pstro->ulCharInc;
+    if (t.rec && pdev->iSubstFace) {
+        // the characters come from the string's text, not from the TrueType glyph handles
+        if (!wide) return FALSE;
+        std::vector<GLYPHPOS> bytes(pgp, pgp + cGlyphs);
+        for (ULONG i = 0; i < cGlyphs; ++i) bytes[i].hg = SubstByte(wide[i]);
+        if (rops) NVSetDrawObjectAndROP(&pdev->TavlinStatus, &pdev->Chnl, t.transparent ? 168 : 184, 4);
+        NVSetCP(&pdev->TavlinStatus, &pdev->Chnl, pgp[0].ptl.x, pgp[0].ptl.y);
+        if (fixed && (t.rec->pIfiMetrics->jWinPitchAndFamily & 0x1))
+            return _PDFastWriteStrings(pdev, cGlyphs, bytes.data(), t.pfo, t.pstro, t.rec, t.pifi, t.pxo);
+        return _PDWriteStrings(pdev, cGlyphs, bytes.data(), t.pfo, t.rec, t.pifi, t.pxo);
+    }
+    if (t.rec) {
+        if (rops) NVSetDrawObjectAndROP(&pdev->TavlinStatus, &pdev->Chnl, t.transparent ? 168 : 184, 4);
+        NVSetCP(&pdev->TavlinStatus, &pdev->Chnl, pgp[0].ptl.x, pgp[0].ptl.y);
+        if (fixed) return _PDFastWriteStrings(pdev, cGlyphs, pgp, t.pfo, t.pstro, t.rec, t.pifi, t.pxo);
+        return _PDWriteStrings(pdev, cGlyphs, pgp, t.pfo, t.rec, t.pifi, t.pxo);
+    }
+    if (rops) NVSetDrawObjectAndROP(&pdev->TavlinStatus, &pdev->Chnl, t.transparent ? 168 : 184, 3);
+    return NVTTImageOut(pdev, cGlyphs, pgp, t.pfo);
+}
+
+BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL*, ULONG mix) {
+    if (mix == 0x0B0B) return TRUE;
+    DEVDATA* pdev = pso ? NVDevDataOf(pso) : nullptr;
+    if (!pso || !pstro || !pfo || !pco || !pdev || pdev->dwMagic != NV_DEVDATA_MAGIC) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (pdev->Chnl.lJobId < 0) return TRUE;
+    MonoForCall mono(pdev);
+    const bool device = (pfo->flFontType & FO_TYPE_DEVICE) != 0;
+    if (device && (pfo->iFace < 1 || pfo->iFace > pdev->cDevFonts)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (pdev->flDevice & NV_FLDEV_BITIMAGE) return FALSE;  // the engine draws text into the page bitmap itself
+    pdev->iSubstFace = 0;
+    if (!device && (pfo->flFontType & FO_TYPE_TRUETYPE) && (pdev->flText & 0x1)) {
+        pdev->flTextRun &= ~1u;
+        pdev->iSubstFace = NVGetSubstFontID(pdev->hModule, pdev->Chnl.hPrinter, pdev, pfo);
+        if (pdev->iSubstFace && pdev->aFontInfo[pdev->iSubstFace - 1].wCttId == 20 && pstro->pwszOrg) {
+            if (NVLocCheckString(pstro->pwszOrg, WORD(pstro->cGlyphs), 1) == 0) {
+            } else if (NVLocCheckString(pstro->pwszOrg, WORD(pstro->cGlyphs), 0) == 0) {
+                pdev->iSubstFace = 0;
+            } else {
+                pdev->flTextRun |= 1;
+            }
+        }
+    }
+    Text t{pdev, pstro, pfo, nullptr, nullptr, FONTOBJ_pxoGetXform(pfo), (mix >> 8) == 0x0B};
+    if (device || pdev->iSubstFace) {
+        t.rec = &pdev->aFontInfo[(device ? pfo->iFace : pdev->iSubstFace) - 1];
+        t.pifi = FONTOBJ_pifi(pfo);
+        if (!t.pifi) return FALSE;
+    }
+    RECTL bounds{};
+    const DWORD paths = pdev->flDevice & NV_FLDEV_PATHS;
+    if (pco->iDComplexity == DC_COMPLEX && pco->iMode == TC_RECTANGLES) pdev->flDevice &= ~NV_FLDEV_PATHS;
+    const LONG clip = NVDoClipObj(pdev, pco, &bounds);
+    pdev->flDevice |= paths;
+
+    // every glyph batch, in one call when the string holds its positions
+    auto glyphs = [&](const RECTL* only) -> BOOL {
+        ULONG done = 0;
+        auto batch = [&](ULONG c, GLYPHPOS* p) -> BOOL {
+            LPCWSTR wide = pstro->pwszOrg ? pstro->pwszOrg + done : nullptr;
+            done += c;
+            if (!only) return _DrawGlyphs(t, c, p, wide);
+            CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
+            ENUMRECTS er;
+            BOOL more;
+            do {
+                more = CLIPOBJ_bEnum(pco, sizeof er, reinterpret_cast<ULONG*>(&er));
+                RECTL r;
+                if (er.c && _IntersectRect(&r, &er.arcl[0], &pstro->rclBkGround)) {
+                    NVDoClipRect(pdev, &r);
+                    if (!_DrawGlyphs(t, c, p, wide)) return FALSE;
+                }
+            } while (more);
+            return TRUE;
+        };
+        if (pstro->pgp) return batch(pstro->cGlyphs, pstro->pgp);
+        STROBJ_vEnumStart(pstro);
+        ULONG c = 0;
+        GLYPHPOS* p = nullptr;
+        BOOL more;
+        do {
+            more = STROBJ_bEnum(pstro, &c, &p);
+            if (c && !batch(c, p)) return FALSE;
+        } while (more);
+        return TRUE;
+    };
+
+    if (clip != NV_CLIP_ENUM) {
+        if (prclOpaque) {
+            SelectBrush(pdev, pboOpaque, 0, true, false);
+            SendRect(pdev, *prclOpaque, 0);
+        }
+        if (t.rec && !_SelectFont(pdev, pfo, t.rec, t.pifi, t.pxo)) return FALSE;
+        SelectBrush(pdev, pboFore, 1, false, t.transparent);
+        if (!glyphs(nullptr)) return FALSE;
+        if (prclExtra) {
+            SelectBrush(pdev, pboFore, 0, true, t.transparent);
+            for (RECTL* r = prclExtra; r->left || r->top || r->right || r->bottom; ++r) SendRect(pdev, *r, 0);
+        }
+        return TRUE;
+    }
+    auto eachClip = [&](const RECTL& against, auto&& fn) {
+        CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
+        ENUMRECTS er;
+        BOOL more;
+        do {
+            more = CLIPOBJ_bEnum(pco, sizeof er, reinterpret_cast<ULONG*>(&er));
+            RECTL r;
+            if (er.c && _IntersectRect(&r, &er.arcl[0], &against)) {
+                NVDoClipRect(pdev, &r);
+                fn();
+            }
+        } while (more);
+    };
+    if (prclOpaque) {
+        SelectBrush(pdev, pboOpaque, 0, true, false);
+        eachClip(*prclOpaque, [&] { SendRect(pdev, *prclOpaque, 1); });
+    }
+    if (t.rec && !_SelectFont(pdev, pfo, t.rec, t.pifi, t.pxo)) return FALSE;
+    SelectBrush(pdev, pboFore, 1, false, t.transparent);
+    if (!glyphs(&pstro->rclBkGround)) return FALSE;
+    if (prclExtra) {
+        SelectBrush(pdev, pboFore, 0, true, t.transparent);
+        for (RECTL* r = prclExtra; r->left || r->top || r->right || r->bottom; ++r)
+            eachClip(*r, [&] { SendRect(pdev, *r, 1); });
+    }
+    return TRUE;
+}
