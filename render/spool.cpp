@@ -118,8 +118,16 @@ LONG StampCommand(NVSPLCTX* ctx, DWORD code, const BYTE* data, DWORD cb) {
         if (cb != sizeof ctx->StampMark) return 0;
         std::memcpy(ctx->StampMark, data, cb);
         return 1;
-    case 256:
-        return TakeString(ctx->szStampFile, sizeof ctx->szStampFile, data, cb) ? 1 : 0;
+    case 256: {
+        char path[MAX_PATH];
+        if (!TakeString(path, sizeof path, data, cb)) return 0;
+        // A copy made for an earlier path is not needed any more.
+        if (ctx->wStampFlags & NVSPL_STAMP_TEMPCOPY) DeleteFileA(ctx->szStampFile);
+        ctx->wStampFlags &= static_cast<WORD>(~NVSPL_STAMP_TEMPCOPY);
+        // A file on a network drive is printed from a local copy.
+        if (_MakeTempFile(path, ctx->szStampFile)) ctx->wStampFlags |= NVSPL_STAMP_TEMPCOPY;
+        return 1;
+    }
     case 257:
         ctx->wStampMethod = 2;
         return 1;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "common/devmode.h"
+#include "delvo/platform_config.h"
 #include "test_support.h"
 
 namespace {
@@ -184,6 +185,57 @@ TEST(StampSpool, SizeZeroOrNoPathIsNoStamp) {
     EXPECT_EQ(j.Cmd(258), 1);
     EXPECT_EQ(j.ctx->wStampFlags & 0x3, 0x1);
     EXPECT_EQ(j.Cmd(260), 0);
+}
+
+}  // namespace
+
+namespace {
+
+bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST(StampSpool, NetworkFilesPrintFromLocalCopiesDeletedAtJobEnd) {
+    // A folder of the temp folder serves as a network drive.
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    std::string share = std::string(dir) + "h13share";
+    CreateDirectoryA(share.c_str(), nullptr);
+    std::string bmp = Bmp8(10, 10);
+    for (const char* name : {"\\s1.bmp", "\\s2.bmp"}) {
+        HANDLE h = CreateFileA((share + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD done = 0;
+        WriteFile(h, bmp.data(), static_cast<DWORD>(bmp.size()), &done, nullptr);
+        CloseHandle(h);
+    }
+    delvo::config::MapDrive('N', delvo::config::ToLinuxPath(share), true);
+    std::string copies[2];
+    {
+        StampJob j(bmp);
+        for (int i = 0; i < 2; ++i) {
+            std::string path = std::string("N:\\s") + char('1' + i) + ".bmp";
+            ASSERT_EQ(j.Cmd(256, path + std::string(1, '\0')), 1);
+            EXPECT_TRUE(j.ctx->wStampFlags & NVSPL_STAMP_TEMPCOPY);
+            copies[i] = j.ctx->szStampFile;
+            EXPECT_NE(copies[i].find("JPN"), std::string::npos);
+            EXPECT_TRUE(Exists(copies[i]));
+        }
+        // The first copy went when the second path came.
+        EXPECT_FALSE(Exists(copies[0]));
+        NVStampMark m{};
+        m.Size = 50;
+        j.Cmd(255, std::string(reinterpret_cast<const char*>(&m), sizeof m));
+        j.Cmd(251, U32(4800) + U32(6600));
+        j.Cmd(262, U32(100) + U32(100));
+        EXPECT_EQ(j.Cmd(258), 1);
+        EXPECT_TRUE(j.ctx->wStampFlags & NVSPL_STAMP_LOADED);
+        // A path that does not fit is refused.
+        EXPECT_EQ(j.Cmd(256, std::string(MAX_PATH, 'a') + std::string(1, '\0')), 0);
+        EXPECT_EQ(j.Cmd(256, "no terminator"), 0);
+    }
+    EXPECT_FALSE(Exists(copies[1]));
+    DeleteFileA((share + "\\s1.bmp").c_str());
+    DeleteFileA((share + "\\s2.bmp").c_str());
+    RemoveDirectoryA(share.c_str());
 }
 
 }  // namespace
