@@ -13,6 +13,8 @@
 #include "render/decode.h"
 #include "win/winddi.h"
 
+void DelvoDrawSamplePage(HDC dc);  // cmd_print_sample.cpp
+
 namespace {
 
 namespace sp = delvo::spooler;
@@ -26,13 +28,14 @@ std::string DefaultPrinter() {
 }
 
 int PrintUsage() {
-    std::fprintf(stderr, "usage: delvo print [--printer NAME] [--pages N] [--out FILE]\n");
+    std::fprintf(stderr, "usage: delvo print [--printer NAME] [--pages N] [--out FILE] [--sample yes]\n");
     return 2;
 }
 
 int Print(const std::vector<std::string>& args) {
     std::string printer, out;
     long pages = 1;
+    bool sample = false;
     for (size_t i = 0; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return PrintUsage();
         if (args[i] == "--printer")
@@ -43,6 +46,8 @@ int Print(const std::vector<std::string>& args) {
             if (!end || *end || pages < 1 || pages > 9999) return PrintUsage();
         } else if (args[i] == "--out")
             out = args[i + 1];
+        else if (args[i] == "--sample")
+            sample = args[i + 1] == "yes";
         else
             return PrintUsage();
     }
@@ -57,7 +62,11 @@ int Print(const std::vector<std::string>& args) {
     DOCINFOW di{sizeof(DOCINFOW), u"Delvo print test", out.empty() ? nullptr : output.c_str(), nullptr, 0};
     int job = StartDocW(dc, &di);
     bool ok = job > 0;
-    for (long p = 0; ok && p < pages; p++) ok = StartPage(dc) > 0 && EndPage(dc) > 0;
+    for (long p = 0; ok && p < pages; p++) {
+        ok = StartPage(dc) > 0;
+        if (ok && sample) DelvoDrawSamplePage(dc);
+        ok = ok && EndPage(dc) > 0;
+    }
     if (job > 0) ok = (ok ? EndDoc(dc) : AbortDoc(dc)) > 0 && ok;
     DeleteDC(dc);
     if (!ok) {

@@ -1,0 +1,71 @@
+// delvo print --sample as a process: the sample page's lines, fills,
+// hatches and clipped figure reach the printer data as path commands.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "delvo/spooler_admin.h"
+#include "delvo/store.h"
+
+namespace {
+
+namespace sp = delvo::spooler;
+
+std::string RunShell(const std::string& cmd, int* status) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    *status = pclose(p);
+    return out;
+}
+
+TEST(SamplePage, PrintedAndDecoded) {
+    const char* driverDir = getenv("DELVO_DRIVER_DIR");
+    const std::string delvo = std::string(driverDir ? driverDir : ".") + "/../bin/delvo";
+    if (access(delvo.c_str(), X_OK) != 0) GTEST_SKIP() << "the delvo program is not built";
+    char dir[] = "/tmp/delvo-sample-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    setenv("DELVO_STORE", (d + "/store.db").c_str(), 1);
+    delvo::store::Reopen();
+    sp::PrinterSpec spec;
+    spec.name = "Laser";
+    spec.model = "Norva Delvo-A Advanced";
+    spec.port = "FILE:" + d + "/port.prn";
+    std::string error;
+    ASSERT_TRUE(sp::AddPrinter(spec, &error)) << error;
+    int status = -1;
+    std::string said = RunShell(delvo + " print --printer Laser --sample yes --out '" + d + "/out.prn'", &status);
+    ASSERT_EQ(status, 0) << said;
+    std::string listing = RunShell(delvo + " decode '" + d + "/out.prn'", &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = listing.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(listing.substr(at, nl - at));
+    auto count = [&](const std::string& tail) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
+        });
+    };
+    EXPECT_EQ(count(" dlG"), 4);       // dash, dot, dash-dot, dash-dot-dot
+    EXPECT_GE(count(" bzpG"), 2);      // the ellipses and the wave
+    // Six hatches, each downloaded once; the pattern-brush rectangle comes from
+    // a path, so the engine draws it and hands it back as an image.
+    EXPECT_EQ(count(" sp{E"), 6);
+    EXPECT_GE(count("1;4 drpG"), 8);   // filled and outlined shapes
+    EXPECT_EQ(count("FF"), 1);         // one page; the pattern data is skipped
+    // The clipped figure: two clip rectangles, each a clip path, the figure drawn per rectangle.
+    EXPECT_GE(count("0;2 capG"), 2);
+    delvo::store::Reopen();
+    unsetenv("DELVO_STORE");
+    (void)!system(("rm -rf '" + d + "'").c_str());
+}
+
+}  // namespace
