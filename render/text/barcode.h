@@ -136,3 +136,14 @@ struct BarRect {
 // glyph origin o; normalised so that left <= right and top <= bottom.
 BarRect NVBARClipRect(const BarcodeState* st, BarPoint p, BarPoint o);
 BarRect NVBAREraseRect(const BarcodeState* st, BarPoint p, BarPoint o);
+
+// Places every bar glyph across the text for row r from the run's first
+// typed glyph; the last row ends exactly at the bar height.
+void NVBARHeightControl(BarcodeState* st, BarPoint first, BarPoint* pos, const ULONG* bars, LONG row);
+// Distance across the text from the bar row to human-readable glyph j.
+LONG NVBAROCRBOffset(const BarcodeState* st, const ULONG* ocr, LONG j);
+// Position of human-readable glyph j (glyph 0 from the first typed glyph,
+// the others after their neighbour); barRow is the bar glyph last placed.
+void NVBAROCRBPos(const BarcodeState* st, BarPoint first, BarPoint barRow, BarPoint* ocrPos,
+                  const WORD* ocrWidths, const ULONG* ocr, LONG j);
+void NVBAROCRBWidthOffset(BarPoint* ocrPos, const BarcodeState* st, const WORD* ocrWidths, const ULONG* ocr);

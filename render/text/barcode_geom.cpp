@@ -220,3 +220,122 @@ void NVBARBarWidthOffset(BarPoint* pos, const BarcodeState* st, const WORD* bw, 
         else pos[i].y -= m;
     }
 }
+
+namespace {
+
+// Move of JAN, EAN and UPC digit glyphs at 1800 and 2700.
+LONG DigitDrop(const BarcodeState* st, ULONG g) {
+    const WORD f = st->wFace;
+    const LONG o = st->lOrientation;
+    if (o != 1800 && o != 2700) return 0;
+    if (!(f <= 503 || (f >= 518 && f <= 521))) return 0;
+    if ((g >= 15 && g <= 17) || (g >= 48 && g <= 67)) return 0;
+    const LONG E = st->wEmHeight;
+    if (f == 500 || f == 520) return NVBARRound(E * 43, 600);
+    if (f == 501 || f == 503) return NVBARRound(E * 163, 1474);
+    return NVBARRound(E * 37, 600);
+}
+
+// Unit vector across the text (the direction the rows go).
+void Across(LONG orient, LONG* dx, LONG* dy) {
+    *dx = orient == 900 ? 1 : orient == 2700 ? -1 : 0;
+    *dy = orient == 0 ? 1 : orient == 1800 ? -1 : 0;
+}
+
+}  // namespace
+
+void NVBARHeightControl(BarcodeState* st, BarPoint first, BarPoint* pos, const ULONG* bars, LONG row) {
+    const LONG o = st->lOrientation;
+    const LONG R = st->wRowHeight, D = static_cast<LONG>(st->wEmHeight) - R;
+    LONG move = 0;
+    if (row == 0) {
+        st->wBarHeight = static_cast<WORD>(st->wBarHeight > R ? st->wBarHeight - R : 0);
+    } else if (st->wBarHeight < R) {
+        move = R * (row - 1) + st->wBarHeight;
+    } else {
+        move = R * row;
+        st->wBarHeight = static_cast<WORD>(st->wBarHeight - R);
+    }
+    LONG ax, ay;
+    Across(o, &ax, &ay);
+    for (LONG i = 0; i < st->lBarCount; ++i) {
+        LONG b = DigitDrop(st, bars[i]);
+        if (o == 0) pos[i].y = first.y + D / 3;
+        else if (o == 900) pos[i].x = first.x + D / 3;
+        else if (o == 1800) pos[i].y = first.y + D * 2 / 3 + b;
+        else pos[i].x = first.x + D * 2 / 3 + b;
+        pos[i].x += ax * move;
+        pos[i].y += ay * move;
+    }
+}
+
+LONG NVBAROCRBOffset(const BarcodeState* st, const ULONG* ocr, LONG j) {
+    const WORD f = st->wFace;
+    const bool front = st->lOrientation == 0 || st->lOrientation == 900;
+    const LONG R = st->wRowHeight, D = static_cast<LONG>(st->wEmHeight) - R, t = NVBARRound(D, 10);
+    const ULONG g = ocr[j];
+    if (f == 500 || f == 520 || f == 501 || f == 503) {
+        if (front) return R - 3 * t;
+        return (D / 40) * (f == 501 ? 14 : f == 503 ? 55 : 19);
+    }
+    if (f == 502 || f == 521) return front ? R + D / 50 : D;
+    if (f == 518 || f == 519) {
+        if (!front) return D;
+        LONG last = f == 518 ? 16 : 9;
+        return (j == 0 || j == last) ? R + D / 5 : R + D / 50;
+    }
+    if (f >= 504 && f <= 507) {
+        if (g == 98) return front ? R + 3 * t : 4 * t;  // "-"
+        if (g == 99) return front ? R + 4 * t : 5 * t;  // "."
+        return front ? R + 2 * t : 5 * t;
+    }
+    if ((f >= 508 && f <= 512) || f == 517) return front ? R + 2 * t : 5 * t;
+    // NW-7 and Codabar: "-" is glyph 49, "." glyph 50.
+    if (g == 49) return front ? R + 3 * t : 4 * t;
+    if (g == 50) return front ? R + 4 * t : 5 * t;
+    return front ? R + 2 * t : 5 * t;
+}
+
+void NVBAROCRBPos(const BarcodeState* st, BarPoint first, BarPoint barRow, BarPoint* ocrPos,
+                  const WORD* ocrWidths, const ULONG* ocr, LONG j) {
+    LONG dx, dy, ax, ay;
+    Along(st->lOrientation, &dx, &dy);
+    Across(st->lOrientation, &ax, &ay);
+    BarPoint p;
+    if (j == 0) {
+        LONG m = st->wOcrOffset - uWidthOffsetFirst;
+        p = {first.x + dx * m, first.y + dy * m};
+    } else {
+        p = {ocrPos[j - 1].x + dx * ocrWidths[j - 1], ocrPos[j - 1].y + dy * ocrWidths[j - 1]};
+    }
+    LONG v = NVBAROCRBOffset(st, ocr, j);
+    // Across the text the line sits below the bar row last placed.
+    if (ax) p.x = barRow.x + ax * v;
+    else p.y = barRow.y + ay * v;
+    ocrPos[j] = p;
+}
+
+void NVBAROCRBWidthOffset(BarPoint* ocrPos, const BarcodeState* st, const WORD* ocrWidths, const ULONG* ocr) {
+    const WORD f = st->wFace;
+    LONG d = 0;
+    if (f == 500 || f == 520) d = 103;
+    else if (f == 501 || f == 503) d = 149;
+    else if (In(f, {502, 518, 519, 521})) d = 89;
+    else if (f == 505 || f == 507) d = 300;
+    else if (f == 510 || f == 512) d = 164;
+    else if (In(f, {514, 516, 523, 525})) d = 228;
+    if (!d) return;
+    const LONG o = st->lOrientation;
+    const int block = NVBARFaceGroup(f);
+    for (LONG j = 0; j < st->lOcrCount; ++j) {
+        ULONG g = ocr[j];
+        LONG w = ocrWidths[j];
+        LONG front = (g >= 1 && g <= 256) ? kEdges.front[block * 256 + g - 1] : 0;
+        LONG back = (g >= 1 && g <= 256) ? kEdges.back[block * 256 + g - 1] : 0;
+        LONG m = (o == 0 || o == 2700) ? front * w / d : w - back * w / d;
+        if (o == 0) ocrPos[j].x += m;
+        else if (o == 1800) ocrPos[j].x -= m;
+        else if (o == 2700) ocrPos[j].y += m;
+        else ocrPos[j].y -= m;
+    }
+}

@@ -437,3 +437,62 @@ TEST(BarcodeRuns, ClipAndWhiteRectanglesAreNormalised) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BarcodeGeometry, RowsEndAtTheBarHeightAtZeroAndNinety) {
+    for (LONG o : {0L, 900L}) {
+        auto s = Encode(BAR_ITF, "1234");
+        s.st.wCharWidth = 228;
+        s.st.wEmHeight = 100;
+        s.st.lOrientation = o;
+        std::vector<WORD> bw(s.bars.size()), ow(1);
+        NVBARCharWidths(&s.st, s.bars.data(), s.ocr.data(), 228, bw.data(), ow.data());
+        ASSERT_EQ(NVBARCalHeight(&s.st, bw.data()), 3);  // R 92, bar height 258
+        std::vector<BarPoint> pos(s.bars.size(), BarPoint{500, 700});
+        std::vector<LONG> across;
+        for (LONG r = 0; r < 3; ++r) {
+            NVBARHeightControl(&s.st, {500, 700}, pos.data(), s.bars.data(), r);
+            across.push_back(o == 0 ? pos[0].y : pos[0].x);
+            EXPECT_EQ(o == 0 ? pos[3].y : pos[3].x, across.back());
+        }
+        // D = 8: rows start D / 3 across; the last row is pulled back so
+        // that it ends at 258.
+        LONG base = (o == 0 ? 700 : 500) + 2;
+        EXPECT_EQ(across, (std::vector<LONG>{base, base + 92, base + 166})) << o;
+    }
+}
+
+TEST(BarcodeGeometry, HumanReadableLineBelowTheBars) {
+    auto s = Encode(BAR_ITF_NUM, "1234");
+    s.st.wCharWidth = 164;
+    s.st.wEmHeight = 100;
+    std::vector<WORD> bw(s.bars.size()), ow(s.ocr.size());
+    NVBARCharWidths(&s.st, s.bars.data(), s.ocr.data(), 164, bw.data(), ow.data());
+    NVBARCalHeight(&s.st, bw.data());
+    ASSERT_EQ(s.st.wRowHeight, 67);
+    std::vector<BarPoint> bars(s.bars.size());
+    for (LONG i = 0; i < s.st.lBarCount; ++i) NVBARBarPos(&s.st, {1000, 2000}, bars.data(), bw.data(), i);
+    NVBARBarWidthOffset(bars.data(), &s.st, bw.data(), s.bars.data());
+    NVBARHeightControl(&s.st, {1000, 2000}, bars.data(), s.bars.data(), 0);
+    std::vector<BarPoint> ocr(s.ocr.size());
+    for (LONG j = 0; j < s.st.lOcrCount; ++j)
+        NVBAROCRBPos(&s.st, {1000, 2000}, bars[0], ocr.data(), ow.data(), s.ocr.data(), j);
+    // D = 33, t = 3: the line is R + 2t below the bar row.
+    EXPECT_EQ(ocr[0].y, bars[0].y + 67 + 6);
+    EXPECT_EQ(ocr[0].x, 1000 + s.st.wOcrOffset);
+    EXPECT_EQ(ocr[1].x, ocr[0].x + 164);
+    NVBAROCRBWidthOffset(ocr.data(), &s.st, ow.data(), s.ocr.data());
+    EXPECT_EQ(ocr[0].x, 1000 + s.st.wOcrOffset + 57);  // front 57 of 164
+    // Code 39 hyphen and full stop sit lower; at 1800 the line goes up.
+    auto c = Encode(BAR_CODE39_NUM, "-.A");
+    c.st.wEmHeight = 130;
+    c.st.wRowHeight = 87;  // D 43, t 4
+    EXPECT_EQ(NVBAROCRBOffset(&c.st, c.ocr.data(), 0), 87 + 12);
+    EXPECT_EQ(NVBAROCRBOffset(&c.st, c.ocr.data(), 1), 87 + 16);
+    EXPECT_EQ(NVBAROCRBOffset(&c.st, c.ocr.data(), 2), 87 + 8);
+    c.st.lOrientation = 1800;
+    EXPECT_EQ(NVBAROCRBOffset(&c.st, c.ocr.data(), 0), 16);
+}
+
+}  // namespace
