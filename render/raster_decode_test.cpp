@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include "compress.h"
+#include "decode.h"
 #include "image_out.h"
 #include "raster_decode.h"
 #include "test_support.h"
@@ -60,6 +61,24 @@ TEST(RasterDecode, CutStreamsAreReportedNotExpanded) {
     ASSERT_EQ(images.size(), 1u);
     EXPECT_FALSE(images[0].expanded);
     EXPECT_EQ(images[0].cbData, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RasterDecode, StreamListingSkipsImageData) {
+    // Raster bytes that look like a command must not be listed as one.
+    const std::string s = "\x1d" "3;9;1;0bi{I" + std::string("\x1d" "1X", 3) + "\x1d" "4;9;1;0brI\x1d" "2r{I\x1d" "A" +
+                          "\x1d" "erI";
+    const auto lines = NVDecodeStream(s);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "GS 3;9;1;0 bi{I");
+    EXPECT_EQ(lines[1], "DATA 3 bytes");
+    EXPECT_EQ(lines[2], "GS 4;9;1;0 brI");
+    EXPECT_EQ(lines[3], "GS 2 r{I");
+    EXPECT_EQ(lines[4], "DATA 2 bytes");
+    EXPECT_EQ(lines[5], "GS erI");
 }
 
 }  // namespace
