@@ -394,8 +394,16 @@ WINBASEAPI BOOL WINAPI DeleteObject(HGDIOBJ h) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
     auto it = S().objs.find(Key(h));
     if (it == S().objs.end()) return FALSE;
-    for (auto& [k, dc] : S().dcs)
-        if (dc.pen == Key(h) || dc.brush == Key(h)) return FALSE;  // still selected
+    for (auto d = S().dcs.begin(); d != S().dcs.end();) {
+        // The state of device contexts deleted since goes now.
+        if (!DelvoEngDcSurface(reinterpret_cast<HDC>(d->first), nullptr)) {
+            if (d->second.path) EngDeletePath(d->second.path);
+            d = S().dcs.erase(d);
+            continue;
+        }
+        if (d->second.pen == Key(h) || d->second.brush == Key(h)) return FALSE;  // still selected
+        ++d;
+    }
     if (it->second.bitmap) EngDeleteSurface(reinterpret_cast<HSURF>(it->second.bitmap));
     S().objs.erase(it);
     return TRUE;

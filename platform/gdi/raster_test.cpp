@@ -357,4 +357,41 @@ TEST_F(EngineDevice, FillReadsBackComposesAndWritesBack) {
     DeleteDC(dc);
 }
 
+TEST_F(EngineDevice, DeviceContextDrawingWithoutPathHooks) {
+    HDC dc = CreateDCW(nullptr, u"Raster", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    HPEN none = CreatePen(PS_NULL, 0, 0);
+    EXPECT_NE(SelectObject(dc, black), nullptr);
+    SelectObject(dc, none);
+    EXPECT_EQ(SetROP2(dc, R2_COPYPEN), R2_COPYPEN);
+    EXPECT_EQ(SetROP2(dc, 99), 0);  // no such mix
+    // Clipped to the left half of the rectangle.
+    HRGN clip = CreateRectRgn(2, 1, 4, 3);
+    EXPECT_EQ(SelectClipRgn(dc, clip), SIMPLEREGION);
+    EXPECT_TRUE(Rectangle(dc, 2, 1, 6, 3));
+    std::vector<std::string> want = {"read 2,1 2x2", "write 2,1"};
+    EXPECT_EQ(g_copies, want);
+    std::vector<std::string> image = {"##", "##"};
+    EXPECT_EQ(g_written, image);
+    // A path: built, then filled.
+    SelectClipRgn(dc, nullptr);
+    g_copies.clear();
+    EXPECT_TRUE(BeginPath(dc));
+    MoveToEx(dc, 10, 10, nullptr);
+    LineTo(dc, 13, 10);
+    LineTo(dc, 13, 12);
+    EXPECT_TRUE(CloseFigure(dc));
+    EXPECT_TRUE(EndPath(dc));
+    EXPECT_TRUE(g_copies.empty());  // nothing drawn while the path is built
+    EXPECT_TRUE(FillPath(dc));
+    EXPECT_EQ(g_copies.size(), 2u);
+    EXPECT_FALSE(FillPath(dc));  // the path was used up
+    EXPECT_FALSE(DeleteObject(black));  // still selected
+    DeleteDC(dc);
+    EXPECT_TRUE(DeleteObject(black));  // its device context is gone
+    EXPECT_TRUE(DeleteObject(none));
+    DeleteObject(clip);
+}
+
 }  // namespace
