@@ -8,6 +8,7 @@
 #include "overlay.h"
 #include "spool.h"
 #include "templates.h"
+#include "text/dlcache.h"
 
 namespace {
 
@@ -89,6 +90,9 @@ BOOL DrvSendPage(SURFOBJ* pso) {
         fo.bFormCreating = 0;
         fo.bFormCreatedInJob = 1;
     }
+    // The page-buffered booklet prints pages out of order: each page starts
+    // with an empty printer cache and downloads its characters again.
+    if (NupKind(&pdev->Layout) == 2) NVResetDLCache(pdev);
     if (quiet) ch->lJobId = keptJob;
     DrvSplEndPage(ch->pSplCtx);
     return TRUE;

@@ -140,3 +140,16 @@ TEST(DownloadCache, MemoryPlans) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DownloadCache, EmptiedForEveryBookletPage) {
+    Cache k(10, 100000);
+    k.Put(k.f1, 0x41);
+    EXPECT_EQ(k.Put(k.f1, 0x41), "GS 1 dbI");
+    NVResetDLCache(k.pdev);
+    EXPECT_EQ(k.c()->cCacheUsed, 0u);
+    EXPECT_EQ(k.Put(k.f1, 0x41), "GS 8;1;8;8;0 db{I | GS 1 dbI");  // defined again on the new page
+}
+
+}  // namespace
