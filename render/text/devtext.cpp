@@ -21,6 +21,7 @@ const char GS_H[] = NV_GS "%dH";
 const char GS_V[] = NV_GS "%dV";
 const char GS_X[] = NV_GS "%dX";
 const char GS_Y[] = NV_GS "%dY";
+const char GS_22ssF[] = NV_GS "2;2ssF";
 
 LONG UpDots(XFORMOBJ* pxo, LONG x, LONG y) {
     POINTL v{x, y}, fx{};
@@ -185,6 +186,11 @@ void NVLocMojiKaku(NVCHNL* ch, const BYTE* bytes, DWORD length, BOOL convert) {
         length -= 2;
     }
     if (length) NVWriteBYTEChnl(ch, bytes, length);
+}
+
+void NVLocSelectVerticalFont(const NVDEVFONT* rec, NVCHNL* ch) {
+    NVPrintChnl(ch, GS_22ssF);
+    if (rec->cbSelect > 7) NVWriteBYTEChnl(ch, rec->ajSelect + 7, rec->cbSelect - 7u);
 }
 
 void NVTextSetCP(TAVLINSTATUS* ts, NVCHNL* ch, LONG x, LONG y) {

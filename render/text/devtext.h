@@ -27,6 +27,9 @@ void NVRelativeMove(NVCHNL* ch, LONG dx, LONG dy, XFORMOBJ* pxo);
 // Sends the print-and-move mode (0 or 1) every time and records it.
 void NVSetPrintMoveMode(DEVDATA* pdev, int mode);
 void NVLocMojiKaku(NVCHNL* ch, const BYTE* bytes, DWORD length, BOOL convert);
+// Selects the vertical-writing form of a face: its own symbol-set command
+// (the first 7 bytes) replaced by the vertical one.
+void NVLocSelectVerticalFont(const NVDEVFONT* rec, NVCHNL* ch);
 // Absolute move of the current position (always sent).
 void NVTextSetCP(TAVLINSTATUS* ts, NVCHNL* ch, LONG x, LONG y);
 BOOL _PDFastWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* pfo, STROBJ* pstro, NVDEVFONT* rec,

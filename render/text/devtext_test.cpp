@@ -137,6 +137,14 @@ TEST(DeviceText, RelativeMovesFollowTheBaseline) {
     }
 }
 
+TEST(DeviceText, VerticalSelectionReplacesTheSymbolSet) {
+    Page p;
+    NVLocSelectVerticalFont(p.Rec(1), &p.d.pdev->Chnl);
+    const std::string s = Joined(p.Take());
+    EXPECT_EQ(s.rfind("GS 2;2 ssF | GS 1 spF", 0), 0u) << s;
+    EXPECT_EQ(s.find("0;0 ssF"), std::string::npos) << s;
+}
+
 TEST(DeviceText, CodeTranslation) {
     IFIMETRICS m{};
     m.chFirstChar = 0x20;
