@@ -552,6 +552,9 @@ LONG NVBARChange(BarcodeState* st, const ULONG* glyphs, LONG runLength, ULONG* b
     st->lBarCount = st->lOcrCount = 0;
     st->wCheckSum = st->wCheckWeighted = 0;
     if (runLength <= 0) return 0;
+    // The encoders rely on the run rules; a run that breaks them has no symbol.
+    BarcodeState probe = *st;
+    if (NVBARCheckCount(&probe, runLength, glyphs) != 1) return 0;
     std::string s = RunText(st, glyphs, runLength);
     Lists L{bars, ocr};
     switch (GroupOf(st->wFace)) {

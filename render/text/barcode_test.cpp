@@ -496,3 +496,22 @@ TEST(BarcodeGeometry, HumanReadableLineBelowTheBars) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BarcodeJan, RunsThatBreakTheRulesGiveNoSymbol) {
+    struct {
+        WORD face;
+        const char* text;
+    } cases[] = {{BAR_JAN13, "123"}, {BAR_POSTAL, "12"}, {BAR_NW7, "1A1"}, {BAR_UPCE, "1234567"}};
+    for (auto& c : cases) {
+        BarcodeState st = StateFor(c.face);
+        auto g = Typed(st, c.text);
+        std::vector<ULONG> bars(NVBARListSize(g.size())), ocr(NVBARListSize(g.size()));
+        EXPECT_EQ(NVBARChange(&st, g.data(), static_cast<LONG>(g.size()), bars.data(), ocr.data(), 0), 0)
+            << c.text;
+        EXPECT_EQ(st.lBarCount, 0);
+    }
+}
+
+}  // namespace
