@@ -34,7 +34,7 @@ Symbol Encode(WORD face, const std::string& text) {
     std::vector<ULONG> bars(NVBARListSize(g.size())), ocr(NVBARListSize(g.size()));
     LONG n = NVBARChange(&s.st, g.data(), static_cast<LONG>(g.size()), bars.data(), ocr.data(),
                          static_cast<LONG>(g.size()));
-    EXPECT_EQ(n, s.st.lBarCount);
+    EXPECT_EQ(n, +s.st.lBarCount);
     s.bars.assign(bars.begin(), bars.begin() + s.st.lBarCount);
     s.ocr.assign(ocr.begin(), ocr.begin() + s.st.lOcrCount);
     return s;
@@ -94,7 +94,7 @@ TEST(BarcodeJan, UpcAAndUpcE) {
     // 0 123456 5: expands to 01234500006, check 5, parity E O O E E O.
     auto e = Encode(BAR_UPCE, "123456");
     ASSERT_EQ(e.check, 1);
-    EXPECT_EQ(e.st.lWork2, 6);
+    EXPECT_EQ(+e.st.lWork2, 6);
     EXPECT_EQ(e.bars, (V{1, 15, 39, 20, 21, 42, 43, 24, 16}));
     EXPECT_EQ(e.ocr, (V{80, 1, 71, 72, 73, 74, 75, 76, 1, 85}));
     // The other expansions: 425261 -> 04210000526 (check 4), 123453 ->
@@ -167,7 +167,7 @@ TEST(BarcodeNw7, StartStopAndCheck) {
     EXPECT_EQ(cd.ocr, (V{63, 53, 54, 55, 56, 57, 53, 63}));
     // B123 gets stop B: 17+6+17 = 40, check 8.
     auto b = Encode(BAR_CODABAR_CD_NUM, "B123");
-    EXPECT_EQ(b.st.lWork2, 2);
+    EXPECT_EQ(+b.st.lWork2, 2);
     EXPECT_EQ(b.bars, (V{42, 31, 32, 33, 38, 42}));
     auto num = Encode(BAR_NW7_NUM, "1-C");
     EXPECT_EQ(num.bars, (V{43, 31, 27, 43}));
@@ -240,11 +240,11 @@ TEST(BarcodeGeometry, Jan8WidthsHeightAndPositions) {
     EXPECT_EQ(bw[1], 103);
     EXPECT_EQ(ow[0], 44);
     EXPECT_EQ(ow[5], 74);
-    EXPECT_EQ(s.st.wSymbolWidth, 44 * 2 + 74 + 8 * 103);
+    EXPECT_EQ(+s.st.wSymbolWidth, 44 * 2 + 74 + 8 * 103);
     EXPECT_EQ(NVBARCalHeight(&s.st, bw.data()), 1);
-    EXPECT_EQ(s.st.wQuietZone, 103);
-    EXPECT_EQ(s.st.wRowHeight, NVBARRound(200 * 1823, 2131));
-    EXPECT_EQ(s.st.wBarHeight, s.st.wRowHeight);
+    EXPECT_EQ(+s.st.wQuietZone, 103);
+    EXPECT_EQ(+s.st.wRowHeight, NVBARRound(200 * 1823, 2131));
+    EXPECT_EQ(+s.st.wBarHeight, +s.st.wRowHeight);
 
     for (LONG orient : {0L, 900L}) {
         s.st.lOrientation = orient;
@@ -284,11 +284,11 @@ TEST(BarcodeGeometry, StackedRowsByWidthAndItfWidths) {
     NVBARCharWidths(&s.st, s.bars.data(), s.ocr.data(), 228, bw.data(), ow.data());
     EXPECT_EQ(bw, (std::vector<WORD>{112, 456, 456, 128}));
     LONG rows = NVBARCalHeight(&s.st, bw.data());
-    EXPECT_EQ(s.st.wQuietZone, NVBARRound(456 * 5, 8));  // 285
-    EXPECT_EQ(s.st.wOcrOffset, 285 + 112);
+    EXPECT_EQ(+s.st.wQuietZone, NVBARRound(456 * 5, 8));  // 285
+    EXPECT_EQ(+s.st.wOcrOffset, 285 + 112);
     // H = (1152 + 570) * 3 / 20 = 258.3 -> 258; R = 92; rows 258 / 92 + 1 = 3.
-    EXPECT_EQ(s.st.wRowHeight, 92);
-    EXPECT_EQ(s.st.wBarHeight, 258);
+    EXPECT_EQ(+s.st.wRowHeight, 92);
+    EXPECT_EQ(+s.st.wBarHeight, 258);
     EXPECT_EQ(rows, 3);
 }
 
@@ -470,7 +470,7 @@ TEST(BarcodeGeometry, HumanReadableLineBelowTheBars) {
     std::vector<WORD> bw(s.bars.size()), ow(s.ocr.size());
     NVBARCharWidths(&s.st, s.bars.data(), s.ocr.data(), 164, bw.data(), ow.data());
     NVBARCalHeight(&s.st, bw.data());
-    ASSERT_EQ(s.st.wRowHeight, 67);
+    ASSERT_EQ(+s.st.wRowHeight, 67);
     std::vector<BarPoint> bars(s.bars.size());
     for (LONG i = 0; i < s.st.lBarCount; ++i) NVBARBarPos(&s.st, {1000, 2000}, bars.data(), bw.data(), i);
     NVBARBarWidthOffset(bars.data(), &s.st, bw.data(), s.bars.data());
@@ -510,7 +510,7 @@ TEST(BarcodeJan, RunsThatBreakTheRulesGiveNoSymbol) {
         std::vector<ULONG> bars(NVBARListSize(g.size())), ocr(NVBARListSize(g.size()));
         EXPECT_EQ(NVBARChange(&st, g.data(), static_cast<LONG>(g.size()), bars.data(), ocr.data(), 0), 0)
             << c.text;
-        EXPECT_EQ(st.lBarCount, 0);
+        EXPECT_EQ(+st.lBarCount, 0);
     }
 }
 
