@@ -94,13 +94,6 @@ size_t Count(const std::vector<std::string>& v, const std::string& s) {
     return static_cast<size_t>(std::count(v.begin(), v.end(), s));
 }
 
-// The decoded stream from the first to the last element equal to the marks.
-std::vector<std::string> Between(const std::vector<std::string>& v, const std::string& from, const std::string& to) {
-    auto a = std::find(v.begin(), v.end(), from);
-    auto b = std::find(a, v.end(), to);
-    return std::vector<std::string>(a, b == v.end() ? b : b + 1);
-}
-
 TEST_F(Job, EmptyPagesReachThePortFramed) {
     auto out = Print(2);
     std::vector<std::string> head = {

@@ -6,7 +6,8 @@ set -e
 cd "$(dirname "$0")/.."
 sh tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target delvo >/dev/null
+# delvo loads the drivers and stand-ins, so everything is built.
+cmake --build build -j "$(nproc)" >/dev/null
 if [ $# -eq 0 ]; then
     ./build/bin/delvo models
     echo
