@@ -46,6 +46,11 @@ NVSubstEntry* NVGetDefaultSubstTable(HMODULE module, HANDLE, WORD tableId, DWORD
     return table;
 }
 
+const NVDevHTInfo NVDefDevHTInfo = {
+    2, 5, 0,
+    {{6380, 3350, 0}, {2345, 6075, 0}, {1410, 932, 0}, {2000, 2450, 0}, {5210, 2100, 0}, {4750, 5100, 0},
+     {3127, 3290, 0}, 12500, 12500, 12500, 585, 120, 0, 0, 0, 10000}};
+
 DWORD PickDefaultHTPatSize(DWORD dpiX, DWORD dpiY, BOOL flag) {
     const DWORD m = dpiX < dpiY ? dpiX : dpiY;
     DWORD size = m < 180 ? 3 : m < 400 ? 5 : m < 900 ? 7 : m < 1200 ? 9 : m < 1800 ? 11 : m < 2400 ? 13 : 15;

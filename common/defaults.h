@@ -3,6 +3,7 @@
 // mapping of a bitmap file.
 #pragma once
 #include <windows.h>
+#include "win/winddi.h"
 
 #pragma pack(push, 1)
 // One entry of the substitution table (printer data "NVTTSTable").
@@ -20,6 +21,21 @@ NVSubstEntry* NVGetDefaultSubstTable(HMODULE module, HANDLE spare, WORD tableId,
 // The graphics engine's halftone pattern-size index for a resolution; 2 less
 // with the flag.
 DWORD PickDefaultHTPatSize(DWORD dpiX, DWORD dpiY, BOOL flag);
+
+// Printer-data value "NVCurDevHTInfo": the device halftone information the
+// UI writes and the graphics library reads.
+#pragma pack(push, 1)
+struct NVDevHTInfo {
+    DWORD HTFlags;
+    DWORD HTPatternSize;
+    DWORD DevPelsDPI;
+    COLORINFO ColorInfo;
+};
+#pragma pack(pop)
+static_assert(sizeof(NVDevHTInfo) == 132);
+
+// The built-in default when the printer has no stored value.
+extern const NVDevHTInfo NVDefDevHTInfo;
 
 struct NVBitmapMap {
     HANDLE hFile;

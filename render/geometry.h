@@ -1,6 +1,7 @@
 // Page geometry in printer dots and the capability records answered to the
 // graphics engine.
 #pragma once
+#include "common/defaults.h"
 #include "common/devmode.h"
 #include "common/formbase.h"
 #include "common/property.h"
@@ -12,18 +13,8 @@ inline WORD NVModelWord(const NVModelInfo* m, DWORD offset) {
     return *reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(m) + offset);
 }
 
-#pragma pack(push, 1)
-// Printer-data value "NVCurDevHTInfo": the device halftone information.
-struct NVDEVHTINFO {
-    DWORD HTFlags;
-    DWORD HTPatternSize;
-    DWORD DevPelsDPI;
-    COLORINFO ColorInfo;
-};
-#pragma pack(pop)
-static_assert(sizeof(NVDEVHTINFO) == 132);
-
-extern const NVDEVHTINFO DefDevHTInfo;
+typedef NVDevHTInfo NVDEVHTINFO;
+inline const NVDEVHTINFO& DefDevHTInfo = NVDefDevHTInfo;
 extern const COLORADJUSTMENT DefHTClrAdj;
 extern const BYTE cxHTPatSize[16], cyHTPatSize[16];
 

@@ -5,12 +5,6 @@
 
 namespace {
 
-// The graphics library's built-in default, kept the same here.
-const NVDevHTInfo kDefDevHTInfo = {
-    2, 5, 0,
-    {{6380, 3350, 0}, {2345, 6075, 0}, {1410, 932, 0}, {2000, 2450, 0}, {5210, 2100, 0}, {4750, 5100, 0},
-     {3127, 3290, 0}, 12500, 12500, 12500, 585, 120, 0, 0, 0, 10000}};
-
 typedef LONG (*HTUIColorAdjustmentProc)(LPWSTR, HANDLE, LPWSTR, COLORADJUSTMENT*, BOOL, BOOL);
 
 }  // namespace
@@ -20,7 +14,7 @@ void vGetDeviceHTData(UiData* ui, HANDLE hPrinter, const NVDevHTInfo* def) {
     if (def) {
         ht.defInfo = *def;
     } else {
-        ht.defInfo = kDefDevHTInfo;
+        ht.defInfo = NVDefDevHTInfo;
         ht.defInfo.HTPatternSize = PickDefaultHTPatSize(300, 300, FALSE);
     }
     DWORD type = 0, needed = 0;

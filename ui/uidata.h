@@ -67,16 +67,6 @@ typedef int (*NVTAGMergeDatProc)(HANDLE h, int mode);
 // The store handle's language field, written after every open.
 #define NVTAG_LANG_OFFSET 2340
 
-// Device halftone information (printer data "NVCurDevHTInfo").
-#pragma pack(push, 1)
-struct NVDevHTInfo {
-    DWORD HTFlags;
-    DWORD HTPatternSize;
-    DWORD DevPelsDPI;
-    COLORINFO ColorInfo;
-};
-#pragma pack(pop)
-static_assert(sizeof(NVDevHTInfo) == 132);
 
 // The halftone state of one request: sheets of different printers may be
 // open at the same time, so nothing of it is library-wide.
