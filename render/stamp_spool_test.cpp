@@ -221,7 +221,9 @@ TEST(StampSpool, NetworkFilesPrintFromLocalCopiesDeletedAtJobEnd) {
         }
         // The first copy went when the second path came (the new copy may
         // have been given the name the first one freed).
-        if (copies[0] != copies[1]) EXPECT_FALSE(Exists(copies[0]));
+        if (copies[0] != copies[1]) {
+            EXPECT_FALSE(Exists(copies[0]));
+        }
         NVStampMark m{};
         m.Size = 50;
         j.Cmd(255, std::string(reinterpret_cast<const char*>(&m), sizeof m));
