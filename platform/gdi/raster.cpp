@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -41,21 +42,7 @@ ULONG GetPixel(const SURFOBJ* so, LONG x, LONG y) {
     }
 }
 
-void PutPixel(SURFOBJ* so, LONG x, LONG y, ULONG v) {
-    BYTE* r = Row(so, y);
-    switch (so->iBitmapFormat) {
-    case BMF_1BPP: {
-        const BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
-        r[x >> 3] = static_cast<BYTE>((v & 1) ? (r[x >> 3] | bit) : (r[x >> 3] & ~bit));
-        break;
-    }
-    case BMF_8BPP: r[x] = static_cast<BYTE>(v); break;
-    default:
-        r[x * 3] = static_cast<BYTE>(v);
-        r[x * 3 + 1] = static_cast<BYTE>(v >> 8);
-        r[x * 3 + 2] = static_cast<BYTE>(v >> 16);
-    }
-}
+void PutPixel(SURFOBJ* so, LONG x, LONG y, ULONG v) { DelvoEngPutPixel(so, x, y, v); }
 
 // A colour 0x00BBGGRR as a pixel of the format: 24 bpp blue, green, red
 // bytes; 8 bpp a grey level; 1 bpp 1 for light, 0 for dark.
@@ -390,6 +377,27 @@ BOOL DrawPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ*
 }
 
 }  // namespace
+
+bool DelvoEngPutPixel(SURFOBJ* so, LONG x, LONG y, ULONG v) {
+    BYTE* r = Row(so, y);
+    switch (so->iBitmapFormat) {
+    case BMF_1BPP: {
+        const BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
+        r[x >> 3] = static_cast<BYTE>((v & 1) ? (r[x >> 3] | bit) : (r[x >> 3] & ~bit));
+        return true;
+    }
+    case BMF_4BPP: {
+        const int shift = (x & 1) ? 0 : 4;
+        r[x >> 1] = static_cast<BYTE>((r[x >> 1] & ~(0xF << shift)) | ((v & 0xF) << shift));
+        return true;
+    }
+    case BMF_8BPP: r[x] = static_cast<BYTE>(v); return true;
+    case BMF_16BPP: std::memcpy(r + 2 * x, &v, 2); return true;
+    case BMF_24BPP: std::memcpy(r + 3 * x, &v, 3); return true;
+    case BMF_32BPP: std::memcpy(r + 4 * x, &v, 4); return true;
+    default: return false;
+    }
+}
 
 BYTE DelvoRop2ToRop3(ULONG rop2) {
     const ULONG t = (rop2 - 1) & 0x0F;  // bit (P << 1 | D) of t is the result
