@@ -22,6 +22,7 @@
 #include "delvo/handles.h"
 #include "delvo/platform_config.h"
 #include "delvo/shell_record.h"
+#include "../store/text.h"
 #include "win/base.h"
 
 extern char** environ;
@@ -221,20 +222,11 @@ void Emit(std::vector<uint8_t>& out, const Node& node) {
     Put16(out, start + 4, node.type);
 }
 
-std::u16string Widen(const std::string& s) {
-    // Keys and version texts are ASCII; anything else goes through the code page.
-    std::u16string w(s.size() + 1, u'\0');
-    int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), int(s.size()), reinterpret_cast<LPWSTR>(w.data()),
-                                int(w.size()));
-    w.resize(size_t(n > 0 ? n : 0));
-    return w;
-}
-
 Node TextNode(const std::string& key, const std::string& text) {
     Node n;
-    n.key = Widen(key);
+    n.key = delvo::text::FromAnsi(key);
     n.type = 1;
-    std::u16string w = Widen(text);
+    std::u16string w = delvo::text::FromAnsi(text);
     for (char16_t c : w) n.value.push_back(uint8_t(c)), n.value.push_back(uint8_t(c >> 8));
     n.value.push_back(0), n.value.push_back(0);
     n.valueLength = uint16_t(w.size() + 1);
@@ -264,7 +256,7 @@ std::vector<uint8_t> BuildVersionBlock(const VersionInfo& info) {
     char tableKey[16];
     std::snprintf(tableKey, sizeof tableKey, "%04X%04X", info.language, info.codePage);
     Node table;
-    table.key = Widen(tableKey);
+    table.key = delvo::text::FromAnsi(tableKey);
     table.type = 1;
     for (const auto& [k, v] : info.strings) table.children.push_back(TextNode(k, v));
     Node strings;
