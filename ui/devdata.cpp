@@ -163,39 +163,14 @@ bool LongUserPaper(const Ctx& c) {
 }
 
 // ---- the watermark store ------------------------------------------------------
-struct StampStore {
-    HMODULE dll = nullptr;
-    HANDLE h = nullptr;
-    NVTAGOpenTagProc open = nullptr;
-    NVTAGCloseTagProc close = nullptr;
-    NVTAGGetSubNameProc getName = nullptr;
-    NVTAGGetIDFromNameProc idFromName = nullptr;
-    NVTAGGetSubstanceProc getSubstance = nullptr;
-    NVTAGSubChangeProc change = nullptr;
-
-    bool Open(bool forWrite) {
-        dll = GetTagDll();
-        if (!dll)
-            return false;
-        open = NVBindProc<NVTAGOpenTagProc>(dll, "NVTAGOpenTag");
-        close = NVBindProc<NVTAGCloseTagProc>(dll, "NVTAGCloseTag");
-        getName = NVBindProc<NVTAGGetSubNameProc>(dll, "NVTAGGetSubName");
-        idFromName = NVBindProc<NVTAGGetIDFromNameProc>(dll, "NVTAGGetIDFromName");
-        getSubstance = NVBindProc<NVTAGGetSubstanceProc>(dll, "NVTAGGetSubstance");
-        change = NVBindProc<NVTAGSubChangeProc>(dll, "NVTAGSubChange");
-        if (!open || !close || !getName || (forWrite && (!idFromName || !getSubstance || !change)))
-            return false;
-        if (NVOpenTagFiles(open, "NVWMKSYS.DAT", "NVWMKU%d.WMU", &h) != 1)
-            h = nullptr;
-        return h != nullptr;
-    }
-    ~StampStore() {
-        if (h)
-            close(h);
-        if (dll)
-            FreeLibrary(dll);
-    }
-};
+bool OpenWatermarkStore(NVTagStore& store, bool forWrite) {
+    if (!store.Bind() || !store.getSubName ||
+        (forWrite && (!store.idFromName || !store.getSubstance || !store.change)))
+        return false;
+    if (store.Open("NVWMKSYS.DAT", "NVWMKU%d.WMU") != 1)
+        return false;
+    return store.h != nullptr;
+}
 
 // ---- ranges ----------------------------------------------------------------------
 int Range(Ctx& c, WORD item, void* r) {

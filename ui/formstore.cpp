@@ -17,38 +17,12 @@ struct NVFreePaperRecord {
 #pragma pack(pop)
 static_assert(sizeof(NVFreePaperRecord) == 12);
 
-struct PaperStore {
-    HMODULE dll = nullptr;
-    HANDLE h = nullptr;
-    NVTAGGetSubIDProc getSubID = nullptr;
-    NVTAGGetSubNameProc getSubName = nullptr;
-    NVTAGGetSubstanceProc getSubstance = nullptr;
-    NVTAGOpenTagProc open = nullptr;
-    NVTAGCloseTagProc close = nullptr;
-
-    bool Open() {
-        dll = GetTagDll();
-        if (!dll)
-            return false;
-        getSubID = NVBindProc<NVTAGGetSubIDProc>(dll, "NVTAGGetSubID");
-        getSubName = NVBindProc<NVTAGGetSubNameProc>(dll, "NVTAGGetSubName");
-        getSubstance = NVBindProc<NVTAGGetSubstanceProc>(dll, "NVTAGGetSubstance");
-        open = NVBindProc<NVTAGOpenTagProc>(dll, "NVTAGOpenTag");
-        close = NVBindProc<NVTAGCloseTagProc>(dll, "NVTAGCloseTag");
-        if (!getSubID || !getSubName || !getSubstance || !open || !close)
-            return false;
-        // The custom-paper code takes any non-zero answer as open.
-        if (!NVOpenTagFiles(open, "NVCPSSYS.DAT", "NVCPSU%d.CPU", &h))
-            h = nullptr;
-        return h != nullptr;
-    }
-    ~PaperStore() {
-        if (h && close)
-            close(h);
-        if (dll)
-            FreeLibrary(dll);
-    }
-};
+// The custom-paper store; the custom-paper code takes any non-zero answer
+// of the open call as open.
+bool OpenPaperStore(NVTagStore& store) {
+    return store.Bind() && store.getSubID && store.getSubName && store.getSubstance &&
+           store.Open("NVCPSSYS.DAT", "NVCPSU%d.CPU") != 0 && store.h != nullptr;
+}
 
 DWORD Dots(DWORD dots, WORD res) { return res ? dots * 254 / res : 0; }
 DWORD DotsRounded(DWORD dots, WORD res) { return res ? (dots * 254 + res / 2) / res : 0; }
@@ -94,8 +68,8 @@ NVFormBase* NVChangeFormBase(HMODULE module, HANDLE hPrinter, const NVModelInfo*
     }
     NVFormBase* result = nullptr;
     if (base && base->Count > 0) {
-        PaperStore store;
-        const int m = store.Open() ? store.getSubID(store.h, nullptr, NVTAG_KIND_CUSTOMPAPER) : 0;
+        NVTagStore store;
+        const int m = OpenPaperStore(store) ? store.getSubID(store.h, nullptr, NVTAG_KIND_CUSTOMPAPER) : 0;
         WORD* ids = m > 0 ? (WORD*)GlobalAlloc(GPTR, DWORD(m) * sizeof(WORD)) : nullptr;
         if (ids && store.getSubID(store.h, ids, NVTAG_KIND_CUSTOMPAPER) == m) {
             char name[64];

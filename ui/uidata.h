@@ -206,6 +206,25 @@ HMODULE GetTagDll();
 // Opens a tag-file store whose master file and user-file pattern lie in the
 // driver directory; the open call's result (0 when a path cannot be made).
 int NVOpenTagFiles(NVTAGOpenTagProc open, LPCSTR masterName, LPCSTR userPattern, HANDLE* out);
+// A tag-file store opened for one task: the library loaded from the driver
+// directory, its entry points bound (a missing one stays null) and the
+// store's handle; the destructor closes and frees what was taken.
+struct NVTagStore {
+    HMODULE dll = nullptr;
+    HANDLE h = nullptr;
+    NVTAGOpenTagProc open = nullptr;
+    NVTAGCloseTagProc close = nullptr;
+    NVTAGGetSubIDProc getSubID = nullptr;
+    NVTAGGetSubNameProc getSubName = nullptr;
+    NVTAGGetSubstanceProc getSubstance = nullptr;
+    NVTAGGetIDFromNameProc idFromName = nullptr;
+    NVTAGSubChangeProc change = nullptr;
+    // Loads and binds the library; false when it or its open/close calls are missing.
+    bool Bind();
+    // Opens the store files; the open call's result (h stays null unless it is non-zero).
+    int Open(LPCSTR masterName, LPCSTR userPattern);
+    ~NVTagStore();
+};
 // The size of a form file less its header; 0 when it cannot be opened.
 DWORD NVFormGetFileSize(LPCSTR path);
 

@@ -170,6 +170,34 @@ int NVOpenTagFiles(NVTAGOpenTagProc open, LPCSTR masterName, LPCSTR userPattern,
     return rc;
 }
 
+bool NVTagStore::Bind() {
+    dll = GetTagDll();
+    if (!dll)
+        return false;
+    open = NVBindProc<NVTAGOpenTagProc>(dll, "NVTAGOpenTag");
+    close = NVBindProc<NVTAGCloseTagProc>(dll, "NVTAGCloseTag");
+    getSubID = NVBindProc<NVTAGGetSubIDProc>(dll, "NVTAGGetSubID");
+    getSubName = NVBindProc<NVTAGGetSubNameProc>(dll, "NVTAGGetSubName");
+    getSubstance = NVBindProc<NVTAGGetSubstanceProc>(dll, "NVTAGGetSubstance");
+    idFromName = NVBindProc<NVTAGGetIDFromNameProc>(dll, "NVTAGGetIDFromName");
+    change = NVBindProc<NVTAGSubChangeProc>(dll, "NVTAGSubChange");
+    return open && close;
+}
+
+int NVTagStore::Open(LPCSTR masterName, LPCSTR userPattern) {
+    const int rc = NVOpenTagFiles(open, masterName, userPattern, &h);
+    if (!rc)
+        h = nullptr;
+    return rc;
+}
+
+NVTagStore::~NVTagStore() {
+    if (h && close)
+        close(h);
+    if (dll)
+        FreeLibrary(dll);
+}
+
 INT_PTR NVDialogBoxParam(HMODULE module, WORD templateId, HWND parent, DLGPROC proc, LPARAM param) {
     const WORD id = NVLangIsSupport() ? templateId : WORD(templateId + 1000);
     return DialogBoxParamW(module, MAKEINTRESOURCEW(id), parent, proc, param);
