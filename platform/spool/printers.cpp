@@ -300,17 +300,10 @@ BOOL DriverDirImpl(const std::u16string& server, const std::u16string& env, DWOR
         bytes.resize((dir.size() + 1) * 2, 0);
         std::memcpy(bytes.data(), dir.data(), dir.size() * 2);
     }
-    if (!pcbNeeded) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    *pcbNeeded = static_cast<DWORD>(bytes.size());
-    if (!out || cbBuf < bytes.size()) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    std::memcpy(out, bytes.data(), bytes.size());
-    return TRUE;
+    // A block without pointers: just the path, under the same size query.
+    Block b(bytes.size());
+    std::memcpy(&b.At<uint8_t>(0), bytes.data(), bytes.size());
+    return b.Deliver(out, cbBuf, pcbNeeded);
 }
 
 // ---- printer data -----------------------------------------------------------------
