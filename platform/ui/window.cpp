@@ -56,7 +56,6 @@ UINT_PTR g_nextThreadTimer = 0x7F00;
 
 std::atomic<bool> g_realClock{false};
 std::atomic<DWORD> g_virtualNow{0};
-const auto g_start = std::chrono::steady_clock::now();
 
 struct Hook {
     HHOOK h;
@@ -225,11 +224,9 @@ int compareNoCase(const std::u16string& a, const std::u16string& b) {
 namespace {
 
 DWORD nowMs() {
-    if (g_realClock) {
-        return (DWORD)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_start)
-            .count();
-    }
-    return g_virtualNow.load();
+    // The real clock is the tick count every other time call reads, so
+    // message times and GetTickCount agree.
+    return g_realClock ? GetTickCount() : g_virtualNow.load();
 }
 
 // Posts WM_TIMER for the due timers of the calling thread; returns how many.

@@ -752,7 +752,7 @@ WINBASEAPI void DelvoClearHelp(void);
 // The clock of timers and GetMessageTime. Virtual (the default): it moves
 // only when DelvoAdvanceClock is called, or when a modal loop or GetMessage
 // has nothing else to do and a timer is waiting (time "passes" to that
-// timer). Real: the process's monotonic clock.
+// timer). Real: GetTickCount.
 WINBASEAPI void DelvoUseRealClock(BOOL real);
 WINBASEAPI DWORD DelvoClockNow(void);
 // Moves the virtual clock and posts WM_TIMER (or queues the timer
