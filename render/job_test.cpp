@@ -10,6 +10,7 @@
 #include <vector>
 #include "common/devmode.h"
 #include "decode.h"
+#include "delvo_program_test_support.h"
 #include "delvo/spooler_admin.h"
 #include "delvo/store.h"
 #include "gfx.h"
@@ -357,24 +358,6 @@ TEST_F(Job, SameJobToALoopbackTcpPortArrivesWhole) {
     Print(3);
     EXPECT_EQ(received, Port());
     EXPECT_EQ(Count(NVDecodeStream(received), "FF"), 3u);
-}
-
-
-// The delvo program next to the driver directory, or empty when not built.
-std::string DelvoProgram() {
-    const char* driverDir = getenv("DELVO_DRIVER_DIR");
-    std::string path = std::string(driverDir ? driverDir : ".") + "/../bin/delvo";
-    return access(path.c_str(), X_OK) == 0 ? path : std::string();
-}
-
-std::string RunCommand(const std::string& cmd, int* status) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[512];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    *status = pclose(p);
-    return out;
 }
 
 TEST_F(Job, DelvoPrintThenDecodeShowsAFramedJob) {

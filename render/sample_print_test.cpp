@@ -11,25 +11,15 @@
 
 #include "delvo/spooler_admin.h"
 #include "delvo/store.h"
+#include "delvo_program_test_support.h"
 
 namespace {
 
 namespace sp = delvo::spooler;
 
-std::string RunShell(const std::string& cmd, int* status) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[512];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    *status = pclose(p);
-    return out;
-}
-
 TEST(SamplePage, PrintedAndDecoded) {
-    const char* driverDir = getenv("DELVO_DRIVER_DIR");
-    const std::string delvo = std::string(driverDir ? driverDir : ".") + "/../bin/delvo";
-    if (access(delvo.c_str(), X_OK) != 0) GTEST_SKIP() << "the delvo program is not built";
+    const std::string delvo = DelvoProgram();
+    if (delvo.empty()) GTEST_SKIP() << "the delvo program is not built";
     char dir[] = "/tmp/delvo-sample-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string d = dir;
@@ -42,9 +32,9 @@ TEST(SamplePage, PrintedAndDecoded) {
     std::string error;
     ASSERT_TRUE(sp::AddPrinter(spec, &error)) << error;
     int status = -1;
-    std::string said = RunShell(delvo + " print --printer Laser --sample yes --out '" + d + "/out.prn'", &status);
+    std::string said = RunCommand(delvo + " print --printer Laser --sample yes --out '" + d + "/out.prn'", &status);
     ASSERT_EQ(status, 0) << said;
-    std::string listing = RunShell(delvo + " decode '" + d + "/out.prn'", &status);
+    std::string listing = RunCommand(delvo + " decode '" + d + "/out.prn'", &status);
     ASSERT_EQ(status, 0);
     std::vector<std::string> lines;
     for (size_t at = 0, nl; (nl = listing.find('\n', at)) != std::string::npos; at = nl + 1)

@@ -1,0 +1,26 @@
+// Test helpers that run the delvo program built next to the driver directory.
+#pragma once
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+// The delvo program next to the driver directory, or empty when not built.
+inline std::string DelvoProgram() {
+    const char* driverDir = getenv("DELVO_DRIVER_DIR");
+    std::string path = std::string(driverDir ? driverDir : ".") + "/../bin/delvo";
+    return access(path.c_str(), X_OK) == 0 ? path : std::string();
+}
+
+// Runs `cmd` through the shell; answers what it wrote to stdout and sets
+// `*status` to its wait status.
+inline std::string RunCommand(const std::string& cmd, int* status) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    *status = pclose(p);
+    return out;
+}
