@@ -58,6 +58,26 @@ bool FreeRecord(T* rec) {
 
 inline int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 inline int32_t ClampI(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The rectangle (ax0, ay0)-(ax1, ay1) clamped to a w x h image, and the
+// rectangle a neighbourhood filter of the given reach needs from the stage
+// above: widened by `reach` on every side, kept inside the image.
+struct FilterWindow {
+    int32_t x0, y0;        // clamped top left corner of the asked rectangle
+    int32_t e, f, h, m;    // needed rectangle: left, top, right, bottom
+};
+inline FilterWindow WidenRect(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1, int32_t w, int32_t h,
+                              int32_t reach) {
+    FilterWindow r{};
+    r.x0 = ClampI(ax0, 0, w - 1);
+    r.y0 = ClampI(ay0, 0, h - 1);
+    const int32_t cx1 = ClampI(ax1, r.x0, w - 1), cy1 = ClampI(ay1, r.y0, h - 1);
+    r.e = r.x0 - reach > 0 ? r.x0 - reach : 0;
+    r.f = r.y0 - reach > 0 ? r.y0 - reach : 0;
+    r.h = cx1 + reach < w - 1 ? cx1 + reach : w - 1;
+    r.m = cy1 + reach < h - 1 ? cy1 + reach : h - 1;
+    return r;
+}
 // Largest r with r * r <= n; 0 for n <= 0.
 uint32_t ISqrt(int64_t n);
 // Bytes of a difference triple back to a byte triple.

@@ -35,13 +35,13 @@ public:
     }
 
     int32_t BeginRect(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1) override {
-        x0 = ClampI(ax0, 0, W - 1);
-        y0 = ClampI(ay0, 0, H - 1);
-        const int32_t cx1 = ClampI(ax1, x0, W - 1), cy1 = ClampI(ay1, y0, H - 1);
-        e = x0 - 4 > 0 ? x0 - 4 : 0;
-        f = y0 - 4 > 0 ? y0 - 4 : 0;
-        h = cx1 + 4 < W - 1 ? cx1 + 4 : W - 1;
-        m = cy1 + 4 < H - 1 ? cy1 + 4 : H - 1;
+        const FilterWindow w = WidenRect(ax0, ay0, ax1, ay1, W, H, 4);
+        x0 = w.x0;
+        y0 = w.y0;
+        e = w.e;
+        f = w.f;
+        h = w.h;
+        m = w.m;
         return up->BeginRect(e, f, h, m);
     }
 
