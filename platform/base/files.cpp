@@ -1,6 +1,7 @@
 // Files with Windows paths: the handle-based calls over POSIX descriptors,
 // sharing between this process's handles, directories, find handles, temp
 // files and the standard folders.
+#include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -599,9 +600,13 @@ WINBASEAPI UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
         strcpy(lpTempFileName, name.c_str());
         return uUnique & 0xFFFF;
     }
-    // Counting from a time-dependent start, the first free number is taken;
-    // creating the file claims it.
-    UINT start = (GetTickCount() ^ UINT(getpid())) & 0xFFFF;
+    // Counting from a start that differs between processes and moves on with
+    // every call, the first free number is taken; creating the file claims
+    // it. Moving on keeps a name just freed in this process from coming back
+    // at once to a caller that still remembers it.
+    static std::atomic<UINT> calls{0};
+    static const UINT seed = GetTickCount() ^ (UINT(getpid()) * 2654435761u);
+    UINT start = (seed + calls.fetch_add(1)) & 0xFFFF;
     for (UINT i = 0; i < 0x10000; ++i) {
         UINT n = (start + i) & 0xFFFF;
         if (n == 0) continue;
