@@ -11,57 +11,14 @@
 #include <mutex>
 #include <vector>
 
-#include "objects.h"
+#include "dcstate.h"
 
-namespace {
-
-typedef BOOL (*PFN_DrvStrokePath)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, ULONG);
-typedef BOOL (*PFN_DrvFillPath)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG);
-typedef BOOL (*PFN_DrvStrokeAndFillPath)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
-                                         POINTL*, ULONG, FLONG);
-
-struct Pen {
-    DWORD style = PS_SOLID;
-    DWORD width = 0;
-    COLORREF color = 0;
-    std::vector<DWORD> user;
-};
-
-struct Obj {
-    enum Kind { kPen, kBrush, kRegion, kBitmap } kind;
-    Pen pen;
-    std::unique_ptr<EBrush> brush;  // null: the hollow brush
-    std::vector<RECTL> rects;
-    HBITMAP bitmap = nullptr;
-};
-
-struct Dc {
-    ULONG_PTR pen = 0, brush = 0;  // 0: the defaults (black cosmetic pen, white brush)
-    int rop2 = R2_COPYPEN;
-    int bkMode = OPAQUE;
-    COLORREF bkColor = 0xFFFFFF;
-    int fillMode = ALTERNATE;
-    POINT cp{0, 0};
-    bool clipped = false;
-    std::vector<RECTL> clip;
-    PATHOBJ* path = nullptr;  // being built (inPath) or ready
-    bool inPath = false;
-    bool figureOpen = false;
-};
-
-struct State {
-    std::recursive_mutex lock;
-    ULONG_PTR next = 0x7F000000;
-    std::map<ULONG_PTR, Obj> objs;
-    std::map<ULONG_PTR, Dc> dcs;
-};
+namespace delvo_gdi {
 
 State& S() {
     static State* s = new State;
     return *s;
 }
-
-ULONG_PTR Key(const void* h) { return reinterpret_cast<ULONG_PTR>(h); }
 
 Obj* Find(ULONG_PTR h, Obj::Kind k) {
     auto it = S().objs.find(h);
@@ -74,8 +31,7 @@ ULONG_PTR NewObj(Obj&& o) {
     return h;
 }
 
-// The DC's state, made on first use for a live printer device context.
-Dc* DcOf(HDC hdc, SURFOBJ** so = nullptr, FLONG* hooks = nullptr) {
+Dc* DcOf(HDC hdc, SURFOBJ** so, FLONG* hooks) {
     SURFOBJ* s = DelvoEngDcSurface(hdc, hooks);
     if (!s) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -84,6 +40,35 @@ Dc* DcOf(HDC hdc, SURFOBJ** so = nullptr, FLONG* hooks = nullptr) {
     if (so) *so = s;
     return &S().dcs[Key(hdc)];
 }
+
+CLIPOBJ* DcClip(Dc* dc) {
+    if (dc->clipped && dc->clip.empty()) return nullptr;
+    CLIPOBJ* pco = EngCreateClip();
+    if (dc->clipped) EngSetClipRects(pco, static_cast<ULONG>(dc->clip.size()), dc->clip.data());
+    return pco;
+}
+
+POINTL DcToDevice(const Dc* dc, LONG x, LONG y) {
+    const XFORM& m = dc->world;
+    return {static_cast<LONG>(std::lround(x * m.eM11 + y * m.eM21 + m.eDx)),
+            static_cast<LONG>(std::lround(x * m.eM12 + y * m.eM22 + m.eDy))};
+}
+
+PFN DcDriverEntry(SURFOBJ* so, FLONG hooks, ULONG index, FLONG hook) {
+    return (hooks & hook) ? DelvoEngDriverEntry(so->hdev, index) : nullptr;
+}
+
+}  // namespace delvo_gdi
+
+namespace {
+
+using namespace delvo_gdi;
+
+
+typedef BOOL (*PFN_DrvStrokePath)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, ULONG);
+typedef BOOL (*PFN_DrvFillPath)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG);
+typedef BOOL (*PFN_DrvStrokeAndFillPath)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
+                                         POINTL*, ULONG, FLONG);
 
 POINTFIX Fx(LONG x, LONG y) { return {x << 4, y << 4}; }
 
@@ -251,7 +236,7 @@ WINBASEAPI HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUS
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    Obj o{Obj::kPen, {}, nullptr, {}, nullptr};
+    Obj o(Obj::kPen);
     o.pen.style = iPenStyle;
     o.pen.width = cWidth;
     o.pen.color = plb ? plb->lbColor & 0xFFFFFF : 0;
@@ -268,7 +253,8 @@ WINBASEAPI HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
 
 WINBASEAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
-    Obj o{Obj::kBrush, {}, std::make_unique<EBrush>(), {}, nullptr};
+    Obj o(Obj::kBrush);
+    o.brush = std::make_unique<EBrush>();
     o.brush->SetSolid(color);
     return reinterpret_cast<HBRUSH>(NewObj(std::move(o)));
 }
@@ -279,7 +265,8 @@ WINBASEAPI HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    Obj o{Obj::kBrush, {}, std::make_unique<EBrush>(), {}, nullptr};
+    Obj o(Obj::kBrush);
+    o.brush = std::make_unique<EBrush>();
     o.brush->SetHatch(static_cast<ULONG>(iHatch), 0xFFFFFF, color);
     return reinterpret_cast<HBRUSH>(NewObj(std::move(o)));
 }
@@ -301,7 +288,8 @@ WINBASEAPI HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UI
                    static_cast<size_t>(src));
     }
     EngUnlockSurface(so);
-    Obj o{Obj::kBitmap, {}, nullptr, {}, h};
+    Obj o(Obj::kBitmap);
+    o.bitmap = h;
     return reinterpret_cast<HBITMAP>(NewObj(std::move(o)));
 }
 
@@ -313,7 +301,8 @@ WINBASEAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    Obj o{Obj::kBrush, {}, std::make_unique<EBrush>(), {}, nullptr};
+    Obj o(Obj::kBrush);
+    o.brush = std::make_unique<EBrush>();
     const bool ok = o.brush->SetPattern(so, 0xFFFFFF, 0x000000);
     EngUnlockSurface(so);
     if (!ok) return nullptr;
@@ -325,7 +314,7 @@ WINBASEAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
 
 WINBASEAPI HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
-    Obj o{Obj::kRegion, {}, nullptr, {}, nullptr};
+    Obj o(Obj::kRegion);
     RECTL r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
     if (r.right > r.left && r.bottom > r.top) o.rects.push_back(r);
     return reinterpret_cast<HRGN>(NewObj(std::move(o)));

@@ -9,11 +9,11 @@
 
 #include <windows.h>
 #include "command.h"
+#include "sample.h"
 #include "delvo/spooler_admin.h"
 #include "render/decode.h"
 #include "win/winddi.h"
 
-void DelvoDrawSamplePage(HDC dc);  // cmd_print_sample.cpp
 
 namespace {
 

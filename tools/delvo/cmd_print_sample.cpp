@@ -1,11 +1,26 @@
-// The sample page of delvo print --sample: lines of every pen style,
-// filled shapes, hatches, a pattern brush and a clipped figure, in printer
-// dots.
-#include <windows.h>
+// The sample page of delvo print --sample. Its sections share the page:
+//   vector figures (this file)   0.5 in to 7.2 in down
+//   images                       7.4 in to 8.8 in
+//   text                         8.9 in to 9.9 in, rotated heading at the right edge
+//   barcodes                     10.0 in to 10.8 in
+#include "sample.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "win/winddi.h"
 
-void DelvoDrawSamplePage(HDC dc) {
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSX) > 0 ? GetDeviceCaps(dc, LOGPIXELSX) : 300;
+namespace {
+
+std::vector<std::pair<int, void (*)(HDC, int)>>& Sections() {
+    static std::vector<std::pair<int, void (*)(HDC, int)>> s;
+    return s;
+}
+
+// Lines of every pen style, filled shapes, hatches, a pattern brush and a
+// clipped figure, in printer dots.
+void DrawVectors(HDC dc, int dpi) {
     auto in = [dpi](double inches) { return static_cast<int>(inches * dpi); };
     // Lines of every style, cosmetic and wide.
     const int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
@@ -74,4 +89,19 @@ void DelvoDrawSamplePage(HDC dc) {
     DeleteObject(bits);
     DeleteObject(grey);
     DeleteObject(wide);
+}
+
+DelvoSampleSection vectors(10, DrawVectors);
+
+}  // namespace
+
+DelvoSampleSection::DelvoSampleSection(int order, void (*draw)(HDC, int)) {
+    Sections().emplace_back(order, draw);
+}
+
+void DelvoDrawSamplePage(HDC dc) {
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX) > 0 ? GetDeviceCaps(dc, LOGPIXELSX) : 300;
+    auto list = Sections();
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& s : list) s.second(dc, dpi);
 }

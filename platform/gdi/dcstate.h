@@ -1,0 +1,76 @@
+// The application-side state of device contexts and drawing objects, shared
+// by the drawing, blit and text calls of the printer DC API.
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "objects.h"
+
+namespace delvo_gdi {
+
+struct Pen {
+    DWORD style = PS_SOLID;
+    DWORD width = 0;
+    COLORREF color = 0;
+    std::vector<DWORD> user;
+};
+
+struct Obj {
+    enum Kind { kPen, kBrush, kRegion, kBitmap, kFont } kind;
+    explicit Obj(Kind k) : kind(k) {}
+    Pen pen;
+    std::unique_ptr<EBrush> brush;  // null: the hollow brush
+    std::vector<RECTL> rects;
+    HBITMAP bitmap = nullptr;
+    LOGFONTW font{};
+    std::shared_ptr<void> ext;  // what a kind's own calls keep beside the above
+};
+
+struct Dc {
+    ULONG_PTR pen = 0, brush = 0;  // 0: the defaults (black cosmetic pen, white brush)
+    ULONG_PTR font = 0;            // 0: the device's default font
+    ULONG_PTR bitmap = 0;          // memory DCs: the selected bitmap
+    int rop2 = R2_COPYPEN;
+    int bkMode = OPAQUE;
+    COLORREF bkColor = 0xFFFFFF;
+    COLORREF textColor = 0;
+    UINT textAlign = 0;
+    int stretchMode = 1;  // BLACKONWHITE
+    int fillMode = ALTERNATE;
+    int graphicsMode = 1;  // GM_COMPATIBLE
+    XFORM world{1, 0, 0, 1, 0, 0};
+    POINT cp{0, 0};
+    bool clipped = false;
+    std::vector<RECTL> clip;
+    PATHOBJ* path = nullptr;  // being built (inPath) or ready
+    bool inPath = false;
+    bool figureOpen = false;
+    std::shared_ptr<void> ext;
+};
+
+struct State {
+    std::recursive_mutex lock;
+    ULONG_PTR next = 0x7F000000;
+    std::map<ULONG_PTR, Obj> objs;
+    std::map<ULONG_PTR, Dc> dcs;
+};
+
+State& S();
+inline ULONG_PTR Key(const void* h) { return reinterpret_cast<ULONG_PTR>(h); }
+Obj* Find(ULONG_PTR h, Obj::Kind k);
+ULONG_PTR NewObj(Obj&& o);
+// The DC's state, made on first use for a live printer device context.
+Dc* DcOf(HDC hdc, SURFOBJ** so = nullptr, FLONG* hooks = nullptr);
+// A clip object for the DC's clip region; null when the region is empty
+// (nothing is drawn). Delete with EngDeleteClip.
+CLIPOBJ* DcClip(Dc* dc);
+// Logical to device coordinates through the DC's world transform.
+POINTL DcToDevice(const Dc* dc, LONG x, LONG y);
+// The driver's entry for a hooked call, or null when the engine draws it.
+PFN DcDriverEntry(SURFOBJ* so, FLONG hooks, ULONG index, FLONG hook);
+
+}  // namespace delvo_gdi
