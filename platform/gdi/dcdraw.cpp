@@ -70,18 +70,32 @@ typedef BOOL (*PFN_DrvFillPath)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*
 typedef BOOL (*PFN_DrvStrokeAndFillPath)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
                                          POINTL*, ULONG, FLONG);
 
-POINTFIX Fx(LONG x, LONG y) { return {x << 4, y << 4}; }
+// A logical point in device 28.4 through the world transform.
+POINTFIX Map(const XFORM& m, double x, double y) {
+    return {static_cast<FIX>(std::lround((x * m.eM11 + y * m.eM21 + m.eDx) * 16)),
+            static_cast<FIX>(std::lround((x * m.eM12 + y * m.eM22 + m.eDy) * 16))};
+}
 
-// The figure of one call: appended to the DC's path, or drawn at once.
+XFORM WorldOf(HDC hdc) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    auto it = S().dcs.find(Key(hdc));
+    return it == S().dcs.end() ? XFORM{1, 0, 0, 1, 0, 0} : it->second.world;
+}
+
+// The figure of one call, in device coordinates: appended to the DC's path,
+// or drawn at once.
 struct Figure {
     PATHOBJ* p = EngCreatePath();
+    XFORM m;
+    explicit Figure(HDC hdc) : m(WorldOf(hdc)) {}
     ~Figure() {
         if (p) EngDeletePath(p);
     }
-    void Move(LONG x, LONG y) { PATHOBJ_bMoveTo(p, Fx(x, y)); }
+    POINTFIX At(double x, double y) const { return Map(m, x, y); }
+    void Move(LONG x, LONG y) { PATHOBJ_bMoveTo(p, At(x, y)); }
     void Lines(const POINT* pt, int n) {
         std::vector<POINTFIX> v;
-        for (int i = 0; i < n; i++) v.push_back(Fx(pt[i].x, pt[i].y));
+        for (int i = 0; i < n; i++) v.push_back(At(pt[i].x, pt[i].y));
         PATHOBJ_bPolyLineTo(p, v.data(), static_cast<ULONG>(v.size()));
     }
     void Close() { PATHOBJ_bCloseFigure(p); }
@@ -177,8 +191,11 @@ BOOL Draw(HDC hdc, PATHOBJ* ppo, int kind) {
         EngDeleteClip(pco);
         return TRUE;  // an empty clip region lets nothing through
     }
-    XFORM id{1, 0, 0, 1, 0, 0};
-    XFORMOBJ* xo = EngCreateXform(&id);
+    // Points are in device space already; the transform tells the driver how
+    // wide a geometric pen's logical width is.
+    XFORM world = dc->world;
+    world.eDx = world.eDy = 0;
+    XFORMOBJ* xo = EngCreateXform(&world);
     const ULONG mix = static_cast<ULONG>(dc->rop2) | (static_cast<ULONG>(dc->bkMode == TRANSPARENT ? R2_NOP : dc->rop2) << 8);
     const FLONG opts = dc->fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
     POINTL org{0, 0};
@@ -215,9 +232,29 @@ BOOL Out(HDC hdc, Figure& f, int kind) {
     return Draw(hdc, f.p, kind);
 }
 
+// The parts of the rectangles outside every cutter.
+std::vector<RECTL> Subtract(std::vector<RECTL> rects, const std::vector<RECTL>& cutters) {
+    for (const RECTL& x : cutters) {
+        std::vector<RECTL> next;
+        for (const RECTL& y : rects) {
+            if (y.right <= x.left || y.left >= x.right || y.bottom <= x.top || y.top >= x.bottom) {
+                next.push_back(y);
+                continue;
+            }
+            if (y.top < x.top) next.push_back({y.left, y.top, y.right, x.top});
+            if (y.bottom > x.bottom) next.push_back({y.left, x.bottom, y.right, y.bottom});
+            const LONG t = std::max(y.top, x.top), bt = std::min(y.bottom, x.bottom);
+            if (y.left < x.left) next.push_back({y.left, t, x.left, bt});
+            if (y.right > x.right) next.push_back({x.right, t, y.right, bt});
+        }
+        rects = std::move(next);
+    }
+    return rects;
+}
+
 void EllipseFigure(Figure& f, LONG l, LONG t, LONG r, LONG b) {
     const double k = 0.5522847498, cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
-    auto P = [](double x, double y) { return POINTFIX{static_cast<FIX>(std::lround(x * 16)), static_cast<FIX>(std::lround(y * 16))}; };
+    auto P = [&f](double x, double y) { return f.At(x, y); };
     PATHOBJ_bMoveTo(f.p, P(cx + rx, cy));
     POINTFIX c[12] = {P(cx + rx, cy + k * ry), P(cx + k * rx, cy + ry), P(cx, cy + ry),
                       P(cx - k * rx, cy + ry), P(cx - rx, cy + k * ry), P(cx - rx, cy),
@@ -327,37 +364,27 @@ WINBASEAPI int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int
     Obj* b = hrgnSrc2 ? Find(Key(hrgnSrc2), Obj::kRegion) : nullptr;
     if (!d || !a || (iMode != RGN_COPY && !b)) return ERROR;
     std::vector<RECTL> out;
-    if (iMode == RGN_COPY) {
-        out = a->rects;
-    } else if (iMode == RGN_AND) {
+    switch (iMode) {
+    case RGN_COPY: out = a->rects; break;
+    case RGN_AND:
         for (const RECTL& x : a->rects)
             for (const RECTL& y : b->rects) {
                 RECTL r{std::max(x.left, y.left), std::max(x.top, y.top), std::min(x.right, y.right),
                         std::min(x.bottom, y.bottom)};
                 if (r.right > r.left && r.bottom > r.top) out.push_back(r);
             }
-    } else if (iMode == RGN_OR) {
+        break;
+    case RGN_OR:
         // The second region's parts outside the first, so that no pixel is drawn twice.
         out = a->rects;
-        std::vector<RECTL> add = b->rects;
-        for (const RECTL& x : a->rects) {
-            std::vector<RECTL> next;
-            for (const RECTL& y : add) {
-                if (y.right <= x.left || y.left >= x.right || y.bottom <= x.top || y.top >= x.bottom) {
-                    next.push_back(y);
-                    continue;
-                }
-                if (y.top < x.top) next.push_back({y.left, y.top, y.right, x.top});
-                if (y.bottom > x.bottom) next.push_back({y.left, x.bottom, y.right, y.bottom});
-                const LONG t = std::max(y.top, x.top), bt = std::min(y.bottom, x.bottom);
-                if (y.left < x.left) next.push_back({y.left, t, x.left, bt});
-                if (y.right > x.right) next.push_back({x.right, t, y.right, bt});
-            }
-            add = next;
-        }
-        out.insert(out.end(), add.begin(), add.end());
-    } else {
-        return ERROR;
+        for (const RECTL& r : Subtract(b->rects, a->rects)) out.push_back(r);
+        break;
+    case RGN_DIFF: out = Subtract(a->rects, b->rects); break;
+    case RGN_XOR:
+        out = Subtract(a->rects, b->rects);
+        for (const RECTL& r : Subtract(b->rects, a->rects)) out.push_back(r);
+        break;
+    default: return ERROR;
     }
     d->rects = out;
     return out.empty() ? NULLREGION : out.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
@@ -444,14 +471,14 @@ WINBASEAPI BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     Dc* dc = DcOf(hdc);
     if (!dc) return FALSE;
     if (dc->inPath) {
-        if (!dc->figureOpen) PATHOBJ_bMoveTo(dc->path, Fx(dc->cp.x, dc->cp.y));
-        POINTFIX p = Fx(x, y);
+        if (!dc->figureOpen) PATHOBJ_bMoveTo(dc->path, Map(dc->world, dc->cp.x, dc->cp.y));
+        POINTFIX p = Map(dc->world, x, y);
         PATHOBJ_bPolyLineTo(dc->path, &p, 1);
         dc->figureOpen = true;
         dc->cp = {x, y};
         return TRUE;
     }
-    Figure f;
+    Figure f(hdc);
     f.Move(dc->cp.x, dc->cp.y);
     POINT to{x, y};
     f.Lines(&to, 1);
@@ -461,7 +488,7 @@ WINBASEAPI BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 
 WINBASEAPI BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
     if (!apt || cpt < 2) return FALSE;
-    Figure f;
+    Figure f(hdc);
     f.Move(apt[0].x, apt[0].y);
     f.Lines(apt + 1, cpt - 1);
     return Out(hdc, f, 0);
@@ -469,7 +496,7 @@ WINBASEAPI BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
 
 WINBASEAPI BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
     if (!apt || !asz || csz <= 0) return FALSE;
-    Figure f;
+    Figure f(hdc);
     for (int i = 0, at = 0; i < csz; at += asz[i], i++) {
         if (asz[i] < 2) return FALSE;
         f.Move(apt[at].x, apt[at].y);
@@ -486,16 +513,16 @@ WINBASEAPI BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
 
 WINBASEAPI BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
     if (!apt || cpt < 4 || (cpt - 1) % 3) return FALSE;
-    Figure f;
+    Figure f(hdc);
     f.Move(apt[0].x, apt[0].y);
     std::vector<POINTFIX> v;
-    for (DWORD i = 1; i < cpt; i++) v.push_back(Fx(apt[i].x, apt[i].y));
+    for (DWORD i = 1; i < cpt; i++) v.push_back(f.At(apt[i].x, apt[i].y));
     PATHOBJ_bPolyBezierTo(f.p, v.data(), static_cast<ULONG>(v.size()));
     return Out(hdc, f, 0);
 }
 
 WINBASEAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-    Figure f;
+    Figure f(hdc);
     f.Move(left, top);
     const POINT pts[4] = {{right, top}, {right, bottom}, {left, bottom}, {left, top}};
     f.Lines(pts, 4);
@@ -504,7 +531,7 @@ WINBASEAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bott
 }
 
 WINBASEAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-    Figure f;
+    Figure f(hdc);
     EllipseFigure(f, left, top, right, bottom);
     return Out(hdc, f, 2);
 }
@@ -550,3 +577,117 @@ static BOOL UsePath(HDC hdc, int kind) {
 WINBASEAPI BOOL WINAPI StrokePath(HDC hdc) { return UsePath(hdc, 0); }
 WINBASEAPI BOOL WINAPI FillPath(HDC hdc) { return UsePath(hdc, 1); }
 WINBASEAPI BOOL WINAPI StrokeAndFillPath(HDC hdc) { return UsePath(hdc, 2); }
+
+// ---- world transforms ------------------------------------------------------
+
+namespace {
+
+bool Invertible(const XFORM& m) { return std::fabs(static_cast<double>(m.eM11) * m.eM22 - static_cast<double>(m.eM12) * m.eM21) > 1e-9; }
+
+// a then b.
+XFORM Combine(const XFORM& a, const XFORM& b) {
+    return {a.eM11 * b.eM11 + a.eM12 * b.eM21, a.eM11 * b.eM12 + a.eM12 * b.eM22,
+            a.eM21 * b.eM11 + a.eM22 * b.eM21, a.eM21 * b.eM12 + a.eM22 * b.eM22,
+            a.eDx * b.eM11 + a.eDy * b.eM21 + b.eDx, a.eDx * b.eM12 + a.eDy * b.eM22 + b.eDy};
+}
+
+}  // namespace
+
+WINBASEAPI int WINAPI SetGraphicsMode(HDC hdc, int iMode) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc || (iMode != GM_COMPATIBLE && iMode != GM_ADVANCED)) {
+        if (dc) SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // Back in the compatible mode only from the identity transform.
+    if (iMode == GM_COMPATIBLE && dc->graphicsMode == GM_ADVANCED) {
+        const XFORM& m = dc->world;
+        if (m.eM11 != 1 || m.eM12 != 0 || m.eM21 != 0 || m.eM22 != 1 || m.eDx != 0 || m.eDy != 0) return 0;
+    }
+    const int old = dc->graphicsMode;
+    dc->graphicsMode = iMode;
+    return old;
+}
+
+WINBASEAPI int WINAPI GetGraphicsMode(HDC hdc) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    return dc ? dc->graphicsMode : 0;
+}
+
+WINBASEAPI BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* lpxf) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc) return FALSE;
+    if (!lpxf || dc->graphicsMode != GM_ADVANCED || !Invertible(*lpxf)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    dc->world = *lpxf;
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI GetWorldTransform(HDC hdc, XFORM* lpxf) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc || !lpxf) return FALSE;
+    *lpxf = dc->world;
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc) return FALSE;
+    if (dc->graphicsMode != GM_ADVANCED || (mode != MWT_IDENTITY && !lpxf)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    XFORM m;
+    switch (mode) {
+    case MWT_IDENTITY: m = {1, 0, 0, 1, 0, 0}; break;
+    case MWT_LEFTMULTIPLY: m = Combine(*lpxf, dc->world); break;
+    case MWT_RIGHTMULTIPLY: m = Combine(dc->world, *lpxf); break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    }
+    if (!Invertible(m)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    dc->world = m;
+    return TRUE;
+}
+
+// ---- clip paths --------------------------------------------------------------
+
+WINBASEAPI int WINAPI SelectClipPath(HDC hdc, int iMode) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc || dc->inPath || !dc->path || iMode < RGN_AND || iMode > RGN_COPY) {
+        if (dc) SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::vector<RECTL> area;
+    if (!DelvoEngPathRegion(dc->path, dc->fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE, &area)) return 0;
+    EngDeletePath(dc->path);
+    dc->path = nullptr;
+    // The path's region combined with the clip region as CombineRgn would.
+    HRGN mine = CreateRectRgn(0, 0, 0, 0);
+    Find(Key(mine), Obj::kRegion)->rects = area;
+    HRGN cur = nullptr;
+    if (dc->clipped) {
+        cur = CreateRectRgn(0, 0, 0, 0);
+        Find(Key(cur), Obj::kRegion)->rects = dc->clip;
+    } else if (iMode != RGN_COPY) {
+        // No clip region is the whole surface.
+        SURFOBJ* so = nullptr;
+        DcOf(hdc, &so);
+        cur = CreateRectRgn(0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy);
+    }
+    const int r = iMode == RGN_COPY ? CombineRgn(mine, mine, nullptr, RGN_COPY) : CombineRgn(cur, cur, mine, iMode);
+    const int out = r == ERROR ? 0 : SelectClipRgn(hdc, iMode == RGN_COPY ? mine : cur);
+    DeleteObject(mine);
+    if (cur) DeleteObject(cur);
+    return out != ERROR ? 1 : 0;
+}

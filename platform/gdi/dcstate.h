@@ -70,6 +70,10 @@ Dc* DcOf(HDC hdc, SURFOBJ** so = nullptr, FLONG* hooks = nullptr);
 CLIPOBJ* DcClip(Dc* dc);
 // Logical to device coordinates through the DC's world transform.
 POINTL DcToDevice(const Dc* dc, LONG x, LONG y);
+// The interior of a path (FP_ALTERNATEMODE or FP_WINDINGMODE) as
+// rectangles in the path's device coordinates; false when the engine could
+// not make it (last error set).
+bool DelvoEngPathRegion(PATHOBJ* ppo, FLONG flOptions, std::vector<RECTL>* out);
 // The driver's entry for a hooked call, or null when the engine draws it.
 PFN DcDriverEntry(SURFOBJ* so, FLONG hooks, ULONG index, FLONG hook);
 

@@ -255,6 +255,8 @@ typedef BOOL (*PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* 
 #define WINDING 2
 #define RGN_AND 1
 #define RGN_OR 2
+#define RGN_XOR 3
+#define RGN_DIFF 4
 #define RGN_COPY 5
 #define ERROR 0
 #define NULLREGION 1
@@ -297,5 +299,19 @@ WINBASEAPI BOOL WINAPI BeginPath(HDC hdc);
 WINBASEAPI BOOL WINAPI EndPath(HDC hdc);
 WINBASEAPI BOOL WINAPI CloseFigure(HDC hdc);
 WINBASEAPI BOOL WINAPI StrokePath(HDC hdc);
+// Makes the path just ended the clip region, combined with the current one
+// by the RGN_ mode.
+WINBASEAPI int WINAPI SelectClipPath(HDC hdc, int iMode);
+// World transforms (logical to device), in the advanced graphics mode only.
+#define GM_COMPATIBLE 1
+#define GM_ADVANCED 2
+#define MWT_IDENTITY 1
+#define MWT_LEFTMULTIPLY 2
+#define MWT_RIGHTMULTIPLY 3
+WINBASEAPI int WINAPI SetGraphicsMode(HDC hdc, int iMode);
+WINBASEAPI int WINAPI GetGraphicsMode(HDC hdc);
+WINBASEAPI BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* lpxf);
+WINBASEAPI BOOL WINAPI GetWorldTransform(HDC hdc, XFORM* lpxf);
+WINBASEAPI BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode);
 WINBASEAPI BOOL WINAPI FillPath(HDC hdc);
 WINBASEAPI BOOL WINAPI StrokeAndFillPath(HDC hdc);
