@@ -278,6 +278,10 @@ static BOOL _SetDEVDATA_FormOverlay(DEVDATA* pdev, const NVModelInfo* model, con
             NVFormDeletePInfo(info);
         }
     }
+    // A form made for another command level is made with that level's
+    // capabilities. A level they cannot be had for (level 1) keeps the
+    // printer's own: the device is still enabled.
+    if (NVOvlIsCreate(&fo, NV_OVL_ANY) && NVOvlIsSameCommandLevel(pdev) != 1) NVOvlChangeCapabilities(pdev);
     return TRUE;
 }
 

@@ -13,6 +13,7 @@
 #include "layout.h"
 #include "overlay.h"
 #include "spool.h"
+#include "stamp_draw.h"
 #include "templates.h"
 
 LPCSTR NVEncodeGetCommands();
@@ -28,14 +29,6 @@ void FreeSavedPaths(DEVDATA* pdev) {
         pdev->cSavedPath[i] = 0;
     }
     pdev->dwSavedClip = 0;
-}
-
-void ResolutionCommands(DEVDATA* pdev) {
-    NVCHNL* ch = &pdev->Chnl;
-    const PRINTERSTATUS& ps = pdev->PrinterStatus;
-    NVPrintChnl(ch, GS_TmuE, 0, ps.wXRes ? 72000 / ps.wXRes : 0);
-    NVPrintChnl(ch, GS_drE, 2, static_cast<LONG>(ps.wXRes), static_cast<LONG>(ps.wYRes));
-    NVPrintChnl(ch, GS_drE, 0, static_cast<LONG>(ps.wXRes), static_cast<LONG>(ps.wYRes));
 }
 
 // The set-up of the drawing state at a job's first page.
@@ -128,6 +121,14 @@ NVModelInfo* LoadModel(HMODULE module, const PRINTERSTATUS* ps) {
 }
 
 }  // namespace
+
+void NVSendResolution(DEVDATA* pdev) {
+    NVCHNL* ch = &pdev->Chnl;
+    const PRINTERSTATUS& ps = pdev->PrinterStatus;
+    NVPrintChnl(ch, GS_TmuE, 0, ps.wXRes ? 72000 / ps.wXRes : 0);
+    NVPrintChnl(ch, GS_drE, 2, static_cast<LONG>(ps.wXRes), static_cast<LONG>(ps.wYRes));
+    NVPrintChnl(ch, GS_drE, 0, static_cast<LONG>(ps.wXRes), static_cast<LONG>(ps.wYRes));
+}
 
 void NVStartJob(NVCHNL* ch, int noSwitch) {
     if (noSwitch != 0) return;  // the KWL header switches the language
@@ -264,7 +265,7 @@ BOOL _PageSetUp(DEVDATA* pdev, BOOL first) {
         ResetDrawingState(pdev);
         if ((pdev->flDevice & NV_FLDEV_KWL) && !creating) KwlHeader(pdev);
         if (!creating) NVSendGSCommand(lo, &ps, ch, 1);
-        ResolutionCommands(pdev);
+        NVSendResolution(pdev);
         ts.dwToneScale = (pdev->flDevice & NV_FLDEV_TONE2) ? 2 : 1;
         NVPrintChnl(ch, ts.bTGX == 1 ? GS_csEg : GS_csE2);
         NVPrintChnl(ch, GS_tsE, ts.dwToneScale);
@@ -421,6 +422,8 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
         fo.bFormCreating = 1;
         pdev->flText &= ~NV_FLTEXT_DLCACHE;
     }
+    const NVStampMark& stamp = *reinterpret_cast<const NVStampMark*>(pdev->PrinterStatus.StampMark);
+    if ((pdev->PrinterStatus.wStampFlags & NV_STAMP_ON) && stamp.Size != 0 && stamp.Kind == 0) NVStampSetBitmap(pdev);
     if (NupKind(&pdev->Layout) == 2) NVSendUMDCommand(ch, 100, 101 + pdev->Layout.wLayout[NV_WL_NUPBINDING]);
     if (pdev->bResetPDEV != 1 && !Creating(pdev)) NVStartJob(ch, (pdev->flDevice & NV_FLDEV_KWL) ? 1 : 0);
     FreeSavedPaths(pdev);
@@ -443,10 +446,8 @@ BOOL DrvStartPage(SURFOBJ* pso) {
     pdev->bResetPDEV = 0;
     ch->cPages += 1;
     NVOutputManualFeed(pdev, 1, 1, 0);
-    if (NVOvlIsPrint(&pdev->FormOverlay, 2)) {
-        NVSendUMDCommand(ch, 150, 158);
-        if (pdev->PrinterStatus.wXRes != pdev->FormOverlay.wFormRes) ResolutionCommands(pdev);
-    }
+    if (NVOvlIsPrint(&pdev->FormOverlay, 2)) NVOvlPrintForm(pdev);
+    NVStampPage(pdev, TRUE);
     return TRUE;
 }
 

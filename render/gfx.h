@@ -50,3 +50,5 @@ void _EndDoc(const NVLAYOUT* lo, const PRINTERSTATUS* ps, NVCHNL* ch);
 void NVStartJob(NVCHNL* ch, int noSwitch);
 void NVTermJob(DEVDATA* pdev);
 void NVOutputManualFeed(DEVDATA* pdev, int atStart, WORD pageA, WORD pageB);
+// The three resolution commands of the page set-up.
+void NVSendResolution(DEVDATA* pdev);

@@ -1,5 +1,7 @@
 #include "spool.h"
 #include <cstring>
+#include "common/overlay.h"
+#include "overlay.h"
 #include "stamp_spool.h"
 
 namespace {
@@ -21,50 +23,12 @@ bool WriteAllFile(HANDLE h, const BYTE* bytes, DWORD cb, LPDWORD pcbWritten) {
     return ok != FALSE;
 }
 
-// Copies a NUL-terminated string of a command's data into a field; FALSE
-// when the string does not end inside the data or does not fit the field.
-bool TakeString(char* dst, DWORD cap, const BYTE* data, DWORD cb) {
-    const void* nul = std::memchr(data, 0, cb);
-    if (!nul) return false;
-    DWORD len = static_cast<DWORD>(static_cast<const BYTE*>(nul) - data);
-    if (len >= cap) return false;
-    std::memcpy(dst, data, len + 1);
-    return true;
-}
-
 WORD ReadU16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 DWORD ReadU32(const BYTE* p) {
     return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
            (static_cast<DWORD>(p[3]) << 24);
 }
 LONG ReadI32(const BYTE* p) { return static_cast<LONG>(ReadU32(p)); }
-
-LONG FormCommand(NVSPLCTX* ctx, DWORD code, const BYTE* data, DWORD cb) {
-    switch (code) {
-    case 151:
-        if (cb != 4) return 0;
-        ctx->dwFormNumber = ReadU32(data);
-        return 1;
-    case 152:
-        return TakeString(ctx->szFormFile, sizeof ctx->szFormFile, data, cb) ? 1 : 0;
-    case 153:
-        if (cb != sizeof ctx->FormPageInfo) return 0;
-        std::memcpy(ctx->FormPageInfo, data, cb);
-        return 1;
-    case 159:
-        return TakeString(ctx->szFormInPaper, sizeof ctx->szFormInPaper, data, cb) ? 1 : 0;
-    case 160:
-        return TakeString(ctx->szFormOutPaper, sizeof ctx->szFormOutPaper, data, cb) ? 1 : 0;
-    case 154:
-        ctx->bFormInline = 1;
-        return 1;
-    case 155: case 156: case 157: case 158:
-        // Form files are opened, closed and played by the overlay commands.
-        return 1;
-    default:
-        return 0;
-    }
-}
 
 LONG MailboxCommand(NVSPLCTX* ctx, DWORD code, const BYTE* data, DWORD cb) {
     switch (code) {
@@ -87,7 +51,7 @@ LONG MailboxCommand(NVSPLCTX* ctx, DWORD code, const BYTE* data, DWORD cb) {
     case 203:
     case 206: {
         char tmpl[64];
-        if (!TakeString(tmpl, sizeof tmpl, data, cb)) return 0;
+        if (!NVSplTakeString(tmpl, sizeof tmpl, data, cb)) return 0;
         return code == 203 ? NVMBoxPrint(ctx, tmpl) : NVKWLMBoxPrint(ctx, tmpl);
     }
     default:
@@ -120,7 +84,7 @@ LONG StampCommand(NVSPLCTX* ctx, DWORD code, const BYTE* data, DWORD cb) {
         return 1;
     case 256: {
         char path[MAX_PATH];
-        if (!TakeString(path, sizeof path, data, cb)) return 0;
+        if (!NVSplTakeString(path, sizeof path, data, cb)) return 0;
         // A copy made for an earlier path is not needed any more.
         if (ctx->wStampFlags & NVSPL_STAMP_TEMPCOPY) DeleteFileA(ctx->szStampFile);
         ctx->wStampFlags &= static_cast<WORD>(~NVSPL_STAMP_TEMPCOPY);
@@ -147,6 +111,15 @@ LONG StampCommand(NVSPLCTX* ctx, DWORD code, const BYTE* data, DWORD cb) {
 }
 
 }  // namespace
+
+BOOL NVSplTakeString(char* dst, DWORD cap, const BYTE* data, DWORD cb) {
+    const void* nul = std::memchr(data, 0, cb);
+    if (!nul) return FALSE;
+    DWORD len = static_cast<DWORD>(static_cast<const BYTE*>(nul) - data);
+    if (len >= cap) return FALSE;
+    std::memcpy(dst, data, len + 1);
+    return TRUE;
+}
 
 void NVSplSetPrinterWriter(PFN_NVWRITEPRINTER pfn) { g_pfnWritePrinter = pfn; }
 PFN_NVWRITEPRINTER NVSplGetPrinterWriter() { return g_pfnWritePrinter; }
@@ -217,7 +190,9 @@ BOOL _OutPut(NVSPLCTX* ctx, const BYTE* bytes, DWORD cb, LPDWORD pcbWritten) {
         *pcbWritten = cb;
         return TRUE;
     }
-    return WriteAllFile(ctx->hFormFile, bytes, cb, pcbWritten);
+    if (WriteAllFile(ctx->hFormFile, bytes, cb, pcbWritten)) return TRUE;
+    NVCallErrorForm(ctx->hPrinter, static_cast<LONG>(ctx->dwFormNumber), ctx->szFormFile);
+    return FALSE;
 }
 
 BOOL _OutDebug(const BYTE* bytes, DWORD cb) {
@@ -294,7 +269,7 @@ LONG NVKernelCommandFilter(NVSPLCTX* ctx, const BYTE* block, DWORD cb) {
         }
         return -1;
     case 150:
-        return FormCommand(ctx, code, data, cbData);
+        return NVOvlFormCommand(ctx, code, data, cbData);
     case 200:
         return MailboxCommand(ctx, code, data, cbData);
     case 250:
@@ -402,11 +377,7 @@ int _MakeTempFile(LPCSTR source, LPSTR target) {
 
 BOOL NVProcEndDoc(NVSPLCTX* ctx) {
     NVStampEndBitmap(ctx);
-    if (ctx->wFormFlags & NVSPL_FORM_TEMPCOPY) {
-        DeleteFileA(ctx->szFormFile);
-        ctx->wFormFlags &= static_cast<WORD>(~NVSPL_FORM_TEMPCOPY);
-        ctx->szFormFile[0] = '\0';
-    }
+    NVOvlEndJob(ctx);
     if (ctx->wStampFlags & NVSPL_STAMP_TEMPCOPY) {
         DeleteFileA(ctx->szStampFile);
         ctx->wStampFlags &= static_cast<WORD>(~NVSPL_STAMP_TEMPCOPY);
@@ -433,6 +404,8 @@ void DrvSplEndDoc(LPVOID p) {
 void DrvSplClose(LPVOID p) {
     NVSPLCTX* ctx = Ctx(p);
     if (!ctx) return;
+    // A job that never ended leaves no open file and no temporary copy.
+    if (!(ctx->flState & NVSPL_ENDED)) NVProcEndDoc(ctx);
     NVStampEndBitmap(ctx);
     std::memset(ctx->tag, 0, 4);
     GlobalFree(ctx);

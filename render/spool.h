@@ -82,6 +82,9 @@ LONG NVKernelCommandFilter(NVSPLCTX* ctx, const BYTE* block, DWORD cb);
 // Raw printer write of the spool side's own output (mailbox lines, job
 // information): all of it or FALSE.
 BOOL NVSplWriteRaw(NVSPLCTX* ctx, const void* bytes, DWORD cb);
+// Copies a NUL-terminated string of a command's data into a field; FALSE
+// when the string does not end inside the data or does not fit the field.
+BOOL NVSplTakeString(char* dst, DWORD cap, const BYTE* data, DWORD cb);
 BOOL _OutPut(NVSPLCTX* ctx, const BYTE* bytes, DWORD cb, LPDWORD pcbWritten);
 BOOL _OutDebug(const BYTE* bytes, DWORD cb);
 BOOL _DumpTempFile(NVSPLCTX* ctx);

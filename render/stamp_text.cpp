@@ -5,15 +5,12 @@
 #include "common/resources.h"
 #include "format.h"
 #include "templates.h"
+#include "vectmpl.h"
 
 namespace stamptmpl {
 const char GS_roF[] = NV_GS "%droF";
-const char GS_wfE[] = NV_GS "%d;%dwfE";
-const char GS_owE[] = NV_GS "%dowE";
 const char GS_wmF[] = NV_GS "%dwmF";
 const char GS_hmF[] = NV_GS "%dhmF";
-const char GS_X[] = NV_GS "%dX";
-const char GS_Y[] = NV_GS "%dY";
 }  // namespace stamptmpl
 
 BOOL NVStampTextPlace(const NVStampMark& m, LONG W, LONG H, LONG w, LONG h, LONG a, DWORD* ratio,
@@ -50,9 +47,9 @@ void NVStampTextAttrs(NVCHNL* ch, SHORT angle, WORD density, BOOL toneTwo) {
     NVPrintChnl(ch, stamptmpl::GS_roF, angle < 0 ? angle + 360 : static_cast<LONG>(angle));
     if (toneTwo) {
         NVPrintChnl(ch, GS_tsE, 2);
-        NVPrintChnl(ch, stamptmpl::GS_wfE, 4, 168);
+        NVPrintChnl(ch, GS_wfE, 4, 168);
     } else {
-        NVPrintChnl(ch, stamptmpl::GS_owE, 0);
+        NVPrintChnl(ch, GS_owE, 0);
     }
     NVPrintChnl(ch, GS_spE, 1, 0, static_cast<LONG>(density));
     LONG g = static_cast<LONG>(density) * 255 / 100;
@@ -67,13 +64,14 @@ void _OutStringChars(NVCHNL* ch, const NVStampFont& font, LPCSTR text, LONG x, L
     const LONG c = NVCos(angle), s = NVSin(angle);
     for (const BYTE* p = reinterpret_cast<const BYTE*>(text); *p; ++p) {
         if (*p < 0x20) continue;
-        NVPrintChnl(ch, stamptmpl::GS_X, x);
-        NVPrintChnl(ch, stamptmpl::GS_Y, y);
+        NVPrintChnl(ch, GS_X, x);
+        NVPrintChnl(ch, GS_Y, y);
         NVWriteCharChnl(ch, *p);
         LONG width = font.lAvgWidth;
         if (!font.bFixed && font.pWidths) {
             BYTE b = (*p >= font.chFirst && *p <= font.chLast) ? *p : font.chDefault;
-            if (b >= font.chFirst && b <= font.chLast) width = font.pWidths[b - font.chFirst];
+            // A width table shorter than its range gives the average width.
+            if (b >= font.chFirst && b - font.chFirst < font.cWidths) width = font.pWidths[b - font.chFirst];
         }
         LONG adv = static_cast<LONG>(width * r / 1000);
         x += c * adv / 10000;

@@ -11,7 +11,8 @@ struct NVStampFont {
     LONG lPixHeight;    // pixel height, font units
     BOOL bFixed;        // fixed pitch: every advance is the average width
     BYTE chFirst, chLast, chDefault;
-    const WORD* pWidths;  // widths of chFirst..chLast (proportional fonts)
+    const WORD* pWidths;  // widths from chFirst on (proportional fonts)
+    WORD cWidths;         // entries of pWidths
 };
 
 // Start point (baseline) of a text stamp of width w, pixel height h and

@@ -70,7 +70,7 @@ TEST(StampText, AttributesAngleAndDensity) {
 
 TEST(StampText, CharactersAdvanceAlongTheAngleWithoutControlBytes) {
     static const WORD widths[] = {100, 200, 300};  // 'A' 'B' 'C'
-    NVStampFont font{150, 250, FALSE, 'A', 'C', 'B', widths};
+    NVStampFont font{150, 250, FALSE, 'A', 'C', 'B', widths, 3};
     BlockRecorder rec;
     rec.StartJob();
     _OutStringChars(&rec.ch, font, "A\x1b\nBZ", 10, 20, 0, 2000);
@@ -79,7 +79,7 @@ TEST(StampText, CharactersAdvanceAlongTheAngleWithoutControlBytes) {
     // At 90 degrees the text runs up the page.
     BlockRecorder up;
     up.StartJob();
-    NVStampFont fixed{150, 250, TRUE, 0, 0, 0, nullptr};
+    NVStampFont fixed{150, 250, TRUE, 0, 0, 0, nullptr, 0};
     _OutStringChars(&up.ch, fixed, "ab", 0, 1000, 90, 1000);
     EXPECT_EQ(up.Text(), "\x1d" "150wmF\x1d" "250hmF\x1d" "0X\x1d" "1000Ya\x1d" "0X\x1d" "850Yb");
 }

@@ -7,6 +7,7 @@
 #include "kwl.h"
 #include "overlay.h"
 #include "spool.h"
+#include "stamp_draw.h"
 #include "templates.h"
 #include "text/dlcache.h"
 
@@ -66,16 +67,8 @@ BOOL DrvSendPage(SURFOBJ* pso) {
     }
     pdev->psoDoc = pso;
     FORMOVERLAY& fo = pdev->FormOverlay;
-    if (NVOvlIsPrint(&fo, 1)) {
-        NVSendUMDCommand(ch, 150, 158);
-        if (pdev->PrinterStatus.wXRes != fo.wFormRes) {
-            NVPrintChnl(ch, GS_TmuE, 0, pdev->PrinterStatus.wXRes ? 72000 / pdev->PrinterStatus.wXRes : 0);
-            NVPrintChnl(ch, GS_drE, 2, static_cast<LONG>(pdev->PrinterStatus.wXRes),
-                        static_cast<LONG>(pdev->PrinterStatus.wYRes));
-            NVPrintChnl(ch, GS_drE, 0, static_cast<LONG>(pdev->PrinterStatus.wXRes),
-                        static_cast<LONG>(pdev->PrinterStatus.wYRes));
-        }
-    }
+    if (NVOvlIsPrint(&fo, 1)) NVOvlPrintForm(pdev);
+    NVStampPage(pdev, FALSE);
     if (pdev->Layout.flLayout & NV_LO_NUP_FRAME) NVPrintPageFrame(pdev);
     const bool creating = NVOvlIsCreate(&fo, 0) != 0;
     if (!creating) NVSendGSCommand(&pdev->Layout, &pdev->PrinterStatus, ch, 5);
