@@ -1,7 +1,7 @@
 // The engine's own drawing: paths are turned into a one-bit coverage mask
 // (the geometry: fill rules, widths, joins, caps and dashes, without
 // antialiasing) and the brush is applied through that mask with the raster
-// operation, pixel by pixel, on 1, 8 and 24 bit-per-pixel bitmaps. A
+// operation, pixel by pixel, on bitmaps of every depth. A
 // driver's device surface is drawn on a bitmap of the area read back
 // through the driver's DrvCopyBits and written back the same way.
 #include "raster.h"
@@ -22,46 +22,17 @@ std::set<const BRUSHOBJ*>& Brushes() {
     return *s;
 }
 
-ULONG Bpp(ULONG format) {
-    switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_8BPP: return 8;
-    case BMF_24BPP: return 24;
-    default: return 0;
-    }
-}
+ULONG Bpp(ULONG format) { return DelvoEngBpp(format); }
 
 BYTE* Row(const SURFOBJ* so, LONG y) { return static_cast<BYTE*>(so->pvScan0) + y * so->lDelta; }
 
-ULONG GetPixel(const SURFOBJ* so, LONG x, LONG y) {
-    const BYTE* r = Row(so, y);
-    switch (so->iBitmapFormat) {
-    case BMF_1BPP: return (r[x >> 3] >> (7 - (x & 7))) & 1;
-    case BMF_8BPP: return r[x];
-    default: return r[x * 3] | (r[x * 3 + 1] << 8) | (r[x * 3 + 2] << 16);
-    }
-}
+ULONG GetPixel(const SURFOBJ* so, LONG x, LONG y) { return DelvoEngGetPixel(so, x, y); }
 
 void PutPixel(SURFOBJ* so, LONG x, LONG y, ULONG v) { DelvoEngPutPixel(so, x, y, v); }
 
-// A colour 0x00BBGGRR as a pixel of the format: 24 bpp blue, green, red
-// bytes; 8 bpp a grey level; 1 bpp 1 for light, 0 for dark.
-ULONG PixelOf(ULONG format, ULONG rgb) {
-    const ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
-    if (format == BMF_24BPP) return b | (g << 8) | (r << 16);
-    const ULONG grey = (30 * r + 59 * g + 11 * b) / 100;
-    return format == BMF_8BPP ? grey : (grey >= 128 ? 1 : 0);
-}
+ULONG PixelOf(ULONG format, ULONG rgb) { return DelvoEngPixelOf(format, rgb); }
 
-ULONG ApplyRop3(BYTE rop, ULONG p, ULONG s, ULONG d, ULONG bits) {
-    ULONG res = 0;
-    for (int i = 0; i < 8; i++)
-        if (rop & (1 << i)) res |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
-    return bits >= 32 ? res : res & ((1u << bits) - 1);
-}
-
-bool RopNeedsPattern(BYTE rop) { return ((rop >> 4) & 0x0F) != (rop & 0x0F); }
-bool RopNeedsSource(BYTE rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
+ULONG ApplyRop3(BYTE rop, ULONG p, ULONG s, ULONG d, ULONG bits) { return DelvoEngApplyRop3(rop, p, s, d, bits); }
 
 // The 8 x 8 hatch cells of the engine, 1 = the hatch line.
 bool HatchBit(ULONG style, LONG x, LONG y) {
@@ -75,97 +46,13 @@ bool HatchBit(ULONG style, LONG x, LONG y) {
     }
 }
 
-// What a brush paints at a pixel: its colour as a pixel of the target, and
-// whether the pixel is the pattern's background (which a transparent
-// background mix leaves alone).
-struct Painter {
-    ULONG format = 0;
-    bool solid = true;
-    ULONG color = 0;
-    const EBrush* brush = nullptr;
-    const SURFOBJ* pattern = nullptr;
-    POINTL org{0, 0};
-    ULONG fg = 0, bg = 0;
+using Painter = DelvoEngPainter;
 
-    bool Init(BRUSHOBJ* pbo, ULONG fmt, const POINTL* brushOrg) {
-        format = fmt;
-        if (brushOrg) org = *brushOrg;
-        if (!pbo) {
-            color = PixelOf(fmt, 0);
-            return true;
-        }
-        if (pbo->iSolidColor != 0xFFFFFFFF) {
-            color = PixelOf(fmt, pbo->iSolidColor);
-            return true;
-        }
-        brush = DelvoEngBrush(pbo);
-        if (!brush) return false;
-        solid = false;
-        bg = PixelOf(fmt, brush->xlate[0]);
-        fg = PixelOf(fmt, brush->xlate[1]);
-        if (brush->iHatch >= HS_DDI_MAX) {
-            pattern = brush->hpattern ? EngLockSurface(reinterpret_cast<HSURF>(brush->hpattern)) : nullptr;
-            if (!pattern || !Bpp(pattern->iBitmapFormat)) return false;
-        }
-        return true;
-    }
-    ~Painter() {
-        if (pattern) EngUnlockSurface(const_cast<SURFOBJ*>(pattern));
-    }
-    ULONG At(LONG x, LONG y, bool* background) const {
-        *background = false;
-        if (solid) return color;
-        if (!pattern) {
-            const LONG px = ((x - org.x) % 8 + 8) % 8, py = ((y - org.y) % 8 + 8) % 8;
-            *background = !HatchBit(brush->iHatch, px, py);
-            return *background ? bg : fg;
-        }
-        const LONG w = pattern->sizlBitmap.cx, h = pattern->sizlBitmap.cy;
-        const LONG px = ((x - org.x) % w + w) % w, py = ((y - org.y) % h + h) % h;
-        const ULONG v = GetPixel(pattern, px, py);
-        if (pattern->iBitmapFormat == BMF_1BPP) {
-            *background = v == 0;
-            return v ? fg : bg;
-        }
-        if (pattern->iBitmapFormat == BMF_8BPP) return PixelOf(format, v | (v << 8) | (v << 16));
-        const ULONG rgb = ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
-        return PixelOf(format, rgb);
-    }
-};
+RECTL Intersect(const RECTL& a, const RECTL& b) { return DelvoEngIntersect(a, b); }
 
-RECTL Intersect(const RECTL& a, const RECTL& b) {
-    RECTL r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-    if (r.right <= r.left || r.bottom <= r.top) r = {0, 0, 0, 0};
-    return r;
-}
+bool Empty(const RECTL& r) { return DelvoEngEmpty(r); }
 
-bool Empty(const RECTL& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-// The rectangles the clip lets through, within area.
-std::vector<RECTL> ClipRects(CLIPOBJ* pco, const RECTL& area) {
-    std::vector<RECTL> out;
-    if (!pco || pco->iDComplexity == DC_TRIVIAL) {
-        out.push_back(area);
-        return out;
-    }
-    if (pco->iDComplexity == DC_RECT) {
-        RECTL r = Intersect(pco->rclBounds, area);
-        if (!Empty(r)) out.push_back(r);
-        return out;
-    }
-    CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
-    ENUMRECTS er;
-    BOOL more;
-    do {
-        more = CLIPOBJ_bEnum(pco, sizeof er, reinterpret_cast<ULONG*>(&er));
-        for (ULONG i = 0; i < er.c; i++) {
-            RECTL r = Intersect(er.arcl[i], area);
-            if (!Empty(r)) out.push_back(r);
-        }
-    } while (more);
-    return out;
-}
+std::vector<RECTL> ClipRects(CLIPOBJ* pco, const RECTL& area) { return DelvoEngClipRects(pco, area); }
 
 // Where a drawing lands: bounds of the path in pixels, one pixel of margin
 // for strokes added by the caller.
@@ -297,41 +184,7 @@ void Compose(SURFOBJ* so, const RECTL& area, const Mask* m, const std::vector<RE
             }
 }
 
-// A drawing on a driver's device surface goes through a bitmap of the area:
-// read back, composed, written back, each through the driver's DrvCopyBits.
-class DeviceArea {
-public:
-    DeviceArea(SURFOBJ* dev, const RECTL& area) : dev_(dev), area_(area) {}
-    ~DeviceArea() {
-        if (so_) EngUnlockSurface(so_);
-        if (hbm_) EngDeleteSurface(reinterpret_cast<HSURF>(hbm_));
-    }
-    SURFOBJ* Open() {
-        copy_ = reinterpret_cast<PFN_DrvCopyBits>(
-            reinterpret_cast<void*>(DelvoEngDriverEntry(dev_->hdev, INDEX_DrvCopyBits)));
-        ULONG fmt = Bpp(dev_->iBitmapFormat) ? dev_->iBitmapFormat : BMF_24BPP;
-        if (!copy_) return nullptr;
-        hbm_ = EngCreateBitmap({area_.right - area_.left, area_.bottom - area_.top}, 0, fmt, BMF_TOPDOWN, nullptr);
-        so_ = hbm_ ? EngLockSurface(reinterpret_cast<HSURF>(hbm_)) : nullptr;
-        if (!so_) return nullptr;
-        RECTL dst{0, 0, area_.right - area_.left, area_.bottom - area_.top};
-        POINTL src{area_.left, area_.top};
-        if (!copy_(so_, dev_, nullptr, nullptr, &dst, &src)) return nullptr;
-        return so_;
-    }
-    BOOL Close() {
-        RECTL dst = area_;
-        POINTL src{0, 0};
-        return copy_(dev_, so_, nullptr, nullptr, &dst, &src);
-    }
-
-private:
-    SURFOBJ* dev_;
-    RECTL area_;
-    PFN_DrvCopyBits copy_ = nullptr;
-    HBITMAP hbm_ = nullptr;
-    SURFOBJ* so_ = nullptr;
-};
+using DeviceArea = DelvoEngDeviceArea;
 
 RECTL SurfaceRect(const SURFOBJ* so) { return {0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy}; }
 
@@ -438,74 +291,175 @@ WINBASEAPI BOOL WINAPI EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*
     return DrawPath(pso, ppo, pco, pxo, pboStroke, pptlBrushOrg, plineattrs, mixFill, false, 0);
 }
 
-WINBASEAPI BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ*,
-                                 RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
-                                 POINTL* pptlBrush, ULONG rop4) {
-    if (!psoTrg || !prclTrg) return FALSE;
-    const BYTE fgRop = static_cast<BYTE>(rop4 & 0xFF), bgRop = static_cast<BYTE>((rop4 >> 8) & 0xFF);
-    if (RopNeedsSource(fgRop) || RopNeedsSource(bgRop)) {
-        // Source blits come with the raster output; only the same-format
-        // bitmap copy is served here.
-        if (!psoSrc || !pptlSrc || psoSrc->iType != STYPE_BITMAP || psoSrc->iBitmapFormat != psoTrg->iBitmapFormat ||
-            psoTrg->iType != STYPE_BITMAP) {
-            SetLastError(ERROR_NOT_SUPPORTED);
-            return FALSE;
-        }
-    }
-    if (fgRop != bgRop && (!psoMask || psoMask->iBitmapFormat != BMF_1BPP)) return FALSE;
-    RECTL want = *prclTrg;
-    if (want.left > want.right) std::swap(want.left, want.right);
-    if (want.top > want.bottom) std::swap(want.top, want.bottom);
-    RECTL area = Intersect(want, SurfaceRect(psoTrg));
-    if (pco && pco->iDComplexity != DC_TRIVIAL) area = Intersect(area, pco->rclBounds);
-    if (Empty(area)) return TRUE;
-    std::vector<RECTL> clips = ClipRects(pco, area);
-    const LONG sdx = pptlSrc ? pptlSrc->x - want.left : 0, sdy = pptlSrc ? pptlSrc->y - want.top : 0;
-    const LONG mdx = pptlMask ? pptlMask->x - want.left : 0, mdy = pptlMask ? pptlMask->y - want.top : 0;
+// ---- pixels, colours and areas ---------------------------------------------------
 
-    auto blit = [&](SURFOBJ* so, LONG ox, LONG oy, const POINTL* org) {
-        Painter paint;
-        const bool needP = RopNeedsPattern(fgRop) || RopNeedsPattern(bgRop);
-        if (needP && !paint.Init(pbo, so->iBitmapFormat, org)) return false;
-        const ULONG bits = Bpp(so->iBitmapFormat);
-        for (const RECTL& c : clips)
-            for (LONG y = c.top; y < c.bottom; y++)
-                for (LONG x = c.left; x < c.right; x++) {
-                    BYTE rop = fgRop;
-                    if (fgRop != bgRop) {
-                        const LONG mx = x + mdx, my = y + mdy;
-                        const bool on = mx >= 0 && my >= 0 && mx < psoMask->sizlBitmap.cx &&
-                                        my < psoMask->sizlBitmap.cy && GetPixel(psoMask, mx, my);
-                        rop = on ? fgRop : bgRop;
-                    }
-                    bool background = false;
-                    const ULONG p = needP ? paint.At(x - ox, y - oy, &background) : 0;
-                    ULONG s = 0;
-                    if (psoSrc && RopNeedsSource(rop)) {
-                        const LONG sx = x + sdx, sy = y + sdy;
-                        if (sx < 0 || sy < 0 || sx >= psoSrc->sizlBitmap.cx || sy >= psoSrc->sizlBitmap.cy) continue;
-                        s = GetPixel(psoSrc, sx, sy);
-                    }
-                    const LONG tx = x - ox, ty = y - oy;
-                    PutPixel(so, tx, ty, ApplyRop3(rop, p, s, GetPixel(so, tx, ty), bits));
-                }
-        return true;
-    };
-    if (psoTrg->iType == STYPE_BITMAP) {
-        if (!Bpp(psoTrg->iBitmapFormat) || !psoTrg->pvScan0) return FALSE;
-        return blit(psoTrg, 0, 0, pptlBrush) ? TRUE : FALSE;
+ULONG DelvoEngBpp(ULONG format) {
+    switch (format) {
+    case BMF_1BPP: return 1;
+    case BMF_4BPP: return 4;
+    case BMF_8BPP: return 8;
+    case BMF_16BPP: return 16;
+    case BMF_24BPP: return 24;
+    case BMF_32BPP: return 32;
+    default: return 0;
     }
-    DeviceArea dev(psoTrg, area);
-    SURFOBJ* bm = dev.Open();
-    if (!bm) return FALSE;
-    POINTL org = pptlBrush ? *pptlBrush : POINTL{0, 0};
-    org.x -= area.left;
-    org.y -= area.top;
-    if (!blit(bm, area.left, area.top, &org)) return FALSE;
-    return dev.Close();
 }
 
-WINBASEAPI BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
-                                   POINTL* pptlSrc) {
-    return EngBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr, 0xCCCC);
+ULONG DelvoEngGetPixel(const SURFOBJ* so, LONG x, LONG y) {
+    const BYTE* r = Row(so, y);
+    switch (so->iBitmapFormat) {
+    case BMF_1BPP: return (r[x >> 3] >> (7 - (x & 7))) & 1;
+    case BMF_4BPP: return (x & 1) ? r[x >> 1] & 0xF : r[x >> 1] >> 4;
+    case BMF_8BPP: return r[x];
+    case BMF_16BPP: return r[2 * x] | (r[2 * x + 1] << 8);
+    case BMF_24BPP: return r[3 * x] | (r[3 * x + 1] << 8) | (r[3 * x + 2] << 16);
+    case BMF_32BPP: return r[4 * x] | (r[4 * x + 1] << 8) | (r[4 * x + 2] << 16) | (static_cast<ULONG>(r[4 * x + 3]) << 24);
+    default: return 0;
+    }
+}
+
+ULONG DelvoEngPixelOf(ULONG format, ULONG rgb) {
+    const ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
+    switch (format) {
+    case BMF_24BPP:
+    case BMF_32BPP: return b | (g << 8) | (r << 16);
+    case BMF_16BPP: return (b >> 3) | ((g >> 3) << 5) | ((r >> 3) << 10);
+    default: break;
+    }
+    const ULONG grey = (30 * r + 59 * g + 11 * b) / 100;
+    if (format == BMF_8BPP) return grey;
+    if (format == BMF_4BPP) return grey >> 4;
+    return grey >= 128 ? 1 : 0;
+}
+
+ULONG DelvoEngColourOf(ULONG format, ULONG v, ULONG iSrcType) {
+    auto rgb = [](ULONG r, ULONG g, ULONG b) { return r | (g << 8) | (b << 16); };
+    switch (format) {
+    case BMF_1BPP: return v & 1 ? 0xFFFFFF : 0;
+    case BMF_4BPP: return rgb((v & 0xF) * 17, (v & 0xF) * 17, (v & 0xF) * 17);
+    case BMF_8BPP: return rgb(v & 0xFF, v & 0xFF, v & 0xFF);
+    case BMF_16BPP: {
+        auto five = [](ULONG c) { return (c & 31) * 255 / 31; };
+        const ULONG hi = five(v >> 10), mid = five(v >> 5), lo = five(v);
+        return iSrcType == PAL_RGB ? rgb(lo, mid, hi) : rgb(hi, mid, lo);
+    }
+    case BMF_24BPP:
+    case BMF_32BPP: {
+        const ULONG lo = v & 0xFF, mid = (v >> 8) & 0xFF, hi = (v >> 16) & 0xFF;
+        return iSrcType == PAL_RGB ? rgb(lo, mid, hi) : rgb(hi, mid, lo);
+    }
+    default: return 0;
+    }
+}
+
+ULONG DelvoEngApplyRop3(BYTE rop, ULONG p, ULONG s, ULONG d, ULONG bits) {
+    ULONG res = 0;
+    for (int i = 0; i < 8; i++)
+        if (rop & (1 << i)) res |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    return bits >= 32 ? res : res & ((1u << bits) - 1);
+}
+
+RECTL DelvoEngIntersect(const RECTL& a, const RECTL& b) {
+    RECTL r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+    if (r.right <= r.left || r.bottom <= r.top) r = {0, 0, 0, 0};
+    return r;
+}
+
+std::vector<RECTL> DelvoEngClipRects(CLIPOBJ* pco, const RECTL& area) {
+    std::vector<RECTL> out;
+    if (!pco || pco->iDComplexity == DC_TRIVIAL) {
+        if (!Empty(area)) out.push_back(area);
+        return out;
+    }
+    if (pco->iDComplexity == DC_RECT) {
+        RECTL r = Intersect(pco->rclBounds, area);
+        if (!Empty(r)) out.push_back(r);
+        return out;
+    }
+    CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
+    ENUMRECTS er;
+    BOOL more;
+    do {
+        more = CLIPOBJ_bEnum(pco, sizeof er, reinterpret_cast<ULONG*>(&er));
+        for (ULONG i = 0; i < er.c; i++) {
+            RECTL r = Intersect(er.arcl[i], area);
+            if (!Empty(r)) out.push_back(r);
+        }
+    } while (more);
+    return out;
+}
+
+// ---- brushes as pixels -----------------------------------------------------------
+
+bool DelvoEngPainter::Init(BRUSHOBJ* pbo, ULONG fmt, const POINTL* brushOrg) {
+    format_ = fmt;
+    if (brushOrg) org_ = *brushOrg;
+    if (!pbo) {
+        color_ = PixelOf(fmt, 0);
+        return true;
+    }
+    if (pbo->iSolidColor != 0xFFFFFFFF) {
+        color_ = PixelOf(fmt, pbo->iSolidColor);
+        return true;
+    }
+    brush_ = DelvoEngBrush(pbo);
+    if (!brush_) return false;
+    solid_ = false;
+    bg_ = PixelOf(fmt, brush_->xlate[0]);
+    fg_ = PixelOf(fmt, brush_->xlate[1]);
+    if (brush_->iHatch >= HS_DDI_MAX) {
+        pattern_ = brush_->hpattern ? EngLockSurface(reinterpret_cast<HSURF>(brush_->hpattern)) : nullptr;
+        if (!pattern_ || !Bpp(pattern_->iBitmapFormat)) return false;
+    }
+    return true;
+}
+
+DelvoEngPainter::~DelvoEngPainter() {
+    if (pattern_) EngUnlockSurface(const_cast<SURFOBJ*>(pattern_));
+}
+
+ULONG DelvoEngPainter::At(LONG x, LONG y, bool* background) const {
+    *background = false;
+    if (solid_) return color_;
+    if (!pattern_) {
+        const LONG px = ((x - org_.x) % 8 + 8) % 8, py = ((y - org_.y) % 8 + 8) % 8;
+        *background = !HatchBit(brush_->iHatch, px, py);
+        return *background ? bg_ : fg_;
+    }
+    const LONG w = pattern_->sizlBitmap.cx, h = pattern_->sizlBitmap.cy;
+    const LONG px = ((x - org_.x) % w + w) % w, py = ((y - org_.y) % h + h) % h;
+    const ULONG v = GetPixel(pattern_, px, py);
+    if (pattern_->iBitmapFormat == BMF_1BPP) {
+        *background = v == 0;
+        return v ? fg_ : bg_;
+    }
+    return PixelOf(format_, DelvoEngColourOf(pattern_->iBitmapFormat, v, 0));
+}
+
+// ---- device areas ------------------------------------------------------------------
+
+DelvoEngDeviceArea::~DelvoEngDeviceArea() {
+    if (so_) EngUnlockSurface(so_);
+    if (hbm_) EngDeleteSurface(reinterpret_cast<HSURF>(hbm_));
+}
+
+SURFOBJ* DelvoEngDeviceArea::Open(ULONG format, bool readBack) {
+    copy_ = reinterpret_cast<PFN_DrvCopyBits>(
+        reinterpret_cast<void*>(DelvoEngDriverEntry(dev_->hdev, INDEX_DrvCopyBits)));
+    if (!format) format = Bpp(dev_->iBitmapFormat) ? dev_->iBitmapFormat : BMF_24BPP;
+    if (!copy_) return nullptr;
+    hbm_ = EngCreateBitmap({area_.right - area_.left, area_.bottom - area_.top}, 0, format, BMF_TOPDOWN, nullptr);
+    so_ = hbm_ ? EngLockSurface(reinterpret_cast<HSURF>(hbm_)) : nullptr;
+    if (!so_) return nullptr;
+    RECTL dst{0, 0, area_.right - area_.left, area_.bottom - area_.top};
+    POINTL src{area_.left, area_.top};
+    if (readBack && !copy_(so_, dev_, nullptr, nullptr, &dst, &src)) return nullptr;
+    return so_;
+}
+
+BOOL DelvoEngDeviceArea::Close(CLIPOBJ* pco, XLATEOBJ* pxlo) {
+    RECTL dst = area_;
+    POINTL src{0, 0};
+    return copy_(dev_, so_, pco, pxlo, &dst, &src);
 }

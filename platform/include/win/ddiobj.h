@@ -315,3 +315,25 @@ WINBASEAPI BOOL WINAPI GetWorldTransform(HDC hdc, XFORM* lpxf);
 WINBASEAPI BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode);
 WINBASEAPI BOOL WINAPI FillPath(HDC hdc);
 WINBASEAPI BOOL WINAPI StrokeAndFillPath(HDC hdc);
+
+// ---- stretched blits ------------------------------------------------------------
+// Stretch modes: on reduction BLACKONWHITE keeps the darkest of the source
+// pixels that meet in one target pixel, WHITEONBLACK the lightest,
+// COLORONCOLOR takes one of them; HALFTONE dithers the source's grey levels
+// (after the colour adjustment) to black and white.
+#ifndef BLACKONWHITE
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#endif
+#define CA_NEGATIVE 0x0001
+#define CA_LOG_FILTER 0x0002
+// prclDest may be inverted on either axis, which mirrors the source; a
+// source rectangle of zero width or height is refused. The mask is read in
+// source coordinates from pptlMask. In HALFTONE mode a driver's device
+// surface receives the 1-bit result through its DrvCopyBits with a
+// two-entry colour translation (index 0 black, 1 white).
+WINBASEAPI BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                     XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                     RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
