@@ -5,6 +5,7 @@
 #include "channel.h"
 #include "win/winddi.h"
 #include "text/fontrec.h"
+#include "text/barcode.h"
 
 #define NV_DEVDATA_MAGIC 0x7777
 
@@ -206,4 +207,5 @@ struct DEVDATA {
     NVLAYOUT Layout;  // flLayout, wLayout, cLayoutPages
     DWORD flRaster;   // 0x1 a user brush becomes a pattern cell, 0x4 the next pattern copy is transparent
     DWORD flSavedPath[3], cSavedCurves[3];  // fl and cCurves of each saved path
+    BarcodeSave Barcode;  // the barcode run kept from one text call to the next
 };

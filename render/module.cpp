@@ -4,6 +4,7 @@
 #include "common/models/model_resources.h"
 #include "gfx.h"
 #include "spool.h"
+#include "text/barcode_out.h"
 #include "win/spool.h"
 
 namespace {
@@ -21,7 +22,9 @@ const DelvoModuleTable* Table() {
     static const DelvoModuleTable table = [] {
         NVSplSetPrinterWriter(SpoolerWrite);
         auto res = NVModelResources();
-        auto str = NVModelStrings();
+        // the model strings, then the barcode face names
+        static std::vector<DelvoString> str(NVModelStrings().begin(), NVModelStrings().end());
+        str.insert(str.end(), NVBarcodeFaceStrings().begin(), NVBarcodeFaceStrings().end());
         return DelvoModuleTable{exports, 2, res.data(), static_cast<DWORD>(res.size()), str.data(),
                                 static_cast<DWORD>(str.size()), nullptr};
     }();

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "barcodefaces.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ struct EFont {
     ULONG em = 0;
     std::map<HGLYPH, std::vector<BYTE>> bits;  // GLYPHBITS blocks, kept for the object's life
     GLYPHDATA gd{};
+    int barFace = -1;  // a barcode face (barcodefaces.cpp) instead of a file
 };
 
 EFont* Of(FONTOBJ* pfo) { return reinterpret_cast<EFont*>(pfo); }
@@ -181,13 +183,46 @@ bool SetUp(EFont* f) {
     return true;
 }
 
+// Quarter turn of a barcode face's transform (0, 900, 1800, 2700).
+LONG BarQuadrant(const XFORM& xf) {
+    const double a = std::atan2(-double(xf.eM12), double(xf.eM11)) * 1800 / 3.14159265358979323846;
+    LONG q = std::lround(a / 900) * 900;
+    return q < 0 ? q + 3600 : q % 3600;
+}
+
 }  // namespace
+
+WINBASEAPI FONTOBJ* WINAPI DelvoEngCreateBarcodeFontObj(LPCWSTR faceName, const XFORM* pxf, ULONG emPixels) {
+    const int face = delvo_bar::FaceOf(faceName);
+    if (face < 0 || emPixels == 0) return nullptr;
+    // the rotation of pxf at em pixels per em of design units
+    double c = 1, s = 0;
+    if (pxf && std::hypot(pxf->eM11, pxf->eM12) > 0) {
+        const double len = std::hypot(pxf->eM11, pxf->eM12);
+        c = pxf->eM11 / len;
+        s = pxf->eM12 / len;
+    }
+    const double k = double(emPixels) / delvo_bar::kUnitsPerEm;
+    const XFORM xf{FLOAT(c * k), FLOAT(s * k), FLOAT(-s * k), FLOAT(c * k), 0, 0};
+    const std::vector<BYTE> ifi = delvo_bar::Metrics(face);
+    FONTOBJ* fo = DelvoEngCreateFontObj(FO_TYPE_TRUETYPE, 0, reinterpret_cast<const IFIMETRICS*>(ifi.data()), &xf,
+                                        nullptr, emPixels);
+    if (!fo) return nullptr;
+    Of(fo)->barFace = face;
+    fo->iTTUniq = FileUniq(std::string("barcode face ") + std::to_string(face));
+    return fo;
+}
 
 WINBASEAPI ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph) {
     if (!pfo || !phg || !ppvGlyph || cGlyph != 1 || iMode != FO_GLYPHBITS) return 0;
     EFont* f = Of(pfo);
     std::lock_guard<std::mutex> hold(Ft().lock);
     auto it = f->bits.find(*phg);
+    if (it == f->bits.end() && f->barFace >= 0) {
+        it = f->bits.emplace(*phg, delvo_bar::Bits(f->em, BarQuadrant(f->xf), *phg)).first;
+        f->gd = {};
+        f->gd.fxD = delvo_bar::Advance(f->barFace, f->em, *phg) * 16;
+    }
     if (it == f->bits.end()) {
         if (!SetUp(f) || FT_Load_Glyph(f->face, *phg, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME))
             return 0;
@@ -217,6 +252,7 @@ WINBASEAPI ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGly
 }
 
 WINBASEAPI HGLYPH WINAPI DelvoEngGlyphOfChar(FONTOBJ* pfo, WCHAR wc) {
+    if (pfo && Of(pfo)->barFace >= 0) return delvo_bar::GlyphOf(Of(pfo)->barFace, wc);
     if (!pfo || !Of(pfo)->face) return 0;
     std::lock_guard<std::mutex> hold(Ft().lock);
     return FT_Get_Char_Index(Of(pfo)->face, wc);
@@ -225,6 +261,12 @@ WINBASEAPI HGLYPH WINAPI DelvoEngGlyphOfChar(FONTOBJ* pfo, WCHAR wc) {
 WINBASEAPI BOOL WINAPI DelvoEngGlyphAdvance(FONTOBJ* pfo, HGLYPH hg, POINTL* adv) {
     if (!pfo || !adv) return FALSE;
     EFont* f = Of(pfo);
+    if (f->barFace >= 0) {
+        // along the text direction of the transform
+        const LONG a = delvo_bar::Advance(f->barFace, f->em, hg), q = BarQuadrant(f->xf);
+        *adv = q == 900 ? POINTL{0, -a} : q == 1800 ? POINTL{-a, 0} : q == 2700 ? POINTL{0, a} : POINTL{a, 0};
+        return TRUE;
+    }
     std::lock_guard<std::mutex> hold(Ft().lock);
     if (!SetUp(f) || FT_Load_Glyph(f->face, hg, FT_LOAD_DEFAULT)) return FALSE;
     // FreeType's y points up; the device's down

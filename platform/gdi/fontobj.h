@@ -22,3 +22,12 @@ WINBASEAPI BOOL WINAPI DelvoEngGlyphAdvance(FONTOBJ* pfo, HGLYPH hg, POINTL* adv
 WINBASEAPI STROBJ* WINAPI DelvoEngCreateStrObj(const GLYPHPOS* pgp, ULONG count, LPCWSTR text, ULONG ulCharInc,
                                                FLONG flAccel, const RECTL* prclBk, ULONG batch);
 WINBASEAPI void WINAPI DelvoEngDeleteStrObj(STROBJ* pstro);
+
+// Barcode faces installed beside the system fonts: whether a family name is
+// one of them, and a font object of one at em pixels per em under the
+// rotation of pxf (null: upright). Its transform maps the face's design units
+// to device pixels; glyph handles, advances and bits come through the calls
+// above (DelvoEngGlyphOfChar, DelvoEngGlyphAdvance, FONTOBJ_cGetGlyphs).
+// Null for another name or an em of 0.
+WINBASEAPI BOOL WINAPI DelvoEngIsBarcodeFace(LPCWSTR faceName);
+WINBASEAPI FONTOBJ* WINAPI DelvoEngCreateBarcodeFontObj(LPCWSTR faceName, const XFORM* pxf, ULONG emPixels);

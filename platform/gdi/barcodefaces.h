@@ -1,0 +1,25 @@
+// The barcode faces installed beside the system fonts: their names, character
+// maps, advances and box glyphs, as the font objects of fontobj.cpp use them.
+#pragma once
+#include <vector>
+#include <windows.h>
+#include "win/ddifont.h"
+
+namespace delvo_bar {
+
+// Design units per em of every barcode face.
+constexpr LONG kUnitsPerEm = 2048;
+
+// Index 0..25 of a face by its family name, -1 for any other name.
+int FaceOf(LPCWSTR name);
+// Engine metrics of face i (family name, units per em, ascent).
+std::vector<BYTE> Metrics(int face);
+// Glyph index of a character of the face, 0 when the face has none.
+HGLYPH GlyphOf(int face, WCHAR wc);
+// Advance of a glyph along the text, in dots at an em of em dots.
+LONG Advance(int face, ULONG em, HGLYPH hg);
+// GLYPHBITS block of a glyph drawn as a plain box, turned to quadrant
+// 0, 900, 1800 or 2700.
+std::vector<BYTE> Bits(ULONG em, LONG quadrant, HGLYPH hg);
+
+}  // namespace delvo_bar
