@@ -11,3 +11,4 @@
 #include "win/shell.h"
 #include "win/spool.h"
 #include "win/winddi.h"
+#include "win/gditext.h"

@@ -7,6 +7,12 @@
 #include "format.h"
 #include "templates.h"
 
+const char GS_pP[] = NV_GS "%d;%dpP";
+const char GS_1mP[] = NV_GS "1mP";
+const char GS_10cP[] = NV_GS "1;0cP";
+const char GS_H[] = NV_GS "%dH";
+const char GS_V[] = NV_GS "%dV";
+
 namespace {
 
 const char GS_hmF[] = NV_GS "%dhmF";
@@ -14,11 +20,6 @@ const char GS_wmF[] = NV_GS "%dwmF";
 const char GS_slF[] = NV_GS "%dslF";
 const char GS_roF[] = NV_GS "%droF";
 const char GS_coP[] = NV_GS "%d;%dcoP";
-const char GS_pP[] = NV_GS "%d;%dpP";
-const char GS_1mP[] = NV_GS "1mP";
-const char GS_10cP[] = NV_GS "1;0cP";
-const char GS_H[] = NV_GS "%dH";
-const char GS_V[] = NV_GS "%dV";
 const char GS_X[] = NV_GS "%dX";
 const char GS_Y[] = NV_GS "%dY";
 const char GS_22ssF[] = NV_GS "2;2ssF";
@@ -29,24 +30,22 @@ LONG UpDots(XFORMOBJ* pxo, LONG x, LONG y) {
     return (NVHypot(fx.x, fx.y) + 15) >> 4;
 }
 
-// A code translation table of the face, or none; false when it cannot be read.
-struct Ctt {
-    BYTE* p = nullptr;
-    DWORD size = 0;
-    bool ok = true;
-    Ctt(HMODULE module, WORD id) {
-        if (!id) return;
-        p = static_cast<BYTE*>(NVGetResource(module, id, NV_RT_CTT));
-        ok = p != nullptr;
-        if (p) size = DWORD(GlobalSize(p));
-    }
-    ~Ctt() {
-        if (p) GlobalFree(p);
-    }
-};
+BYTE CodeOf(HGLYPH hg, const IFIMETRICS* pifi) { return hg < 256 ? BYTE(hg) : pifi->chDefaultChar; }
 
-// One glyph's bytes in every bold pass.
-void WritePasses(DEVDATA* pdev, const BYTE* bytes, DWORD len, int passes, XFORMOBJ* pxo) {
+}  // namespace
+
+NVCtt::NVCtt(HMODULE module, WORD id) {
+    if (!id) return;
+    p = static_cast<BYTE*>(NVGetResource(module, id, NV_RT_CTT));
+    ok = p != nullptr;
+    if (p) size = DWORD(GlobalSize(p));
+}
+
+NVCtt::~NVCtt() {
+    if (p) GlobalFree(p);
+}
+
+void NVWriteBoldPasses(DEVDATA* pdev, const BYTE* bytes, DWORD len, int passes, XFORMOBJ* pxo) {
     NVCHNL* ch = &pdev->Chnl;
     static const POINTL kPass[4] = {{0, 0}, {0, -1}, {1, 0}, {1, -1}};
     for (int p = 0; p < passes; ++p) {
@@ -61,10 +60,6 @@ void WritePasses(DEVDATA* pdev, const BYTE* bytes, DWORD len, int passes, XFORMO
         NVLocMojiKaku(ch, bytes, len, FALSE);
     }
 }
-
-BYTE CodeOf(HGLYPH hg, const IFIMETRICS* pifi) { return hg < 256 ? BYTE(hg) : pifi->chDefaultChar; }
-
-}  // namespace
 
 NVTextMirror::NVTextMirror(TAVLINSTATUS& ts)
     : iSelectedFace(ts.dwTextFont),
@@ -204,7 +199,7 @@ BOOL _PDFastWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* p
     NVCHNL* ch = &pdev->Chnl;
     NVSetPrintMoveMode(pdev, 1);
     const int passes = (pfo->flFontType & FO_SIM_BOLD) ? 4 : 1;
-    Ctt table(pdev->hModule, rec->wCttId);
+    NVCtt table(pdev->hModule, rec->wCttId);
     if (!table.ok) return FALSE;
     LONG inc = LONG(pstro->ulCharInc);
     if (pstro->flAccel & SO_REVERSED) inc = -inc;
@@ -213,7 +208,7 @@ BOOL _PDFastWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* p
         BYTE code = CodeOf(pgp[i].hg, pifi);
         DWORD len = 0;
         const BYTE* bytes = NVTransCode(pifi, &code, table.p, table.size, &len);
-        WritePasses(pdev, bytes, len, passes, pxo);
+        NVWriteBoldPasses(pdev, bytes, len, passes, pxo);
     }
     return TRUE;
 }
@@ -224,7 +219,7 @@ BOOL _PDWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* pfo, 
     TAVLINSTATUS& ts = pdev->TavlinStatus;
     NVTextMirror t(ts);
     const int passes = (pfo->flFontType & FO_SIM_BOLD) ? 4 : 1;
-    Ctt table(pdev->hModule, rec->wCttId);
+    NVCtt table(pdev->hModule, rec->wCttId);
     if (!table.ok) return FALSE;
     NVSetPrintMoveMode(pdev, 0);
     for (ULONG i = 0; i < cGlyphs; ++i) {
@@ -243,7 +238,7 @@ BOOL _PDWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* pfo, 
         BYTE code = CodeOf(pgp[i].hg, pifi);
         DWORD len = 0;
         const BYTE* bytes = NVTransCode(pifi, &code, table.p, table.size, &len);
-        WritePasses(pdev, bytes, len, passes, pxo);
+        NVWriteBoldPasses(pdev, bytes, len, passes, pxo);
         if (passes == 4) {
             ts.ptCP.x += 1;
             ts.ptCP.y -= 1;

@@ -5,6 +5,9 @@
 #include "devdata.h"
 #include "win/ddiobj.h"
 
+// Text moves and advances shared by the text writers.
+extern const char GS_pP[], GS_1mP[], GS_10cP[], GS_H[], GS_V[];
+
 // The selection mirrors of the text state, kept in TavlinStatus and reset by
 // the page set-up (iSelectedFace 0, iSelectKind 1, sizes 0, slant and
 // orientation -1).
@@ -36,3 +39,17 @@ BOOL _PDFastWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* p
                          IFIMETRICS* pifi, XFORMOBJ* pxo);
 BOOL _PDWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* pfo, NVDEVFONT* rec, IFIMETRICS* pifi,
                      XFORMOBJ* pxo);
+
+// A code translation table of a face (type 521), or none for id 0; ok is
+// false when the face names a table that cannot be read.
+struct NVCtt {
+    BYTE* p = nullptr;
+    DWORD size = 0;
+    bool ok = true;
+    NVCtt(HMODULE module, WORD id);
+    ~NVCtt();
+    NVCtt(const NVCtt&) = delete;
+    NVCtt& operator=(const NVCtt&) = delete;
+};
+// One character's bytes in every pass of a simulated bold (1 or 4 passes).
+void NVWriteBoldPasses(DEVDATA* pdev, const BYTE* bytes, DWORD len, int passes, XFORMOBJ* pxo);

@@ -185,11 +185,13 @@ void NVFreeDLCache(DEVDATA* pdev) {
 }
 
 WORD _ChangeCashNo(const NVDLCACHE* c, WORD number) {
-    // The table's own numbers run to S + 2; the two numbers the printer keeps
-    // for itself are sent past them, so every held character has its own.
+    // Eviction keeps at most S characters, and evicted records go back to the
+    // front of the bank, so the records S + 1 and S + 2 are never handed
+    // out: their numbers are free, and the page set-up's download area
+    // (S + 2, or S + 3 from 1020 on) covers them.
     const LONG S = c->cCacheSlots;
-    if (number == 1010) return WORD(S + 3);
-    if (number == 1020) return WORD(S + 4);
+    if (number == 1010) return WORD(S + 1);
+    if (number == 1020) return WORD(S + 2);
     return number;
 }
 
@@ -222,7 +224,7 @@ BOOL _TTCThrowAwaySomeOne(NVDLCACHE* c, NVCHNL* ch, DWORD size) {
 }
 
 BOOL _TTCCacheDrawCharactor(DEVDATA* pdev, const FONTOBJ* pfo, DWORD key, const BYTE* bits, DWORD rowBytes,
-                            DWORD width, DWORD height, DWORD size) {
+                            DWORD width, DWORD height, DWORD size, BOOL compressed) {
     NVDLCACHE* c = NVCache(pdev);
     NVCHNL* ch = &pdev->Chnl;
     if (!_TTCThrowAwaySomeOne(c, ch, size)) return FALSE;
@@ -237,11 +239,17 @@ BOOL _TTCCacheDrawCharactor(DEVDATA* pdev, const FONTOBJ* pfo, DWORD key, const 
     NVQUEUE* q = QueueOf(c, key);
     q->pCursor = q->pHead;
     NVInsertEntry(s, q);
+    if (compressed) NVPrintChnl(ch, GS_bcI, 3);
     const LONG n = _ChangeCashNo(c, s->wNumber);
-    const bool pad = (pdev->PrinterStatus.flTavlinCaps & NV_TAVLIN_PADODD) && (size & 1);
+    const bool pad = !compressed && (pdev->PrinterStatus.flTavlinCaps & NV_TAVLIN_PADODD) && (size & 1);
     NVPrintChnl(ch, GS_dbbI, LONG(pad ? size + 1 : size), n, LONG(width), LONG(height), 0L);
-    for (DWORD r = 0; r < height; ++r) NVWriteBYTEChnl(ch, bits + r * rowBytes, rowBytes);
-    if (pad) NVWriteCharChnl(ch, 0);
+    if (compressed) {
+        NVCompImage(nullptr, ch, bits, 0, LONG(rowBytes), WORD(width), WORD(height), TRUE, nullptr);
+        NVPrintChnl(ch, GS_bcI, 0);
+    } else {
+        for (DWORD r = 0; r < height; ++r) NVWriteBYTEChnl(ch, bits + r * rowBytes, rowBytes);
+        if (pad) NVWriteCharChnl(ch, 0);
+    }
     NVPrintChnl(ch, GS_dbI, n);
     return TRUE;
 }

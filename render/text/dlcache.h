@@ -4,6 +4,9 @@
 #pragma once
 #include "devdata.h"
 
+// flText: downloaded characters may be sent compressed.
+#define NV_FLTEXT_COMPRESS 0x10
+
 struct NVCACHESLOT {
     WORD wNumber;  // download-character number, fixed at table creation
     WORD wPad;
@@ -48,14 +51,17 @@ void NVInsertEntry(NVCACHESLOT* slot, NVQUEUE* q);
 NVCACHESLOT* NVTakeEntry(NVCACHESLOT* slot, NVQUEUE* q);
 NVQUEUE* NVConfigBlankBank(NVCACHESLOT* table, DWORD recordSize, DWORD count, NVQUEUE* bank);
 // The number sent for a slot number: 1010 and 1020 are not used by the
-// printer and go past the table's own numbers.
+// printer and take the numbers S + 1 and S + 2, which no held character
+// carries (at most S are held, always from the first S records).
 WORD _ChangeCashNo(const NVDLCACHE* c, WORD number);
 BOOL _TTCOutputCachedChar(NVCHNL* ch, NVDLCACHE* c, DWORD key, const FONTOBJ* pfo);
 // Makes room for a character of size bytes; FALSE when it can never fit.
 BOOL _TTCThrowAwaySomeOne(NVDLCACHE* c, NVCHNL* ch, DWORD size);
 // Defines the character (its rows at bits, rowBytes each) and prints it;
 // FALSE when the cache cannot hold it (the caller sends it as an image).
+// size is what the definition occupies: the compressed size when the rows
+// are sent compressed (mode 3).
 BOOL _TTCCacheDrawCharactor(DEVDATA* pdev, const FONTOBJ* pfo, DWORD key, const BYTE* bits, DWORD rowBytes,
-                            DWORD width, DWORD height, DWORD size);
+                            DWORD width, DWORD height, DWORD size, BOOL compressed = FALSE);
 // Empties the cache (booklet pages start with an empty printer cache).
 void NVResetDLCache(DEVDATA* pdev);

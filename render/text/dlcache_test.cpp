@@ -83,20 +83,32 @@ TEST(DownloadCache, ByteBudgetAndCharactersThatNeverFit) {
     EXPECT_EQ(k.Take(), "GS 0;2;0;0;0 db{I | GS 0;1;0;0;0 db{I");
 }
 
-TEST(DownloadCache, ReplacedNumbersStayDistinct) {
+TEST(DownloadCache, ReplacedNumbersStayDistinctWithinTheDownloadArea) {
     NVDLCACHE c{};
     for (LONG S : {1008L, 1010L, 1018L, 1020L, 2000L}) {
         c.cCacheSlots = S;
+        // the area the page set-up declares
+        const LONG area = S < 1010 ? S : S < 1020 ? S + 2 : S + 3;
         std::vector<bool> used(S + 10, false);
-        for (LONG n = 1; n <= S + 2; ++n) {
+        for (LONG n = 1; n <= S; ++n) {  // the numbers of held characters
             const WORD sent = _ChangeCashNo(&c, WORD(n));
             EXPECT_NE(sent, 1010);
             EXPECT_NE(sent, 1020);
+            EXPECT_LE(LONG(sent), area) << S << " " << n;
             ASSERT_LT(size_t(sent), used.size());
             EXPECT_FALSE(used[sent]) << S << " " << n;
             used[sent] = true;
         }
     }
+}
+
+TEST(DownloadCache, OnlyTheFirstSRecordsAreEverHeld) {
+    Cache k(3, 100000);
+    for (DWORD key = 1; key <= 40; ++key) {
+        const std::string s = k.Put(key % 2 ? k.f1 : k.f2, 0x41 + key % 7 + (key % 3) * 0x1000);
+        for (const char* bad : {";4;", ";5;", "GS 4 dbI", "GS 5 dbI"}) EXPECT_EQ(s.find(bad), std::string::npos) << s;
+    }
+    EXPECT_EQ(k.c()->cCacheUsed, 3u);
 }
 
 TEST(DownloadCache, MemoryPlans) {

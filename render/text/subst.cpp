@@ -2,6 +2,11 @@
 #include <cstring>
 #include "common/defaults.h"
 #include "common/helpers.h"
+#include <vector>
+#include "attrib.h"
+#include "devtext.h"
+#include "fontinfo.h"
+#include "format.h"
 
 namespace {
 
@@ -103,4 +108,88 @@ DWORD NVGetSubstFontID(HMODULE module, HANDLE hPrinter, DEVDATA* pdev, FONTOBJ* 
     }
     GlobalFree(table);
     return best;
+}
+
+BYTE NVSubstByte(WCHAR w) {
+    if (w >= 0xF000) w = WCHAR(w & 0xFF);
+    for (const NVCODE& row : NvCode)
+        if (row.wUnicode == w) return BYTE(row.wCode);
+    return 0x2E;
+}
+
+namespace {
+
+// What both writers share: the face's metrics, the bold passes (a bold
+// request on a face that is not bold itself), the code table and the bytes
+// of the text. ok is false when any of them cannot be had.
+struct SubstRun {
+    NVCtt table;
+    std::vector<BYTE> bytes;
+    int passes = 1;
+    bool ok = false;
+    SubstRun(DEVDATA* pdev, ULONG count, FONTOBJ* pfo, NVDEVFONT* rec, IFIMETRICS* pifi, LPCWSTR wide)
+        : table(pdev->hModule, rec->pIfiMetrics ? rec->wCttId : 0) {
+        const IFIMETRICS* face = rec->pIfiMetrics;
+        if (!face || !pifi || !table.ok || !wide) return;
+        const bool bold = (pfo->flFontType & FO_SIM_BOLD) || (pifi->fsSelection & FM_SEL_BOLD);
+        passes = bold && !(face->fsSelection & FM_SEL_BOLD) ? 4 : 1;
+        bytes.reserve(count);
+        for (ULONG i = 0; i < count; ++i) bytes.push_back(NVSubstByte(wide[i]));
+        ok = true;
+    }
+    void Write(DEVDATA* pdev, ULONG i, const IFIMETRICS* pifi, XFORMOBJ* pxo) {
+        BYTE code = bytes[i];
+        DWORD len = 0;
+        const BYTE* out = NVTransCode(pifi, &code, table.p, table.size, &len);
+        NVWriteBoldPasses(pdev, out, len, passes, pxo);
+    }
+};
+
+}  // namespace
+
+BOOL NVSubstFastWriteStrings(DEVDATA* pdev, ULONG cGlyphs, FONTOBJ* pfo, STROBJ* pstro, NVDEVFONT* rec,
+                             IFIMETRICS* pifi, XFORMOBJ* pxo, LPCWSTR wide) {
+    SubstRun run(pdev, cGlyphs, pfo, rec, pifi, wide);
+    if (!run.ok) return FALSE;
+    NVSetPrintMoveMode(pdev, 1);
+    // Each single-byte character advances by the whole fixed increment.
+    LONG inc = LONG(pstro->ulCharInc);
+    if (pstro->flAccel & SO_REVERSED) inc = -inc;
+    NVPrintChnl(&pdev->Chnl, GS_pP, (pstro->flAccel & SO_HORIZONTAL) ? inc : 0, (pstro->flAccel & SO_VERTICAL) ? inc : 0);
+    for (ULONG i = 0; i < cGlyphs; ++i) run.Write(pdev, i, pifi, pxo);
+    return TRUE;
+}
+
+BOOL NVSubstWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* pfo, NVDEVFONT* rec, IFIMETRICS* pifi,
+                         XFORMOBJ* pxo, LPCWSTR wide) {
+    SubstRun run(pdev, cGlyphs, pfo, rec, pifi, wide);
+    if (!run.ok) return FALSE;
+    NVCHNL* ch = &pdev->Chnl;
+    TAVLINSTATUS& ts = pdev->TavlinStatus;
+    NVTextMirror t(ts);
+    if ((pifi->jWinPitchAndFamily & 0x1) || (rec->pIfiMetrics->jWinPitchAndFamily & 0x1)) NVSetPrintMoveMode(pdev, 0);
+    for (ULONG i = 0; i < cGlyphs; ++i) {
+        const POINTL p = pgp[i].ptl;
+        if (i > 0) {
+            if (t.lLastWidth) {
+                if (p.x != ts.ptCP.x) {
+                    NVPrintChnl(ch, GS_H, p.x - ts.ptCP.x);
+                    ts.ptCP.x = p.x;
+                }
+                if (p.y != ts.ptCP.y) NVPrintChnl(ch, GS_V, p.y - ts.ptCP.y);
+            } else {
+                NVSetCP(&ts, ch, p.x, p.y);  // a proportional face moves by its own widths
+            }
+        }
+        if (t.lLastWidth) {
+            ts.ptCP.x += t.lLastWidth;
+            ts.ptCP.y = p.y;
+        }
+        run.Write(pdev, i, pifi, pxo);
+        if (run.passes == 4 && t.lLastWidth) {
+            ts.ptCP.x += 1;
+            ts.ptCP.y -= 1;
+        }
+    }
+    return TRUE;
 }

@@ -4,6 +4,7 @@
 // underline and strike-out rectangles.
 #include <vector>
 #include "attrib.h"
+#include "barcode_out.h"
 #include "dbcs.h"
 #include "devtext.h"
 #include "drawing.h"
@@ -67,13 +68,53 @@ struct Text {
 
 namespace {
 
-// The printer byte of a character of a substituted string: symbol-area
-// values by their low byte, then the ANSI code table, "." for the rest.
-HGLYPH SubstByte(WCHAR w) {
-    if (w >= 0xF000) w = WCHAR(w & 0xFF);
-    for (const NVCODE& row : NvCode)
-        if (row.wUnicode == w) return row.wCode;
-    return 0x2E;
+bool FixedPlacement(const STROBJ* pstro) {
+    return (pstro->flAccel & SO_FLAG_DEFAULT_PLACEMENT) && pstro->ulCharInc;
+}
+
+void SetTextRop(const Text& t, LONG object) {
+    if (t.pdev->flDevice & NV_FLDEV_TONE2)
+        NVSetDrawObjectAndROP(&t.pdev->TavlinStatus, &t.pdev->Chnl, t.transparent ? 168 : 184, object);
+}
+
+// TrueType glyphs as downloaded characters or images.
+BOOL Download(const Text& t, ULONG cGlyphs, GLYPHPOS* pgp) {
+    SetTextRop(t, 3);
+    if (FixedPlacement(t.pstro)) {
+        NVSetCP(&t.pdev->TavlinStatus, &t.pdev->Chnl, pgp[0].ptl.x, pgp[0].ptl.y);
+        return NVFixedTTImageOut(t.pdev, cGlyphs, pgp, t.pfo, t.pstro);
+    }
+    // text in a barcode face prints as barcode symbols
+    const int bar = NVBARTextOut(t.pdev, cGlyphs, pgp, t.pfo, t.pxo, (t.pdev->flDevice & NV_FLDEV_TONE2) != 0);
+    if (bar >= 0) return bar;
+    return NVTTImageOut(t.pdev, cGlyphs, pgp, t.pfo);
+}
+
+// A substituted run written by the replacing face from the string's text.
+BOOL Substitute(const Text& t, ULONG cGlyphs, GLYPHPOS* pgp, LPCWSTR wide) {
+    DEVDATA* pdev = t.pdev;
+    SetTextRop(t, 4);
+    NVSetCP(&pdev->TavlinStatus, &pdev->Chnl, pgp[0].ptl.x, pgp[0].ptl.y);
+    if (FixedPlacement(t.pstro) && (t.rec->pIfiMetrics->jWinPitchAndFamily & 0x1))
+        return NVSubstFastWriteStrings(pdev, cGlyphs, t.pfo, t.pstro, t.rec, t.pifi, t.pxo, wide);
+    return NVSubstWriteStrings(pdev, cGlyphs, pgp, t.pfo, t.rec, t.pifi, t.pxo, wide);
+}
+
+// A batch of a string whose Shift-JIS face cannot print every character:
+// runs the face can print are substituted, the others downloaded.
+BOOL SplitRuns(const Text& t, ULONG cGlyphs, GLYPHPOS* pgp, LPCWSTR wide) {
+    if (!wide) return FALSE;
+    if (NVLocCheckString(wide, WORD(cGlyphs), 1) == 0) return Substitute(t, cGlyphs, pgp, wide);
+    if (NVLocCheckString(wide, WORD(cGlyphs), 0) == 0) return Download(t, cGlyphs, pgp);
+    int mode = NVLocCheckString(wide, WORD(cGlyphs), 0) == 1 ? 1 : 0;
+    for (ULONG done = 0; done < cGlyphs; mode ^= 1) {
+        const ULONG rest = cGlyphs - done;
+        const WORD at = NVLocCheckString(wide + done, WORD(rest), mode);
+        const ULONG n = at == 0 ? rest : at - 1u;
+        if (n && !(mode == 1 ? Substitute(t, n, pgp + done, wide + done) : Download(t, n, pgp + done))) return FALSE;
+        done += n;
+    }
+    return TRUE;
 }
 
 }  // namespace
@@ -82,31 +123,21 @@ BOOL _DrawGlyphs(const Text& t, ULONG cGlyphs, GLYPHPOS* pgp, LPCWSTR wide) {
     DEVDATA* pdev = t.pdev;
     if (pdev->iSubstFace && (!t.rec || !t.rec->pIfiMetrics)) return FALSE;
     if (cGlyphs == 0) return TRUE;
-    const bool rops = (pdev->flDevice & NV_FLDEV_TONE2) != 0;
-    const bool fixed = (t.pstro->flAccel & SO_FLAG_DEFAULT_PLACEMENT) && t.pstro->ulCharInc;
     if (t.rec && pdev->iSubstFace) {
-        // the characters come from the string's text, not from the TrueType glyph handles
-        if (!wide) return FALSE;
-        std::vector<GLYPHPOS> bytes(pgp, pgp + cGlyphs);
-        for (ULONG i = 0; i < cGlyphs; ++i) bytes[i].hg = SubstByte(wide[i]);
-        if (rops) NVSetDrawObjectAndROP(&pdev->TavlinStatus, &pdev->Chnl, t.transparent ? 168 : 184, 4);
-        NVSetCP(&pdev->TavlinStatus, &pdev->Chnl, pgp[0].ptl.x, pgp[0].ptl.y);
-        if (fixed && (t.rec->pIfiMetrics->jWinPitchAndFamily & 0x1))
-            return _PDFastWriteStrings(pdev, cGlyphs, bytes.data(), t.pfo, t.pstro, t.rec, t.pifi, t.pxo);
-        return _PDWriteStrings(pdev, cGlyphs, bytes.data(), t.pfo, t.rec, t.pifi, t.pxo);
+        if (pdev->flTextRun & 1) return SplitRuns(t, cGlyphs, pgp, wide);
+        return Substitute(t, cGlyphs, pgp, wide);
     }
     if (t.rec) {
-        if (rops) NVSetDrawObjectAndROP(&pdev->TavlinStatus, &pdev->Chnl, t.transparent ? 168 : 184, 4);
+        SetTextRop(t, 4);
         NVSetCP(&pdev->TavlinStatus, &pdev->Chnl, pgp[0].ptl.x, pgp[0].ptl.y);
-        if (fixed) return _PDFastWriteStrings(pdev, cGlyphs, pgp, t.pfo, t.pstro, t.rec, t.pifi, t.pxo);
+        if (FixedPlacement(t.pstro)) return _PDFastWriteStrings(pdev, cGlyphs, pgp, t.pfo, t.pstro, t.rec, t.pifi, t.pxo);
         return _PDWriteStrings(pdev, cGlyphs, pgp, t.pfo, t.rec, t.pifi, t.pxo);
     }
-    if (rops) NVSetDrawObjectAndROP(&pdev->TavlinStatus, &pdev->Chnl, t.transparent ? 168 : 184, 3);
-    return NVTTImageOut(pdev, cGlyphs, pgp, t.pfo);
+    return Download(t, cGlyphs, pgp);
 }
 
 BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
-                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL*, ULONG mix) {
+                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, ULONG mix) {
     if (mix == 0x0B0B) return TRUE;
     DEVDATA* pdev = pso ? NVDevDataOf(pso) : nullptr;
     if (!pso || !pstro || !pfo || !pco || !pdev || pdev->dwMagic != NV_DEVDATA_MAGIC) {
@@ -120,7 +151,11 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (pdev->flDevice & NV_FLDEV_BITIMAGE) return FALSE;  // the engine draws text into the page bitmap itself
+    if (pdev->flDevice & NV_FLDEV_BITIMAGE) {
+        // the page is a bitmap: the engine draws TrueType text into it itself
+        if (device) return FALSE;
+        return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+    }
     pdev->iSubstFace = 0;
     if (!device && (pfo->flFontType & FO_TYPE_TRUETYPE) && (pdev->flText & 0x1)) {
         pdev->flTextRun &= ~1u;

@@ -7,9 +7,6 @@
 
 namespace {
 
-const char GS_H[] = NV_GS "%dH";
-const char GS_V[] = NV_GS "%dV";
-
 // Moves to (x, y): absolutely for the first placement of a batch, else by
 // the nonzero differences from the current position.
 void MoveTo(DEVDATA* pdev, LONG x, LONG y, bool absolute) {
@@ -23,41 +20,122 @@ void MoveTo(DEVDATA* pdev, LONG x, LONG y, bool absolute) {
     ts.ptCP = {x, y};
 }
 
+void MoveBy(NVCHNL* ch, LONG dx, LONG dy) {
+    if (dx) NVPrintChnl(ch, GS_H, dx);
+    if (dy) NVPrintChnl(ch, GS_V, dy);
+}
+
+// One glyph's bitmap from the engine.
+struct Glyph {
+    const GLYPHBITS* gb = nullptr;
+    LONG w = 0, h = 0, ox = 0, oy = 0;
+    DWORD b = 0, size = 0;
+    bool Get(FONTOBJ* pfo, HGLYPH hg) {
+        void* pv = nullptr;
+        if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &pv) != 1 || !pv) return false;
+        gb = static_cast<GLYPHDATA*>(pv)->gdf.pgb;
+        if (!gb) return false;
+        w = gb->sizlBitmap.cx;
+        h = gb->sizlBitmap.cy;
+        ox = gb->ptlOrigin.x;
+        oy = gb->ptlOrigin.y;
+        b = DWORD(w + 7) / 8;
+        size = b * DWORD(h);
+        return true;
+    }
+};
+
+bool CacheInUse(DEVDATA* pdev, const FONTOBJ* pfo) {
+    return (pdev->flText & NV_FLTEXT_DLCACHE) && NVCache(pdev)->pCacheTable && pfo->iUniq;
+}
+
+// Defines the glyph in the cache and prints it, compressed when the job
+// allows it and compression saves more than its framing; false when the
+// glyph cannot be cached.
+bool Download(DEVDATA* pdev, FONTOBJ* pfo, HGLYPH hg, const Glyph& g) {
+    if (g.size == 0 || g.size >= 65535) return false;
+    DWORD size = g.size;
+    BOOL compressed = FALSE;
+    if ((pdev->flText & NV_FLTEXT_COMPRESS) && !(pdev->PrinterStatus.flTavlinCaps & NV_TAVLIN_NOCOMPRESS)) {
+        const DWORD c = NVCompImage(nullptr, nullptr, g.gb->aj, 0, LONG(g.b), WORD(g.w), WORD(g.h), FALSE, nullptr);
+        if (c + 8 < g.size) {
+            size = c;
+            compressed = TRUE;
+        }
+    }
+    return _TTCCacheDrawCharactor(pdev, pfo, hg, g.gb->aj, g.b, DWORD(g.w), DWORD(g.h), size, compressed);
+}
+
+// The bitmap as raster images in bands of at most 64 KB; each band placed
+// by place(row) before it is sent and followed by after(rows).
+template <class Place, class After>
+void SendBands(DEVDATA* pdev, const Glyph& g, Place&& place, After&& after) {
+    DWORD rows = (g.size < 65535 ? g.size : 65535) / g.b;
+    if (rows >= DWORD(g.h)) rows = DWORD(g.h);
+    else if (rows >= 16) rows &= ~15u;
+    const BOOL compress = !(pdev->PrinterStatus.flTavlinCaps & NV_TAVLIN_NOCOMPRESS) && g.h > 35;
+    for (DWORD row = 0; row < DWORD(g.h); row += rows) {
+        const DWORD n = DWORD(g.h) - row < rows ? DWORD(g.h) - row : rows;
+        place(row);
+        NVOutputImage(&pdev->PrinterStatus, &pdev->Chnl, g.gb->aj + row * g.b, 0, LONG(g.b), WORD(g.w), WORD(n),
+                      compress, FALSE);
+        after(n);
+    }
+}
+
 }  // namespace
 
 BOOL NVTTImageOut(DEVDATA* pdev, ULONG cGlyphs, const GLYPHPOS* pgp, FONTOBJ* pfo) {
-    const bool cache = (pdev->flText & NV_FLTEXT_DLCACHE) && NVCache(pdev)->pCacheTable && pfo->iUniq;
+    const bool cache = CacheInUse(pdev, pfo);
     bool first = true;
     for (ULONG i = 0; i < cGlyphs; ++i) {
-        HGLYPH hg = pgp[i].hg;
-        void* pv = nullptr;
-        if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &pv) != 1 || !pv) return FALSE;
-        const GLYPHBITS* gb = static_cast<GLYPHDATA*>(pv)->gdf.pgb;
-        if (!gb) return FALSE;
+        const HGLYPH hg = pgp[i].hg;
+        Glyph g;
+        if (!g.Get(pfo, hg)) return FALSE;
         const LONG x = pgp[i].ptl.x, y = pgp[i].ptl.y;
-        const LONG w = gb->sizlBitmap.cx, h = gb->sizlBitmap.cy;
-        if (x <= 0 && x + w <= 0) continue;
-        const LONG ox = gb->ptlOrigin.x, oy = gb->ptlOrigin.y;
-        const DWORD b = DWORD(w + 7) / 8, size = b * DWORD(h);
+        if (x <= 0 && x + g.w <= 0) continue;
         if (cache) {
-            MoveTo(pdev, x + ox, y + oy, first);
+            MoveTo(pdev, x + g.ox, y + g.oy, first);
             first = false;
             if (_TTCOutputCachedChar(&pdev->Chnl, NVCache(pdev), hg, pfo)) continue;
-            if (size > 0 && size < 65535 &&
-                _TTCCacheDrawCharactor(pdev, pfo, hg, gb->aj, b, DWORD(w), DWORD(h), size))
-                continue;
+            if (Download(pdev, pfo, hg, g)) continue;
         }
-        if (size == 0) continue;
-        DWORD rows = (size < 65535 ? size : 65535) / b;
-        if (rows >= DWORD(h)) rows = DWORD(h);
-        else if (rows >= 16) rows &= ~15u;
-        const BOOL compress = !(pdev->PrinterStatus.flTavlinCaps & NV_TAVLIN_NOCOMPRESS) && h > 35;
-        for (DWORD row = 0; row < DWORD(h); row += rows) {
-            const DWORD n = DWORD(h) - row < rows ? DWORD(h) - row : rows;
-            MoveTo(pdev, x + ox, y + oy + LONG(row), first);
+        if (g.size == 0) continue;
+        SendBands(pdev, g, [&](DWORD row) {
+            MoveTo(pdev, x + g.ox, y + g.oy + LONG(row), first);
             first = false;
-            NVOutputImage(&pdev->PrinterStatus, &pdev->Chnl, gb->aj + row * b, 0, b, WORD(w), WORD(n), compress, FALSE);
+        }, [](DWORD) {});
+    }
+    return TRUE;
+}
+
+BOOL NVFixedTTImageOut(DEVDATA* pdev, ULONG cGlyphs, const GLYPHPOS* pgp, FONTOBJ* pfo, const STROBJ* pstro) {
+    NVCHNL* ch = &pdev->Chnl;
+    LONG a = LONG(pstro->ulCharInc);
+    if (pstro->flAccel & SO_REVERSED) a = -a;
+    const LONG dx = (pstro->flAccel & SO_HORIZONTAL) ? a : 0, dy = (pstro->flAccel & SO_VERTICAL) ? a : 0;
+    const bool cache = CacheInUse(pdev, pfo);
+    for (ULONG i = 0; i < cGlyphs; ++i) {
+        const HGLYPH hg = pgp[i].hg;
+        Glyph g;
+        if (!g.Get(pfo, hg)) return FALSE;
+        auto toOrigin = [&] {
+            NVPrintChnl(ch, GS_1mP);
+            MoveBy(ch, g.ox, g.oy);
+        };
+        if (cache) {
+            toOrigin();
+            if (_TTCOutputCachedChar(ch, NVCache(pdev), hg, pfo) || Download(pdev, pfo, hg, g)) {
+                toOrigin();
+                continue;
+            }
+        } else {
+            toOrigin();
         }
+        if (g.size == 0) continue;
+        SendBands(pdev, g, [](DWORD) {}, [&](DWORD rows) { NVPrintChnl(ch, GS_V, LONG(rows)); });
+        NVPrintChnl(ch, GS_10cP);
+        MoveBy(ch, dx, dy);
     }
     return TRUE;
 }

@@ -4,3 +4,7 @@
 #include "devdata.h"
 
 BOOL NVTTImageOut(DEVDATA* pdev, ULONG cGlyphs, const GLYPHPOS* pgp, FONTOBJ* pfo);
+// A string with default placement and a fixed increment: the current
+// position is at the first glyph; each glyph is placed by its origin offset
+// from the pen, which then steps by the increment.
+BOOL NVFixedTTImageOut(DEVDATA* pdev, ULONG cGlyphs, const GLYPHPOS* pgp, FONTOBJ* pfo, const STROBJ* pstro);
