@@ -400,6 +400,7 @@ WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     case Obj::kPen: old = dc->pen; dc->pen = Key(h); break;
     case Obj::kBrush: old = dc->brush; dc->brush = Key(h); break;
     case Obj::kRegion: return reinterpret_cast<HGDIOBJ>(static_cast<ULONG_PTR>(SelectClipRgn(hdc, static_cast<HRGN>(h))));
+    case Obj::kBitmap: return SelectBitmap(hdc, h);  // memory DCs only
     default: return nullptr;
     }
     // The defaults have no handle of their own: the handle just selected stands for the old one's kind.
@@ -417,7 +418,8 @@ WINBASEAPI BOOL WINAPI DeleteObject(HGDIOBJ h) {
             d = S().dcs.erase(d);
             continue;
         }
-        if (d->second.pen == Key(h) || d->second.brush == Key(h)) return FALSE;  // still selected
+        if (d->second.pen == Key(h) || d->second.brush == Key(h) || d->second.bitmap == Key(h))
+            return FALSE;  // still selected
         ++d;
     }
     if (it->second.bitmap) EngDeleteSurface(reinterpret_cast<HSURF>(it->second.bitmap));

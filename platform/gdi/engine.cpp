@@ -237,6 +237,7 @@ WINBASEAPI HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat
 }
 
 SURFOBJ* DelvoEngDcSurface(HDC hdc, FLONG* hooks) {
+    if (SURFOBJ* mem = DelvoMemDcSurface(hdc, hooks)) return mem;
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
     Surface* s = dev ? FindSurface(dev->hsurf) : nullptr;
@@ -470,6 +471,7 @@ WINBASEAPI int WINAPI GetDeviceCaps(HDC hdc, int index) {
 }
 
 WINBASEAPI BOOL WINAPI DeleteDC(HDC hdc) {
+    if (DelvoMemDcDelete(hdc)) return TRUE;
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
     if (!dev) return FALSE;

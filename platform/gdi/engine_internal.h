@@ -10,3 +10,8 @@ PFN DelvoEngDriverEntry(HDEV hdev, ULONG index);
 ULONG DelvoEngBitmapLimit();
 // The driver's surface of a printer device context and its hooks, or null.
 SURFOBJ* DelvoEngDcSurface(HDC hdc, FLONG* hooks);
+// Memory device contexts (the blit part of the application side): the
+// selected bitmap's surface, or null when hdc is none; deleting one, false
+// when hdc is none.
+SURFOBJ* DelvoMemDcSurface(HDC hdc, FLONG* hooks);
+bool DelvoMemDcDelete(HDC hdc);
