@@ -63,10 +63,19 @@ LONG FormNumberOf(LPCSTR name) {
 
 using namespace nvovlay;
 
-int NVGetOverlayForm(NVOverlayPageInfo* info, LPCSTR, LONG formNumber, LPSTR path) {
+int NVGetOverlayForm(NVOverlayPageInfo* info, LPCSTR callerName, LONG formNumber, LPSTR path) {
     if (!info)
         return 0;
-    return putPath(path, FormPath(formNumber)) ? 1 : 0;
+    std::string file = FormPath(formNumber);
+    // The spool side asks (with no caller name) for the file of a form it
+    // is about to create: a form the engine does not hold yet goes into a
+    // new ".OVC" file.
+    if (file.empty() && callerName && !callerName[0] && formNumber >= 0 && !Folder().empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\FORM%04ld.OVC", (long)formNumber);
+        file = Folder() + name;
+    }
+    return putPath(path, file) ? 1 : 0;
 }
 
 int NVErrorForm(LONG formNumber, LPCSTR path) {

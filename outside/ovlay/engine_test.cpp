@@ -162,6 +162,10 @@ TEST_F(Overlay, EngineNamesTheFileOfAForm) {
     EXPECT_EQ(small[0], 0);
     // A form the engine does not hold.
     EXPECT_EQ(NVCallGetOverlayForm(h, info, "DEVMODE API", 4243, path, sizeof path), 0);
+    // The spool side creating that form is given a new file for it.
+    EXPECT_EQ(NVCallGetOverlayForm(h, info, "", 4243, path, sizeof path), 1);
+    EXPECT_NE(std::string(path).find("NVFORMS\\FORM4243.OVC"), std::string::npos) << path;
+    EXPECT_EQ(NVCallGetOverlayForm(h, info, "", -1, path, sizeof path), 0);
 
     // The engine records the errors reported to it.
     const std::string log = forms_ + "/NVOVLAY.LOG";

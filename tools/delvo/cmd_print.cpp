@@ -2,6 +2,7 @@
 // file), and delvo decode: a printer byte stream as a person reads it.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +10,11 @@
 
 #include <windows.h>
 #include "command.h"
+#include "common/devmode.h"
+#include "common/formbase.h"
+#include "common/models/model_resources.h"
+#include "common/resources.h"
+#include "render/gfx.h"
 #include "sample.h"
 #include "delvo/spooler_admin.h"
 #include "render/decode.h"
@@ -28,14 +34,52 @@ std::string DefaultPrinter() {
 }
 
 int PrintUsage() {
-    std::fprintf(stderr, "usage: delvo print [--printer NAME] [--pages N] [--out FILE] [--sample yes]\n");
+    std::fprintf(stderr, "usage: delvo print [--printer NAME] [--pages N] [--out FILE] [--sample yes] [--stamp TEXT]\n");
     return 2;
+}
+
+// The printer's working devmode (stored, else the model's default) with a
+// text stamp over every page.
+bool StampDevmode(const std::u16string& printer, const std::string& text, std::vector<BYTE>* out) {
+    NVSetGeneration(kNVGenNT351);
+    HMODULE module = DelvoModuleFromTable("nvmodels.dll", NVModelResourceTable());
+    HANDLE h = nullptr;
+    if (!module || !OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr)) return false;
+    std::vector<BYTE> dm(static_cast<size_t>(NVGen().dmSize) + NVGen().dmDriverExtra);
+    auto* pdm = reinterpret_cast<DEVMODEW*>(dm.data());
+    bool ok = NVGetRegDevmode(h, pdm) != FALSE;
+    if (!ok) {
+        const int id = _GetPrinterID(module, h);
+        auto* m = id > 0 ? static_cast<NVModelInfo*>(NVGetResource(module, static_cast<WORD>(id), NV_RT_MODELINFO))
+                         : nullptr;
+        NVFormBase* fb = m ? NVGetFormBase(module, h, m) : nullptr;
+        ok = fb && NVGetDefDevmode(module, pdm, m, h, fb, printer.c_str()) > 0;
+        if (fb) GlobalFree(fb);
+        if (m) GlobalFree(m);
+    }
+    ClosePrinter(h);
+    if (!ok) return false;
+    NVPrivate* p = NVPriv(pdm);
+    p->StampFlags = 0x0100;
+    p->StampMark.Kind = 1;
+    std::memset(p->StampMark.Text, 0, sizeof p->StampMark.Text);
+    std::memcpy(p->StampMark.Text, text.data(), text.size());
+    if (p->StampMark.Size == 0) p->StampMark.Size = 50;
+    // A font the driver has no metrics for prints no stamp: take the
+    // validation's default face instead.
+    if (LPVOID metrics = NVGetResource(module, p->StampMark.FontId, NV_RT_FONTMETRICS))
+        GlobalFree(metrics);
+    else
+        p->StampMark.FontId = 17;
+    *out = std::move(dm);
+    return true;
 }
 
 int Print(const std::vector<std::string>& args) {
     std::string printer, out;
     long pages = 1;
     bool sample = false;
+    std::string stamp;
     for (size_t i = 0; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return PrintUsage();
         if (args[i] == "--printer")
@@ -48,12 +92,20 @@ int Print(const std::vector<std::string>& args) {
             out = args[i + 1];
         else if (args[i] == "--sample")
             sample = args[i + 1] == "yes";
-        else
+        else if (args[i] == "--stamp") {
+            stamp = args[i + 1];
+            if (stamp.empty() || stamp.size() >= sizeof(NVStampMark::Text)) return PrintUsage();
+        } else
             return PrintUsage();
     }
     if (printer.empty()) printer = DefaultPrinter();
     std::u16string device = Wide(printer), output = Wide(out);
-    HDC dc = CreateDCW(nullptr, device.c_str(), nullptr, nullptr);
+    std::vector<BYTE> dm;
+    if (!stamp.empty() && !StampDevmode(device, stamp, &dm)) {
+        std::fprintf(stderr, "delvo print: no settings of \"%s\" to put the stamp in\n", printer.c_str());
+        return 1;
+    }
+    HDC dc = CreateDCW(nullptr, device.c_str(), nullptr, dm.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(dm.data()));
     if (!dc) {
         std::fprintf(stderr, "delvo print: cannot open \"%s\" through its driver (error %u)\n", printer.c_str(),
                      static_cast<unsigned>(GetLastError()));
@@ -94,7 +146,7 @@ int Decode(const std::vector<std::string>& args) {
     return 0;
 }
 
-DelvoCommand print("print", "print [--printer NAME] [--pages N] [--out FILE]", Print);
+DelvoCommand print("print", "print [--printer NAME] [--pages N] [--out FILE] [--sample yes] [--stamp TEXT]", Print);
 DelvoCommand decode("decode", "decode FILE", Decode);
 
 }  // namespace

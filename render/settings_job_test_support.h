@@ -1,0 +1,94 @@
+// A job of empty pages through the graphics engine, gfx351 and the spooler
+// to a file port, printed with settings a test changes in the printer's
+// default devmode; the port's bytes read back and decoded.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "common/devmode.h"
+#include "common/formbase.h"
+#include "decode.h"
+#include "delvo/spooler_admin.h"
+#include "delvo/store.h"
+#include "gfx.h"
+
+// How often a line occurs in a decoded stream.
+inline size_t CountLines(const std::vector<std::string>& v, const std::string& s) {
+    size_t n = 0;
+    for (const std::string& line : v) n += line == s;
+    return n;
+}
+
+class SettingsJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/delvo-settings-job-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        setenv("DELVO_STORE", (dir_ + "/store.db").c_str(), 1);
+        delvo::store::Reopen();
+        AddPrinter("Laser", "Norva Delvo-A Advanced");
+    }
+    void TearDown() override {
+        delvo::spooler::hooks::Clear();
+        delvo::store::Reopen();
+        unsetenv("DELVO_STORE");
+        (void)!system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    void AddPrinter(const std::string& name, const std::string& model) {
+        delvo::spooler::PrinterSpec spec;
+        spec.name = name;
+        spec.model = model;
+        spec.port = "FILE:" + dir_ + "/" + name + ".prn";
+        std::string error;
+        ASSERT_TRUE(delvo::spooler::AddPrinter(spec, &error)) << error;
+    }
+    std::string Port(const std::string& name = "Laser") {
+        std::ifstream f(dir_ + "/" + name + ".prn", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    // The model's default devmode of a printer, for a test to change.
+    std::vector<BYTE> DefaultDevmode(const std::u16string& printer = u"Laser") {
+        std::vector<BYTE> dm(1316);
+        HMODULE mod = LoadLibraryA("gfx351.dll");
+        HANDLE h = nullptr;
+        EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr));
+        int id = _GetPrinterID(mod, h);
+        auto* model = static_cast<NVModelInfo*>(NVGetResource(mod, static_cast<WORD>(id), NV_RT_MODELINFO));
+        NVFormBase* fb = model ? NVGetFormBase(mod, h, model) : nullptr;
+        EXPECT_TRUE(fb && NVGetDefDevmode(mod, reinterpret_cast<DEVMODEW*>(dm.data()), model, h, fb, printer.c_str()));
+        if (fb) GlobalFree(fb);
+        if (model) GlobalFree(model);
+        ClosePrinter(h);
+        FreeLibrary(mod);
+        return dm;
+    }
+    static NVPrivate* Priv(std::vector<BYTE>& dm) { return NVPriv(reinterpret_cast<DEVMODEW*>(dm.data())); }
+    // Prints n pages with the devmode, each drawn by draw (empty without
+    // it); the decoded port output.
+    std::vector<std::string> Print(int pages, std::vector<BYTE>& dm, const std::function<void(HDC)>& draw = {},
+                                   const std::u16string& printer = u"Laser") {
+        HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, reinterpret_cast<DEVMODEW*>(dm.data()));
+        EXPECT_NE(dc, nullptr) << GetLastError();
+        if (!dc) return {};
+        DOCINFOW di{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc, &di), 0);
+        for (int i = 0; i < pages; i++) {
+            EXPECT_GT(StartPage(dc), 0);
+            if (draw) draw(dc);
+            EXPECT_GT(EndPage(dc), 0);
+        }
+        EXPECT_GT(EndDoc(dc), 0);
+        EXPECT_TRUE(DeleteDC(dc));
+        return NVDecodeStream(Port(std::string(printer.begin(), printer.end())));
+    }
+    std::string dir_;
+};
