@@ -14,11 +14,6 @@
 #include <vector>
 
 #include "dcstate.h"
-#include "raster.h"
-
-// The engine's stretch blit comes with the raster part of the engine;
-// until a build carries it, stretched transfers fail instead of the link.
-#pragma weak EngStretchBlt
 
 namespace {
 
@@ -50,23 +45,6 @@ ULONG FormatOfBits(WORD bits) {
 
 bool Indexed(ULONG format) { return format == BMF_1BPP || format == BMF_4BPP || format == BMF_8BPP; }
 
-ULONG ReadPixel(const SURFOBJ* so, LONG x, LONG y) {
-    const BYTE* r = static_cast<const BYTE*>(so->pvScan0) + y * so->lDelta;
-    switch (so->iBitmapFormat) {
-    case BMF_1BPP: return (r[x >> 3] >> (7 - (x & 7))) & 1;
-    case BMF_4BPP: return (x & 1) ? (r[x >> 1] & 0xF) : (r[x >> 1] >> 4);
-    case BMF_8BPP: return r[x];
-    case BMF_24BPP: return r[3 * x] | (r[3 * x + 1] << 8) | (r[3 * x + 2] << 16);
-    case BMF_32BPP: return r[4 * x] | (r[4 * x + 1] << 8) | (r[4 * x + 2] << 16);
-    default: return 0;
-    }
-}
-
-ULONG Grey(COLORREF c) { return (30 * (c & 0xFF) + 59 * ((c >> 8) & 0xFF) + 11 * ((c >> 16) & 0xFF)) / 100; }
-
-// A pixel value of the deep formats (blue in the low byte) as a colour.
-COLORREF RgbOfDeep(ULONG v) { return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF); }
-
 // The colours of a bitmap's pixel values: its DIB colour table, else for a
 // monochrome bitmap the destination's text and background colours, else
 // grey levels (8 bits) or direct colour (none).
@@ -81,27 +59,6 @@ std::vector<COLORREF> ColorsOf(const Obj* b, const SURFOBJ* so, const Dc* dest) 
         for (ULONG g = 0; g < 16; g++) t.push_back(RGB(g * 17, g * 17, g * 17));
     }
     return t;
-}
-
-// The pixel value of a colour on a bitmap: the nearest entry of its colour
-// table, else what the engine paints for that colour.
-ULONG ValueOf(COLORREF c, ULONG format, const std::vector<COLORREF>& table) {
-    if (!Indexed(format)) return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-    ULONG best = 0;
-    long bestD = -1;
-    for (ULONG i = 0; i < table.size(); i++) {
-        const long dr = static_cast<long>(c & 0xFF) - static_cast<long>(table[i] & 0xFF);
-        const long dg = static_cast<long>((c >> 8) & 0xFF) - static_cast<long>((table[i] >> 8) & 0xFF);
-        const long db = static_cast<long>((c >> 16) & 0xFF) - static_cast<long>((table[i] >> 16) & 0xFF);
-        const long d = dr * dr + dg * dg + db * db;
-        if (bestD < 0 || d < bestD) {
-            bestD = d;
-            best = i;
-        }
-    }
-    if (bestD >= 0) return best;
-    if (format == BMF_1BPP) return Grey(c) >= 128 ? 1 : 0;
-    return format == BMF_8BPP ? Grey(c) : Grey(c) >> 4;
 }
 
 // An engine bitmap the call owns, locked while it lives.
@@ -191,25 +148,9 @@ bool CutSource(Transfer* t) {
     return t->dst.left != t->dst.right && t->dst.top != t->dst.bottom;
 }
 
-// The source rectangle's pixels in the destination's format and colours.
-bool Convert(const Transfer& t, ULONG format, const std::vector<COLORREF>& dstColors, TempBitmap* out) {
-    const LONG w = t.srcRect.right - t.srcRect.left, h = t.srcRect.bottom - t.srcRect.top;
-    if (!out->Make(w, h, format, true)) return false;
-    const bool indexed = Indexed(t.src->iBitmapFormat);
-    std::vector<ULONG> map;
-    if (indexed)
-        for (COLORREF c : t.srcColors) map.push_back(ValueOf(c, format, dstColors));
-    for (LONG y = 0; y < h; y++)
-        for (LONG x = 0; x < w; x++) {
-            const ULONG p = ReadPixel(t.src, t.srcRect.left + x, t.srcRect.top + y);
-            const ULONG v = indexed ? (p < map.size() ? map[p] : 0) : ValueOf(RgbOfDeep(p), format, dstColors);
-            DelvoEngPutPixel(out->so, x, y, v);
-        }
-    return true;
-}
-
-// The colour translation a driver reads: source values to 0x00BBGGRR
-// colours (a table for indexed sources; deep sources are blue-first).
+// The colour translation of a source: its values to 0x00BBGGRR colours (a
+// table for indexed sources; deep sources are blue-first), which the driver
+// and the engine turn into their own.
 struct Xlate {
     XLATEOBJ xo{};
     std::vector<ULONG> table;
@@ -226,14 +167,9 @@ struct Xlate {
     }
 };
 
-BOOL Stretch(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo, POINTL* org, RECTL* d,
-             RECTL* s, POINTL* maskOrg, ULONG mode, PFN_DrvStretchBlt drv) {
-    if (drv) return drv(dst, src, mask, pco, pxlo, nullptr, org, d, s, maskOrg, mode);
-    if (!&EngStretchBlt) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
-    }
-    return EngStretchBlt(dst, src, mask, pco, pxlo, nullptr, org, d, s, maskOrg, mode);
+BOOL Fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
 }
 
 // Runs one transfer on the destination DC (the DC lock is held).
@@ -242,9 +178,6 @@ BOOL Run(HDC hdc, Transfer t) {
     FLONG hooks = 0;
     Dc* dc = DcOf(hdc, &so, &hooks);
     if (!dc) return FALSE;
-    const bool memory = IsMemDc(hdc);
-    std::vector<COLORREF> dstColors;
-    if (memory) dstColors = ColorsOf(Find(dc->bitmap, Obj::kBitmap), so, nullptr);
     // The brush for the pattern operations; a hollow brush paints nothing.
     EBrush white;
     white.SetSolid(0xFFFFFF);
@@ -262,7 +195,8 @@ BOOL Run(HDC hdc, Transfer t) {
     bool stretch = false;
     if (t.src) {
         const LONG sw = t.srcRect.right - t.srcRect.left, sh = t.srcRect.bottom - t.srcRect.top;
-        if (sw == 0 || sh == 0 || t.dst.left == t.dst.right || t.dst.top == t.dst.bottom) return TRUE;
+        if (sw == 0 || sh == 0) return Fail(ERROR_INVALID_PARAMETER);  // no ratio to stretch by
+        if (t.dst.left == t.dst.right || t.dst.top == t.dst.bottom) return TRUE;
         if (sw < 0) {
             std::swap(t.srcRect.left, t.srcRect.right);
             std::swap(t.dst.left, t.dst.right);
@@ -291,24 +225,17 @@ BOOL Run(HDC hdc, Transfer t) {
         EngSetClipRects(pco, 1, &all);
     }
     POINTL org{0, 0};
-    TempBitmap converted, stretched;
+    TempBitmap stretched;
     const ULONG mode = static_cast<ULONG>(dc->stretchMode);
-    if (t.src && memory) {
-        // Memory bitmaps take the source in their own format and colours.
-        if (!Convert(t, so->iBitmapFormat, dstColors, &converted)) return FALSE;
-        t.src = converted.so;
-        t.srcRect = {0, 0, converted.so->sizlBitmap.cx, converted.so->sizlBitmap.cy};
-        t.srcColors = ColorsOf(nullptr, converted.so, nullptr);
-    }
-    if (stretch && (t.rop4 != 0xCCCC || memory)) {
+    if (stretch && t.rop4 != 0xCCCC) {
         // A raster operation other than a copy runs on the source resized
-        // first; so does every stretch on a memory bitmap.
+        // first, in the source's own format.
         const LONG w = std::abs(t.dst.right - t.dst.left), h = std::abs(t.dst.bottom - t.dst.top);
         if (!stretched.Make(w, h, t.src->iBitmapFormat, true)) return FALSE;
         RECTL d{t.dst.right < t.dst.left ? w : 0, t.dst.bottom < t.dst.top ? h : 0,
                 t.dst.right < t.dst.left ? 0 : w, t.dst.bottom < t.dst.top ? 0 : h};
-        const ULONG m = mode == HALFTONE && !memory ? HALFTONE : COLORONCOLOR;
-        if (!Stretch(stretched.so, t.src, nullptr, nullptr, nullptr, &org, &d, &t.srcRect, nullptr, m, nullptr))
+        if (!EngStretchBlt(stretched.so, t.src, nullptr, nullptr, nullptr, nullptr, &org, &d, &t.srcRect, nullptr,
+                           COLORONCOLOR))
             return FALSE;
         t.src = stretched.so;
         t.srcRect = {0, 0, w, h};
@@ -318,7 +245,7 @@ BOOL Run(HDC hdc, Transfer t) {
         if (!CutToSurfaces(&t, so)) return TRUE;
     }
     std::unique_ptr<Xlate> xl;
-    if (t.src && !memory) xl = std::make_unique<Xlate>(t.src, t.srcColors);
+    if (t.src) xl = std::make_unique<Xlate>(t.src, t.srcColors);
     XLATEOBJ* pxlo = xl ? &xl->xo : nullptr;
     POINTL srcPt{t.srcRect.left, t.srcRect.top};
     POINTL* pSrc = t.src ? &srcPt : nullptr;
@@ -326,7 +253,8 @@ BOOL Run(HDC hdc, Transfer t) {
     if (stretch) {
         auto drv = reinterpret_cast<PFN_DrvStretchBlt>(
             reinterpret_cast<void*>(DcDriverEntry(so, hooks, INDEX_DrvStretchBlt, HOOK_STRETCHBLT)));
-        return Stretch(so, t.src, t.mask, pco, pxlo, &org, &t.dst, &t.srcRect, pMask, mode, drv);
+        return drv ? drv(so, t.src, t.mask, pco, pxlo, nullptr, &org, &t.dst, &t.srcRect, pMask, mode)
+                   : EngStretchBlt(so, t.src, t.mask, pco, pxlo, nullptr, &org, &t.dst, &t.srcRect, pMask, mode);
     }
     auto bitblt = reinterpret_cast<PFN_DrvBitBlt>(
         reinterpret_cast<void*>(DcDriverEntry(so, hooks, INDEX_DrvBitBlt, HOOK_BITBLT)));
@@ -393,11 +321,6 @@ struct DibSource {
         return true;
     }
 };
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 }  // namespace
 

@@ -217,6 +217,21 @@ TEST(MemoryDc, DibRowsCountFromTheBottomOfABottomUpDib) {
     }
 }
 
+TEST(MemoryDc, StretchesMirrorAndCombine) {
+    Dib d = MakeDib(8, {{0, 255}}, false, GreyPalette());
+    GreyCanvas c(4, 2, 0x80);
+    EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 4, 1, 0, 0, 2, 1, d.bits.data(), d.bmi(), DIB_RGB_COLORS, SRCCOPY), 1);
+    EXPECT_EQ(StretchDIBits(c.dc, 4, 1, -4, 1, 0, 0, 2, 1, d.bits.data(), d.bmi(), DIB_RGB_COLORS, SRCCOPY), 1);
+    EXPECT_EQ(c.Row(0, 4), "##..");
+    EXPECT_EQ(c.Row(1, 4), "..##");
+    // A raster operation over a stretched source: the source doubled, then XORed.
+    EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 4, 1, 0, 0, 2, 1, d.bits.data(), d.bmi(), DIB_RGB_COLORS, SRCINVERT), 1);
+    EXPECT_EQ(c.Row(0, 4), "####");
+    // A zero-sized source draws nothing.
+    EXPECT_EQ(StretchDIBits(c.dc, 0, 1, 4, 1, 0, 0, 0, 1, d.bits.data(), d.bmi(), DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(c.Row(1, 4), "..##");
+}
+
 // ---- a printer driver that records the blits it receives ---------------------
 
 struct Call {
