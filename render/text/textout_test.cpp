@@ -7,7 +7,10 @@
 #include "drawing.h"
 #include "platform/gdi/fontobj.h"
 #include "test_support.h"
+#include "delvo/platform_config.h"
 #include "text/devtext.h"
+#include "text/subst.h"
+#include "win/engbitmap.h"
 #include "text/text_test_support.h"
 
 namespace {
@@ -45,12 +48,13 @@ struct Out {
         fonts.push_back(DelvoEngCreateFontObj(FO_TYPE_TRUETYPE, 0, ifi, nullptr, kSans, 40));
         return fonts.back();
     }
-    BOOL Draw(FONTOBJ* f, const std::u16string& text, bool engineGlyphs = false) {
+    BOOL Draw(FONTOBJ* f, const std::u16string& text, bool engineGlyphs = false, ULONG inc = 0) {
         std::vector<GLYPHPOS> gp;
         for (size_t i = 0; i < text.size(); ++i)
             gp.push_back({engineGlyphs ? DelvoEngGlyphOfChar(f, text[i]) : HGLYPH(text[i]), nullptr, {LONG(100 + 30 * i), 200}});
         RECTL bk{100, 160, LONG(100 + 30 * text.size()), 210};
-        STROBJ* s = DelvoEngCreateStrObj(gp.data(), ULONG(gp.size()), text.c_str(), 0, SO_HORIZONTAL, &bk, 0);
+        const FLONG accel = SO_HORIZONTAL | (inc ? SO_FLAG_DEFAULT_PLACEMENT : 0);
+        STROBJ* s = DelvoEngCreateStrObj(gp.data(), ULONG(gp.size()), text.c_str(), inc, accel, &bk, 0);
         const BOOL ok = DrvTextOut(&so, s, f, &clip, nullptr, nullptr, &black, &black, nullptr, 0x0D0D);
         DelvoEngDeleteStrObj(s);
         return ok;
@@ -99,20 +103,28 @@ TEST(TextOut, ErrorsAndTheGreyState) {
     DelvoEngDeleteStrObj(s);
 }
 
-TEST(TextOut, TrueTypeSubstitutedOrDownloaded) {
-    Out o;
-    o.d.pdev->flText = 0x1;  // substitution allowed, no cache
-    std::vector<BYTE> ifi(sizeof(IFIMETRICS) + 16, 0);
+// TrueType metrics of a family (at most 15 characters).
+std::vector<BYTE> TrueTypeIfi(const std::u16string& family, BYTE pitch = 0x2, USHORT sel = 0) {
+    std::vector<BYTE> ifi(sizeof(IFIMETRICS) + 32, 0);
     auto* m = reinterpret_cast<IFIMETRICS*>(ifi.data());
     m->cjThis = ULONG(ifi.size());
     m->dpwszFamilyName = sizeof(IFIMETRICS);
     m->fwdUnitsPerEm = 2048;
     m->fwdAveCharWidth = 900;
+    m->jWinPitchAndFamily = pitch;
+    m->fsSelection = sel;
     m->chFirstChar = 0x20;
     m->chLastChar = 0xFF;
     m->chDefaultChar = 0x2E;
-    const char16_t name[] = u"Arial";
-    std::memcpy(ifi.data() + sizeof(IFIMETRICS), name, sizeof name);
+    std::memcpy(ifi.data() + sizeof(IFIMETRICS), family.c_str(), 2 * family.size());
+    return ifi;
+}
+
+TEST(TextOut, TrueTypeSubstitutedOrDownloaded) {
+    Out o;
+    o.d.pdev->flText = 0x1;  // substitution allowed, no cache
+    std::vector<BYTE> ifi = TrueTypeIfi(u"Arial");
+    auto* m = reinterpret_cast<IFIMETRICS*>(ifi.data());
     ASSERT_TRUE(o.Draw(o.TrueType(m), u"A\u00e9\u3042", true));
     const std::string sub = o.Take();
     EXPECT_NE(sub.find("4101 tfF"), std::string::npos) << sub;  // Swiss721 SWM stands in for Arial
@@ -125,6 +137,70 @@ TEST(TextOut, TrueTypeSubstitutedOrDownloaded) {
     const std::string img = o.Take();
     EXPECT_EQ(img.find("tfF"), std::string::npos) << img;
     EXPECT_NE(img.find("bi{I"), std::string::npos) << img;
+}
+
+TEST(TextOut, SubstitutedFixedPitchAndSimulatedBold) {
+    Out o;
+    o.d.pdev->flText = 0x1;
+    // a fixed-pitch string with default placement: the printer advances by the increment
+    std::vector<BYTE> mono = TrueTypeIfi(u"Courier New", 0x1);
+    ASSERT_TRUE(o.Draw(o.TrueType(reinterpret_cast<IFIMETRICS*>(mono.data())), u"AB", true, 30));
+    const std::string fixed = o.Take();
+    EXPECT_NE(fixed.find("4099 tfF"), std::string::npos) << fixed;  // Courier SWC
+    EXPECT_NE(fixed.find("GS 1 pmP | GS 30;0 pP | A B"), std::string::npos) << fixed;
+    // bold asked of a face without a bold form of its own: four passes a character
+    std::vector<BYTE> sym = TrueTypeIfi(u"Symbol", 0x2, FM_SEL_BOLD);
+    ASSERT_TRUE(o.Draw(o.TrueType(reinterpret_cast<IFIMETRICS*>(sym.data())), u"a", true));
+    const std::string bold = o.Take();
+    EXPECT_NE(bold.find("GS 1 mP | a | GS 1;0 cP | GS -1 V | a"), std::string::npos) << bold;
+    size_t passes = 0;
+    for (size_t at = bold.find("1;0 cP"); at != std::string::npos; at = bold.find("1;0 cP", at + 1)) ++passes;
+    EXPECT_EQ(passes, 3u) << bold;
+}
+
+TEST(TextOut, ShiftJisFaceSplitsARunItCannotPrint) {
+    Out o;
+    o.d.pdev->flText = 0x1;
+    delvo::config::SetACP(932);
+    std::vector<BYTE> ifi = TrueTypeIfi(u"Arial");
+    const DWORD face = NVGetSubstFontID(o.d.pdev->hModule, nullptr, o.d.pdev, o.TrueType(reinterpret_cast<IFIMETRICS*>(ifi.data())));
+    ASSERT_NE(face, 0u);
+    o.d.pdev->aFontInfo[face - 1].wCttId = 20;  // the face prints Shift-JIS
+    // two characters of the extension area that the face cannot print, then two it can
+    const BOOL ok = o.Draw(o.TrueType(reinterpret_cast<IFIMETRICS*>(ifi.data())), u"\u2170\u2171AB", true);
+    delvo::config::SetACP(1252);
+    ASSERT_TRUE(ok);
+    const std::string s = o.Take();
+    const size_t image1 = s.find("bi{I"), image2 = s.find("bi{I", image1 + 1), text = s.find("GS 160 X");
+    ASSERT_NE(image2, std::string::npos) << s;
+    EXPECT_EQ(s.find("bi{I", image2 + 1), std::string::npos) << s;  // only the two glyphs were images
+    ASSERT_NE(text, std::string::npos) << s;  // the printable run starts at its own glyph
+    EXPECT_LT(image2, text) << s;
+    EXPECT_NE(s.find("# A | GS 190 X | GS 200 Y | # B", text), std::string::npos) << s;  // full-width codes
+}
+
+TEST(TextOut, BitImageModeDrawsTrueTypeIntoThePage) {
+    Out o;
+    o.d.pdev->flDevice |= NV_FLDEV_BITIMAGE;
+    HBITMAP hbm = EngCreateBitmap({400, 300}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* page = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+    ASSERT_NE(page, nullptr);
+    std::memset(page->pvBits, 0xFF, page->cjBits);  // white
+    page->dhpdev = o.d.dh();
+    const SURFOBJ saved = o.so;
+    o.so = *page;
+    FONTOBJ* tt = o.TrueType(nullptr);
+    EXPECT_TRUE(o.Draw(tt, u"Hi", true));
+    EXPECT_FALSE(o.Draw(o.Device(1, 50), u"Hi"));  // device faces have no place in a bitmap page
+    o.so = saved;
+    EXPECT_EQ(o.Take(), "");  // nothing reached the printer
+    size_t ink = 0;
+    for (LONG y = 0; y < 300; ++y)
+        for (LONG x = 0; x < 400; ++x)
+            ink += !((static_cast<BYTE*>(page->pvScan0)[y * page->lDelta + x / 8] >> (7 - x % 8)) & 1);
+    EXPECT_GT(ink, 50u);
+    EngUnlockSurface(page);
+    EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
 }
 
 }  // namespace

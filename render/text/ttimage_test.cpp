@@ -73,6 +73,56 @@ TEST(TrueTypeText, SmallBudgetEvictsAndSpacesSendNothing) {
     EXPECT_LE(NVCache(t.pdev)->cCacheUsed, 2u);
 }
 
+// Every command of a fixed-increment string (30 dots a glyph, left to right).
+std::string Fixed(TT& t, const std::u16string& text) {
+    std::vector<GLYPHPOS> gp;
+    for (size_t i = 0; i < text.size(); ++i) gp.push_back({DelvoEngGlyphOfChar(t.fo, text[i]), nullptr, {LONG(100 + 30 * i), 200}});
+    STROBJ* so = DelvoEngCreateStrObj(gp.data(), ULONG(gp.size()), text.c_str(), 30,
+                                      SO_FLAG_DEFAULT_PLACEMENT | SO_HORIZONTAL, nullptr, 0);
+    EXPECT_TRUE(NVFixedTTImageOut(t.pdev, ULONG(gp.size()), gp.data(), t.fo, so));
+    DelvoEngDeleteStrObj(so);
+    t.r.ch = t.pdev->Chnl;
+    std::string s;
+    for (const std::string& x : t.r.Decoded())
+        if (x.rfind("DATA", 0) != 0) s += (s.empty() ? "" : " | ") + x;
+    t.pdev->Chnl = t.r.ch;
+    t.r.blocks.clear();
+    return s;
+}
+
+TEST(TrueTypeText, FixedIncrementPlacesEachGlyphFromThePen) {
+    TT t(100, 1000000);
+    const std::string s = Fixed(t, u"AA");
+    // no absolute moves: each glyph is placed by its origin offset from the pen
+    EXPECT_EQ(s.find(" X"), std::string::npos) << s;
+    EXPECT_EQ(s.rfind("GS 1 mP | GS -28 V | GS 112;1;27;28;0 db{I", 0), 0u) << s;
+    EXPECT_NE(s.find("| GS 1 dbI | GS 1 mP | GS -28 V | GS 1 mP | GS -28 V | GS 1 dbI | GS 1 mP | GS -28 V"),
+              std::string::npos) << s;
+    // without the cache: an image, then back to the pen and on by the increment
+    TT u(0, 0);
+    const std::string img = Fixed(u, u"A");
+    EXPECT_NE(img.find("bi{I | GS 28 V | GS 1;0 cP | GS 30 H"), std::string::npos) << img;
+}
+
+TEST(TrueTypeText, LargeCharactersAreDownloadedCompressed) {
+    TT t(100, 1000000);
+    t.pdev->flText |= NV_FLTEXT_COMPRESS;
+    DelvoEngDeleteFontObj(t.fo);
+    t.fo = DelvoEngCreateFontObj(FO_TYPE_TRUETYPE, 0, nullptr, nullptr, kSans, 300);
+    const std::string s = Fixed(t, u"\u2014");  // a long dash: runs of ink
+    const size_t on = s.find("GS 3 bcI"), def = s.find("db{I"), off = s.find("GS 0 bcI"), print = s.find("GS 1 dbI");
+    ASSERT_NE(on, std::string::npos) << s;
+    EXPECT_LT(on, def);
+    EXPECT_LT(def, off);
+    EXPECT_LT(off, print);
+    // the size sent is the compressed one, below the plain rows
+    const size_t at = s.rfind("GS ", def);
+    const long size = std::stol(s.substr(at + 3));
+    const auto& c = *NVCache(t.pdev);
+    EXPECT_EQ(c.cbCacheUsed, DWORD(size));
+    EXPECT_LT(size, 300 / 8 * 10);
+}
+
 TEST(TrueTypeText, WithoutCacheEveryGlyphIsAnImage) {
     TT t(0, 0);
     EXPECT_EQ(t.Draw(u"AB A"), "bi{I bi{I bi{I ");
