@@ -400,6 +400,7 @@ WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     case Obj::kPen: old = dc->pen; dc->pen = Key(h); break;
     case Obj::kBrush: old = dc->brush; dc->brush = Key(h); break;
     case Obj::kRegion: return reinterpret_cast<HGDIOBJ>(static_cast<ULONG_PTR>(SelectClipRgn(hdc, static_cast<HRGN>(h))));
+    case Obj::kFont: return SelectFont(hdc, h);
     case Obj::kBitmap: return SelectBitmap(hdc, h);  // memory DCs only
     default: return nullptr;
     }

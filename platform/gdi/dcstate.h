@@ -76,6 +76,9 @@ POINTL DcToDevice(const Dc* dc, LONG x, LONG y);
 bool DelvoEngPathRegion(PATHOBJ* ppo, FLONG flOptions, std::vector<RECTL>* out);
 // The driver's entry for a hooked call, or null when the engine draws it.
 PFN DcDriverEntry(SURFOBJ* so, FLONG hooks, ULONG index, FLONG hook);
+// Selects a font into the DC; the font selected before (the new one when
+// the default was in use), or null.
+HGDIOBJ SelectFont(HDC hdc, HGDIOBJ h);
 // Selects a bitmap into a memory DC; the bitmap selected before, or null.
 HGDIOBJ SelectBitmap(HDC hdc, HGDIOBJ h);
 
