@@ -1,0 +1,342 @@
+// Barcode text as the printer sees it: DrvTextOut with a barcode face, the
+// stream decoded back into the glyph boxes it draws.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "drawing.h"
+#include "platform/gdi/fontobj.h"
+#include "test_support.h"
+#include "text/barcode_out.h"
+#include "text/devtext.h"
+#include "text/text_test_support.h"
+
+namespace {
+
+HMODULE BarcodeModule() {
+    static const DelvoModuleTable own = {nullptr, 0, nullptr, 0, NVBarcodeFaceStrings().data(),
+                                         DWORD(NVBarcodeFaceStrings().size()), nullptr};
+    return DelvoModuleFromTable("barcode_out_test.dll", NVModuleTableWithModels(&own));
+}
+
+struct Bar {
+    FontDev d{BarcodeModule(), 1};
+    BlockRecorder r;
+    SURFOBJ so{};
+    CLIPOBJ clip{};
+    BRUSHOBJ black{0, nullptr};
+    std::vector<FONTOBJ*> fonts;
+    Bar() {
+        d.pdev->Chnl = r.ch;
+        d.pdev->Chnl.lJobId = 7;
+        d.pdev->PrinterStatus.ptPrintable = {4800, 6600};
+        NVStartBlockChnl(&d.pdev->Chnl);
+        so.dhpdev = d.dh();
+        // the application's clip holds no symbol, so each symbol sets its own
+        clip.iDComplexity = DC_RECT;
+        clip.rclBounds = {0, 0, 1100, 6600};
+    }
+    ~Bar() {
+        for (FONTOBJ* f : fonts) DelvoEngDeleteFontObj(f);
+    }
+    FONTOBJ* Face(const char16_t* name, ULONG em, LONG angle = 0) {
+        const double a = angle * 3.14159265358979323846 / 1800;
+        const XFORM xf{FLOAT(std::cos(a)), FLOAT(-std::sin(a)), FLOAT(std::sin(a)), FLOAT(std::cos(a)), 0, 0};
+        fonts.push_back(DelvoEngCreateBarcodeFontObj(name, &xf, em));
+        return fonts.back();
+    }
+    // Lays the text out from (x, y) by the face's advances and draws it.
+    BOOL Draw(FONTOBJ* f, const std::u16string& text, POINTL at) {
+        std::vector<GLYPHPOS> gp;
+        for (char16_t c : text) {
+            const HGLYPH hg = DelvoEngGlyphOfChar(f, c);
+            gp.push_back({hg, nullptr, at});
+            POINTL adv{};
+            DelvoEngGlyphAdvance(f, hg, &adv);
+            at.x += adv.x;
+            at.y += adv.y;
+        }
+        RECTL bk{0, 0, 4800, 6600};
+        STROBJ* s = DelvoEngCreateStrObj(gp.data(), ULONG(gp.size()), text.c_str(), 0, 0, &bk, 0);
+        const BOOL ok = DrvTextOut(&so, s, f, &clip, nullptr, nullptr, &black, &black, nullptr, 0x0D0D);
+        DelvoEngDeleteStrObj(s);
+        return ok;
+    }
+    std::vector<std::string> Take() {
+        r.ch = d.pdev->Chnl;
+        std::vector<std::string> s = r.Decoded();
+        d.pdev->Chnl = r.ch;
+        r.blocks.clear();
+        return s;
+    }
+};
+
+// One glyph box drawn on the page: where its bitmap starts and its size.
+struct Box {
+    LONG x, y, w, h;
+};
+
+// The boxes a stream draws, in order, and the other commands it sends.
+struct Page {
+    std::vector<Box> boxes;
+    std::vector<std::string> other;
+};
+
+Page Read(const std::vector<std::string>& lines) {
+    Page p;
+    LONG x = 0, y = 0;
+    for (const std::string& l : lines) {
+        long a = 0, w = 0, h = 0;
+        char name[16] = {};
+        if (std::sscanf(l.c_str(), "GS %ld %15s", &a, name) == 2 && std::string(name).size() == 1) {
+            if (name[0] == 'X') x = a;
+            else if (name[0] == 'Y') y = a;
+            else if (name[0] == 'H') x += a;
+            else if (name[0] == 'V') y += a;
+            continue;
+        }
+        if (l.size() > 5 && l.compare(l.size() - 5, 5, " bi{I") == 0 &&
+            std::sscanf(l.c_str(), "GS %ld;%ld;%ld;", &a, &w, &h) == 3) {
+            p.boxes.push_back({x, y, w, h});
+            continue;
+        }
+        if (l.rfind("DATA", 0) != 0) p.other.push_back(l);
+    }
+    return p;
+}
+
+// The glyph index each box stands for: its length across the text beyond
+// half an em.
+std::vector<LONG> Glyphs(const std::vector<Box>& boxes, LONG em, bool across) {
+    std::vector<LONG> g;
+    for (const Box& b : boxes) g.push_back((across ? b.w : b.h) - em / 2);
+    return g;
+}
+
+std::vector<LONG> Slice(const std::vector<LONG>& v, size_t from, size_t n) {
+    return std::vector<LONG>(v.begin() + LONG(from), v.begin() + LONG(std::min(v.size(), from + n)));
+}
+
+bool Has(const Page& p, const std::string& what) {
+    for (const std::string& l : p.other)
+        if (l.find(what) != std::string::npos) return true;
+    return false;
+}
+
+// Each symbology on its standard example: the bar glyphs (blanks draw
+// nothing) with the computed check character, and the human-readable line.
+struct Case {
+    const char16_t* face;
+    ULONG em;
+    const char16_t* text;
+    std::vector<LONG> bars, hr;
+};
+
+const Case kCases[] = {
+    // 13 digits, check digit 4; digits 2-7 in sets A/B by the first digit's parity ABAABB
+    {u"Norva JAN-13", 500, u"490123456789",
+     {15, 27, 38, 19, 20, 41, 42, 17, 33, 34, 35, 36, 37, 32, 15},
+     {74, 79, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 74}},
+    // check digit 1; parity ABAABB
+    {u"Norva EAN-13", 500, u"400638133393",
+     {15, 18, 38, 24, 21, 46, 39, 17, 31, 31, 31, 37, 31, 29, 15},
+     {74, 70, 70, 76, 73, 78, 71, 73, 73, 73, 79, 73, 71}},
+    // 8 digits, check digit 7
+    {u"Norva JAN-8", 500, u"4901234", {15, 22, 27, 18, 19, 17, 30, 31, 32, 35, 15}, {74, 79, 70, 71, 72, 73, 74, 77}},
+    // UPC-A 03600029145, check digit 2; the first and last digits with long bars
+    {u"Norva UPC-A", 500, u"03600029145",
+     {15, 48, 21, 24, 18, 18, 18, 17, 30, 37, 29, 32, 33, 60, 15},
+     {80, 73, 76, 70, 70, 70, 72, 79, 71, 74, 75, 82}},
+    // UPC-E 425261 expands to 04210000526, check digit 4: parity EOEEOO
+    {u"Norva UPC-E", 500, u"425261", {15, 42, 20, 43, 40, 24, 19, 16}, {80, 74, 72, 75, 72, 76, 71, 84}},
+    // Code 39 with its modulo-43 check character W in bars and below
+    {u"Norva Code39 CD Num", 400, u"CODE39", {51, 68, 80, 69, 70, 59, 65, 88, 51}, {113, 125, 114, 115, 104, 110, 133}},
+    // the same face without a check character
+    {u"Norva Code39 Num", 400, u"CODE39", {51, 68, 80, 69, 70, 59, 65, 51}, {113, 125, 114, 115, 104, 110}},
+    // Start B, A, B, Code C, 12, check 35, Stop
+    {u"Norva Code128", 400, u"AB12", {204, 133, 134, 199, 112, 135, 206}, {}},
+    // a single pair between code B characters stays two code B digits: check (104+33+17*2+18*3+34*4) % 103 = 52
+    {u"Norva Code128", 400, u"A12B", {204, 133, 117, 118, 134, 152, 206}, {}},
+    // ITF: 123 becomes 0123, the pairs 01 and 23
+    {u"Norva ITF Num", 400, u"123", {115, 16, 38, 116}, {119, 120, 121, 122}},
+    // with the check digit (1*3+2+3*3 = 14, check 6): 1236, pairs 12 and 36
+    {u"Norva ITF CD Num", 400, u"123", {115, 27, 51, 116}, {120, 121, 122, 125}},
+    // NW-7: start and stop A; the check character is not printed by this face
+    {u"Norva NW-7 Num", 400, u"12345", {41, 31, 32, 33, 34, 35, 41}, {63, 53, 54, 55, 56, 57, 63}},
+    // B...B with its modulo-16 check character 8
+    {u"Norva Codabar CD Num", 400, u"B123", {42, 31, 32, 33, 38, 42}, {64, 53, 54, 55, 60, 64}},
+    // postal: start, 7 digits, 13 fills CC4, check CC8 (sum 210), stop
+    {u"Norva J-Postal Code", 80, u"1234567",
+     {50, 54, 55, 56, 57, 58, 59, 60, 45, 45, 45, 45, 45, 45, 45, 45, 45, 45, 45, 45, 45, 49, 51},
+     {}},
+};
+
+TEST(BarcodeOut, EachSymbologyAtZeroAndNinetyDegrees) {
+    for (LONG angle : {0, 900}) {
+        for (const Case& c : kCases) {
+            Bar b;
+            FONTOBJ* f = b.Face(c.face, c.em, angle);
+            ASSERT_TRUE(f);
+            ASSERT_TRUE(b.Draw(f, c.text, {1000, 3000}));
+            const Page p = Read(b.Take());
+            const std::vector<LONG> g = Glyphs(p.boxes, LONG(c.em), angle == 900);
+            const std::string what = std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)) + " " +
+                                     std::to_string(angle);
+            // one row of bars here, then the human-readable line
+            EXPECT_EQ(Slice(g, 0, c.bars.size()), c.bars) << what;
+            EXPECT_EQ(Slice(g, c.bars.size(), 99), c.hr) << what;
+            // the bars run along the text from the start, the line sits below them
+            ASSERT_GE(p.boxes.size(), c.bars.size()) << what;
+            const Box& first = p.boxes[0];
+            const Box& last = p.boxes[c.bars.size() - 1];
+            if (angle == 0) {
+                EXPECT_GE(first.x, 1000) << what;
+                EXPECT_GT(last.x, first.x) << what;
+                EXPECT_EQ(last.y, first.y) << what;
+                if (!c.hr.empty()) EXPECT_GT(p.boxes[c.bars.size()].y, first.y) << what;
+            } else {
+                EXPECT_LE(first.y + first.h, 3000 + 1) << what;
+                EXPECT_LT(last.y, first.y) << what;
+                EXPECT_EQ(last.x, first.x) << what;
+                if (!c.hr.empty()) EXPECT_GT(p.boxes[c.bars.size()].x, first.x) << what;
+            }
+        }
+    }
+}
+
+TEST(BarcodeOut, Jan13GeometryAndClipAtZeroAndNinety) {
+    // em 500 dots at 600 dpi (60 pt): W 43, R 441, D 59; bar widths 68, 18,
+    // six times 43, 31, six times 43, 18; symbol width 651; one row
+    Bar b;
+    ASSERT_TRUE(b.Draw(b.Face(u"Norva JAN-13", 500), u"490123456789", {1000, 3000}));
+    const Page p = Read(b.Take());
+    ASSERT_EQ(p.boxes.size(), 15u + 13u);
+    std::vector<LONG> xs;
+    for (size_t i = 0; i < 15; ++i) xs.push_back(p.boxes[i].x);
+    EXPECT_EQ(xs, (std::vector<LONG>{1068, 1086, 1129, 1172, 1215, 1258, 1301, 1344, 1375, 1418, 1461, 1504, 1547,
+                                     1590, 1633}));
+    // the bars D / 3 below the typed glyph (the box starts at the top of the em)
+    EXPECT_EQ(p.boxes[0].y, 3000 + 19 - 400);
+    // the human-readable line R + D / 50 below the bar row; the first digit
+    // at the start, the second after the blank of the guard
+    EXPECT_EQ(p.boxes[15].y, p.boxes[0].y + 442);
+    EXPECT_EQ(p.boxes[15].x, 1000);
+    EXPECT_EQ(p.boxes[16].x, 1000 + 68 + 18);
+    // clip: from the quiet zone to the symbol's end, down to H' + D * 4 / 3
+    EXPECT_TRUE(Has(p, "GS 1000;2600;1652;3120 caE"));
+
+    // at 90 degrees the clip rectangle's corners come normalised
+    Bar u;
+    ASSERT_TRUE(u.Draw(u.Face(u"Norva JAN-13", 500, 900), u"490123456789", {1000, 3000}));
+    const Page q = Read(u.Take());
+    ASSERT_EQ(q.boxes.size(), 28u);
+    EXPECT_TRUE(Has(q, "GS 600;2337;1120;3001 caE"));
+    EXPECT_EQ(q.boxes[0].x, 1000 + 19 - 400);
+    EXPECT_EQ(q.boxes[15].x, q.boxes[0].x + 442);
+}
+
+TEST(BarcodeOut, TooSmallOrSlantedPrintsTheTypedGlyphs) {
+    // 59 pt is below the face's smallest size, 45 degrees is no quarter turn
+    for (auto [em, angle] : {std::pair{491, 0}, std::pair{500, 450}}) {
+        Bar b;
+        ASSERT_TRUE(b.Draw(b.Face(u"Norva JAN-13", ULONG(em), angle), u"490123456789", {1000, 3000}));
+        const Page p = Read(b.Take());
+        EXPECT_FALSE(Has(p, " rG")) << em;
+        ASSERT_EQ(p.boxes.size(), 12u) << em;
+        if (angle == 0)
+            EXPECT_EQ(Glyphs(p.boxes, em, false), (std::vector<LONG>{7, 12, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        EXPECT_FALSE(Has(p, "2600;")) << em;  // no symbol's clip
+    }
+}
+
+TEST(BarcodeOut, SymbolTypedOneDigitPerCall) {
+    Bar b;
+    FONTOBJ* f = b.Face(u"Norva JAN-8", 500);
+    POINTL at{1000, 3000};
+    const std::u16string digits = u"4901234";
+    for (size_t k = 0; k < digits.size(); ++k) {
+        ASSERT_TRUE(b.Draw(f, digits.substr(k, 1), at));
+        const HGLYPH hg = DelvoEngGlyphOfChar(f, digits[k]);
+        POINTL adv{};
+        DelvoEngGlyphAdvance(f, hg, &adv);
+        at.x += adv.x;
+        const Page p = Read(b.Take());
+        if (k + 1 < digits.size()) {
+            // too short for a symbol: the digits so far, again, as typed glyphs
+            std::vector<LONG> typed;
+            for (size_t i = 0; i <= k; ++i) typed.push_back(DelvoEngGlyphOfChar(f, digits[i]));
+            EXPECT_EQ(Glyphs(p.boxes, 500, false), typed) << k;
+            EXPECT_FALSE(Has(p, "rG")) << k;
+            continue;
+        }
+        // the seventh covers them with white and prints the whole symbol
+        EXPECT_TRUE(Has(p, "GS 0;0;0 spE"));
+        EXPECT_TRUE(Has(p, "GS 1 dmG"));
+        EXPECT_TRUE(Has(p, " rG"));
+        EXPECT_EQ(Slice(Glyphs(p.boxes, 500, false), 0, 11),
+                  (std::vector<LONG>{15, 22, 27, 18, 19, 17, 30, 31, 32, 35, 15}));
+        // the bars start at the first digit's place, moved by the quiet zone
+        // (the width of bar glyph 1: W = 50)
+        EXPECT_EQ(p.boxes[0].x, 1000 + 50);
+    }
+}
+
+TEST(BarcodeOut, Code128SpaceAloneDrawsNothingAndIsContinued) {
+    Bar b;
+    FONTOBJ* f = b.Face(u"Norva Code128", 400);
+    ASSERT_TRUE(b.Draw(f, u" ", {1000, 3000}));
+    const Page first = Read(b.Take());
+    EXPECT_TRUE(first.boxes.empty());
+    // only the text call's own clip, none of a symbol
+    EXPECT_EQ(std::count_if(first.other.begin(), first.other.end(),
+                            [](const std::string& l) { return l.find("caE") != std::string::npos; }),
+              1);
+    POINTL adv{};
+    DelvoEngGlyphAdvance(f, DelvoEngGlyphOfChar(f, u' '), &adv);
+    ASSERT_TRUE(b.Draw(f, u"AB", {1000 + adv.x, 3000}));
+    const Page p = Read(b.Take());
+    // Start B, space, A, B, check (104 + 0 + 33 * 2 + 34 * 3) % 103 = 66, Stop
+    EXPECT_EQ(Glyphs(p.boxes, 400, false), (std::vector<LONG>{204, 100, 133, 134, 166, 206}));
+    EXPECT_TRUE(Has(p, " rG"));
+}
+
+TEST(BarcodeOut, GlyphThatIsNoCharacterSplitsTheBatch) {
+    Bar b;
+    // the element character 0x82 is in the face but cannot be typed in a symbol
+    ASSERT_TRUE(b.Draw(b.Face(u"Norva Code39", 400), u"AB\u0082CD", {1000, 3000}));
+    const Page p = Read(b.Take());
+    // A B (check removed), the glyph as itself, C D
+    EXPECT_EQ(Glyphs(p.boxes, 400, false), (std::vector<LONG>{51, 66, 67, 51, 48, 51, 68, 69, 51}));
+}
+
+TEST(BarcodeOut, OtherFontsAreNotBarcodes) {
+    Bar b;
+    FONTOBJ* f = b.Face(u"Norva JAN-13", 500);
+    std::vector<BYTE> ifi(FONTOBJ_pifi(f)->cjThis);
+    std::memcpy(ifi.data(), FONTOBJ_pifi(f), ifi.size());
+    // a family that begins like the faces but is none of them
+    auto* name = reinterpret_cast<char16_t*>(ifi.data() + reinterpret_cast<IFIMETRICS*>(ifi.data())->dpwszFamilyName);
+    name[6] = u'X';
+    const XFORM xf{500.f / 2048, 0, 0, 500.f / 2048, 0, 0};
+    FONTOBJ* other = DelvoEngCreateFontObj(FO_TYPE_TRUETYPE, 0, reinterpret_cast<IFIMETRICS*>(ifi.data()), &xf,
+                                           nullptr, 500);
+    b.fonts.push_back(other);
+    std::vector<GLYPHPOS> gp;
+    for (int i = 0; i < 12; ++i) gp.push_back({HGLYPH(3 + i % 10), nullptr, {1000 + 60 * i, 3000}});
+    std::vector<LONG> runs(gp.size());
+    BarcodeState st{};
+    EXPECT_FALSE(NVBARCheck(b.d.pdev, ULONG(gp.size()), gp.data(), other, FONTOBJ_pxoGetXform(other), &st,
+                            runs.data()));
+    EXPECT_TRUE(NVBARCheck(b.d.pdev, ULONG(gp.size()), gp.data(), f, FONTOBJ_pxoGetXform(f), &st, runs.data()));
+    EXPECT_EQ(st.wFace, 502);
+    EXPECT_EQ(st.wEmHeight, 500);
+    EXPECT_EQ(st.wCharWidth, 43);
+    // without the face names in the string table nothing is a barcode
+    FontDev bare(FontModels(), 1);
+    EXPECT_FALSE(NVBARCheck(bare.pdev, ULONG(gp.size()), gp.data(), f, FONTOBJ_pxoGetXform(f), &st, runs.data()));
+}
+
+}  // namespace
