@@ -1,0 +1,226 @@
+// Text as an application prints it on a printer device context, decoded at
+// the printer's port: device fonts, turned, bold and italic text, spacing
+// arrays, clipping, substituted and downloaded TrueType text, the device's
+// font list and metrics.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "decode.h"
+#include "delvo/spooler_admin.h"
+#include "delvo/store.h"
+
+namespace {
+
+namespace sp = delvo::spooler;
+
+class AppText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/delvo-apptext-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        setenv("DELVO_STORE", (dir_ + "/store.db").c_str(), 1);
+        delvo::store::Reopen();
+        sp::PrinterSpec spec;
+        spec.name = "Laser";
+        spec.model = "Norva Delvo-A Advanced";
+        spec.port = "FILE:" + dir_ + "/Laser.prn";
+        std::string error;
+        ASSERT_TRUE(sp::AddPrinter(spec, &error)) << error;
+        dc_ = CreateDCW(nullptr, u"Laser", nullptr, nullptr);
+        ASSERT_NE(dc_, nullptr);
+        DOCINFOW di{sizeof(DOCINFOW), u"Text", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(dc_, &di), 0);
+        ASSERT_GT(StartPage(dc_), 0);
+        SetBkMode(dc_, TRANSPARENT);
+        SetTextAlign(dc_, TA_BASELINE);
+    }
+    void TearDown() override {
+        if (dc_) DeleteDC(dc_);
+        for (HFONT f : fonts_) DeleteObject(f);
+        delvo::store::Reopen();
+        unsetenv("DELVO_STORE");
+        (void)!system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    HFONT Font(const char16_t* face, LONG height, LONG weight = FW_NORMAL, BYTE italic = 0, LONG escapement = 0) {
+        LOGFONTW lf{};
+        lf.lfHeight = height;
+        lf.lfWeight = weight;
+        lf.lfItalic = italic;
+        lf.lfEscapement = lf.lfOrientation = escapement;
+        for (int i = 0; face[i] && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = face[i];
+        HFONT f = CreateFontIndirectW(&lf);
+        fonts_.push_back(f);
+        return f;
+    }
+    // Ends the job; the commands of the port's stream from the first page on.
+    std::vector<std::string> Finish() {
+        EXPECT_GT(EndPage(dc_), 0);
+        EXPECT_GT(EndDoc(dc_), 0);
+        DeleteDC(dc_);
+        dc_ = nullptr;
+        std::ifstream f(dir_ + "/Laser.prn", std::ios::binary);
+        const std::string port(std::istreambuf_iterator<char>(f), {});
+        return NVDecodeStream(port);
+    }
+    static std::string Join(const std::vector<std::string>& v) {
+        std::string s;
+        for (const std::string& x : v) s += (s.empty() ? "" : " | ") + x;
+        return s;
+    }
+    static size_t Count(const std::string& s, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+        return n;
+    }
+    std::string dir_;
+    HDC dc_ = nullptr;
+    std::vector<HFONT> fonts_;
+};
+
+// The commands from the first text selection on, without image data.
+std::string Text(const std::vector<std::string>& out) {
+    std::string s;
+    bool on = false;
+    for (const std::string& x : out) {
+        on = on || x.find("ssF") != std::string::npos || x.find("db{I") != std::string::npos;
+        if (on) s += (s.empty() ? "" : " | ") + x;
+    }
+    return s;
+}
+
+TEST_F(AppText, DeviceFontSelectedOnceThenOnlyOnChange) {
+    SelectObject(dc_, Font(u"Swiss721 SWM", -50));
+    ASSERT_TRUE(TextOutW(dc_, 300, 400, u"Hello", 5));
+    ASSERT_TRUE(TextOutW(dc_, 300, 500, u"World", 5));
+    SelectObject(dc_, Font(u"Swiss721 SWM", -80));  // a new size only
+    ASSERT_TRUE(TextOutW(dc_, 300, 600, u"Big", 3));
+    const std::string s = Text(Finish());
+    EXPECT_EQ(Count(s, "4101 tfF"), 1u) << s;
+    EXPECT_EQ(Count(s, "hmF"), 2u) << s;
+    EXPECT_NE(s.find("GS 50 hmF"), std::string::npos) << s;
+    EXPECT_NE(s.find("GS 80 hmF"), std::string::npos) << s;
+    // the characters at their baseline positions, moved by the face's widths
+    EXPECT_NE(s.find("GS 300 X | GS 400 Y | H | GS 36 H | e"), std::string::npos) << s;
+    EXPECT_NE(s.find("GS 300 X | GS 500 Y | W"), std::string::npos) << s;
+}
+
+TEST_F(AppText, TurnedBoldItalicAndSpacedText) {
+    SelectObject(dc_, Font(u"Swiss721 SWM", -50, FW_NORMAL, 0, 900));
+    ASSERT_TRUE(TextOutW(dc_, 300, 400, u"Up", 2));
+    // a face with no bold or italic form of its own: both simulated
+    SelectObject(dc_, Font(u"Symbol Set SWM", -50, FW_BOLD, 1));
+    ASSERT_TRUE(TextOutW(dc_, 300, 500, u"a", 1));
+    SelectObject(dc_, Font(u"Swiss721 SWM", -50));
+    const INT dx[3] = {40, 60, 80};
+    ASSERT_TRUE(ExtTextOutW(dc_, 300, 600, 0, nullptr, u"abc", 3, dx));
+    const std::string s = Text(Finish());
+    // up the page: the rotation in whole degrees, each character above the last
+    EXPECT_NE(s.find("GS 90 roF"), std::string::npos) << s;
+    EXPECT_NE(s.find("U | GS -36 V | p"), std::string::npos) << s;
+    EXPECT_NE(s.find("GS 346 slF"), std::string::npos) << s;
+    EXPECT_NE(s.find("GS 1 mP | a | GS 1;0 cP | GS -1 V | a | GS 1;0 cP | GS 1 H | a | GS 1;0 cP | GS 1 H | GS -1 V | a"),
+              std::string::npos) << s;
+    EXPECT_NE(s.find("GS 0 slF | GS 0 roF"), std::string::npos) << s;  // back to upright for the next face
+    EXPECT_NE(s.find("a | GS 40 H | b | GS 60 H | c"), std::string::npos) << s;
+}
+
+TEST_F(AppText, ClippedAndOpaqueText) {
+    SelectObject(dc_, Font(u"Swiss721 SWM", -50));
+    RECT r{310, 560, 400, 620};
+    ASSERT_TRUE(ExtTextOutW(dc_, 300, 600, ETO_CLIPPED | ETO_OPAQUE, &r, u"abc", 3, nullptr));
+    const RECT none{0, 0, 0, 0};
+    ASSERT_TRUE(ExtTextOutW(dc_, 300, 700, ETO_CLIPPED, &none, u"hidden", 6, nullptr));  // nothing shows
+    const std::string s = Join(Finish());
+    const size_t clip = s.find("GS 310;560;401;621 caE"), box = s.find("GS 1 dmG | GS 310;560;400;620;0 rG"),
+                 text = s.find("a | GS 28 H | b");
+    ASSERT_NE(clip, std::string::npos) << s;
+    ASSERT_NE(box, std::string::npos) << s;
+    ASSERT_NE(text, std::string::npos) << s;
+    EXPECT_LT(clip, box);
+    EXPECT_LT(box, text);
+    EXPECT_EQ(s.find("GS 700 Y"), std::string::npos) << s;
+}
+
+TEST_F(AppText, TrueTypeSubstitutedOrDownloadedOnceForTheJob) {
+    SelectObject(dc_, Font(u"Courier New", -50));  // the default table names Courier SWC
+    ASSERT_TRUE(TextOutW(dc_, 300, 700, u"Ab", 2));
+    HFONT other = Font(u"DejaVu Sans", -50);  // no device face stands in for it
+    SelectObject(dc_, other);
+    ASSERT_TRUE(TextOutW(dc_, 300, 800, u"AbA", 3));
+    ASSERT_GT(EndPage(dc_), 0);
+    ASSERT_GT(StartPage(dc_), 0);
+    ASSERT_TRUE(TextOutW(dc_, 300, 800, u"AbA", 3));
+    const std::string s = Text(Finish());
+    EXPECT_NE(s.find("4099 tfF"), std::string::npos) << s;
+    // fixed pitch with the font's own advance: the printer moves by the increment
+    EXPECT_NE(s.find("GS 300 X | GS 700 Y | GS 1 pmP | GS 30;0 pP | A b"), std::string::npos) << s;
+    EXPECT_EQ(Count(s, "db{I"), 2u) << s;  // "A" and "b" defined once
+    const size_t page2 = s.find("| FF |");
+    ASSERT_NE(page2, std::string::npos);
+    EXPECT_EQ(s.find("db{I", page2), std::string::npos) << s;
+    EXPECT_EQ(Count(s.substr(page2), " dbI"), 3u) << s;  // the second page prints them by number
+}
+
+int CollectFamily(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM p) {
+    auto* out = reinterpret_cast<std::vector<std::pair<std::u16string, DWORD>>*>(p);
+    out->push_back({lf->lfFaceName, type | (tm->tmPitchAndFamily & TMPF_DEVICE ? 0x100u : 0u)});
+    return 1;
+}
+
+TEST_F(AppText, DeviceFontListAndMetrics) {
+    std::vector<std::pair<std::u16string, DWORD>> families;
+    LOGFONTW all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    EXPECT_EQ(EnumFontFamiliesExW(dc_, &all, CollectFamily, reinterpret_cast<LPARAM>(&families), 0), 1);
+    auto has = [&](const char16_t* name) {
+        return std::count_if(families.begin(), families.end(), [&](const auto& f) { return f.first == name; });
+    };
+    EXPECT_EQ(has(u"Swiss721 SWM"), 1);  // each family once
+    EXPECT_EQ(has(u"Courier SWC"), 1);
+    EXPECT_GT(families.size(), 10u);
+    for (const auto& f : families) EXPECT_EQ(f.second, DEVICE_FONTTYPE | 0x100u);
+    std::vector<std::pair<std::u16string, DWORD>> faces;
+    LOGFONTW swiss = all;
+    std::u16string(u"Swiss721 SWM").copy(swiss.lfFaceName, 12);
+    EnumFontFamiliesExW(dc_, &swiss, CollectFamily, reinterpret_cast<LPARAM>(&faces), 0);
+    EXPECT_EQ(faces.size(), 4u);  // regular, bold, italic, bold italic
+    // a procedure answering 0 ends the listing
+    auto stop = [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM p) {
+        ++*reinterpret_cast<int*>(p);
+        return 0;
+    };
+    int calls = 0;
+    EXPECT_EQ(EnumFontFamiliesExW(dc_, &all, stop, reinterpret_cast<LPARAM>(&calls), 0), 0);
+    EXPECT_EQ(calls, 1);
+
+    SelectObject(dc_, Font(u"Courier SWC", -50));
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(dc_, &tm));
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    EXPECT_GE(tm.tmHeight, 50);
+    EXPECT_EQ(tm.tmPitchAndFamily & (TMPF_DEVICE | TMPF_FIXED_PITCH), TMPF_DEVICE);  // a fixed-pitch device face
+    SIZE one{}, five{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc_, u"M", 1, &one));
+    ASSERT_TRUE(GetTextExtentPoint32W(dc_, u"iiiii", 5, &five));
+    EXPECT_EQ(five.cx, 5 * one.cx);
+    EXPECT_EQ(one.cx, tm.tmAveCharWidth);
+    EXPECT_EQ(one.cy, tm.tmHeight);
+    SelectObject(dc_, Font(u"DejaVu Sans", -50));
+    ASSERT_TRUE(GetTextMetricsW(dc_, &tm));
+    EXPECT_EQ(tm.tmPitchAndFamily & (TMPF_DEVICE | TMPF_TRUETYPE), TMPF_TRUETYPE);
+    ASSERT_TRUE(GetTextExtentPoint32W(dc_, u"iiiii", 5, &five));
+    ASSERT_TRUE(GetTextExtentPoint32W(dc_, u"MMMMM", 5, &one));
+    EXPECT_LT(five.cx, one.cx);  // proportional
+}
+
+}  // namespace
