@@ -242,11 +242,29 @@ SURFOBJ* DelvoEngDcSurface(HDC hdc, FLONG* hooks) {
     Device* dev = FindDc(hdc);
     Surface* s = dev ? FindSurface(dev->hsurf) : nullptr;
     if (!s) return nullptr;
+    // A journal takes the page's drawing in the place of the driver.
+    if (s->so.iType == STYPE_JOURNAL) return DelvoJournalRecorder(&s->so, hooks);
     if (hooks) *hooks = s->hooks;
     return &s->so;
 }
 
+HSURF DelvoEngAddSurface(const SURFOBJ& so) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    ULONG_PTR h = E().NewHandle();
+    Surface& s = E().surfaces[h];
+    s.so = so;
+    s.so.hsurf = reinterpret_cast<HSURF>(h);
+    return s.so.hsurf;
+}
+
+FLONG DelvoEngSurfaceHooks(const SURFOBJ* pso) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Surface* s = pso ? FindSurface(pso->hsurf) : nullptr;
+    return s && &s->so == pso ? s->hooks : 0;
+}
+
 PFN DelvoEngDriverEntry(HDEV hdev, ULONG index) {
+    if (PFN recorder = DelvoJournalEntry(hdev, index)) return recorder;
     std::lock_guard<std::recursive_mutex> g(E().lock);
     auto dev = E().byHdev.find(Key(hdev));
     if (dev == E().byHdev.end() || index > INDEX_LAST || !dev->second->driver) return nullptr;
@@ -269,6 +287,7 @@ WINBASEAPI BOOL WINAPI EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks
 
 WINBASEAPI BOOL WINAPI EngDeleteSurface(HSURF hsurf) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
+    DelvoJournalForget(hsurf);
     return E().surfaces.erase(Key(hsurf)) ? TRUE : FALSE;
 }
 
