@@ -177,18 +177,26 @@ std::unique_ptr<Realized> Realize(HDC hdc, SURFOBJ* so, LOGFONTW lf) {
     std::string file;
     const IFIMETRICS* m = best ? best->ifi : nullptr;
     std::vector<BYTE> ttIfi;
-    FONTOBJ* probe = nullptr;
-    if (!best) {
+    const bool barcode = !best && DelvoEngIsBarcodeFace(lf.lfFaceName);
+    if (barcode) {
+        // the barcode faces installed beside the system's fonts
+        FONTOBJ* probe = DelvoEngCreateBarcodeFontObj(lf.lfFaceName, nullptr, 1);
+        if (!probe) return nullptr;
+        const IFIMETRICS* pm = FONTOBJ_pifi(probe);
+        ttIfi.assign(reinterpret_cast<const BYTE*>(pm), reinterpret_cast<const BYTE*>(pm) + pm->cjThis);
+        DelvoEngDeleteFontObj(probe);
+        m = reinterpret_cast<const IFIMETRICS*>(ttIfi.data());
+    } else if (!best) {
         file = TrueTypeFile(name, wantBold, wantItalic);
         if (file.empty()) return nullptr;
-        probe = DelvoEngCreateFontObj(FO_TYPE_TRUETYPE, 0, nullptr, nullptr, file.c_str(), 1);
-        if (!probe || !FONTOBJ_pifi(probe)) {
+        FONTOBJ* probe = DelvoEngCreateFontObj(FO_TYPE_TRUETYPE, 0, nullptr, nullptr, file.c_str(), 1);
+        const IFIMETRICS* pm = probe ? FONTOBJ_pifi(probe) : nullptr;
+        if (!pm) {
             DelvoEngDeleteFontObj(probe);
             return nullptr;
         }
-        ttIfi = name.empty() ? std::vector<BYTE>(reinterpret_cast<BYTE*>(FONTOBJ_pifi(probe)),
-                                                 reinterpret_cast<BYTE*>(FONTOBJ_pifi(probe)) + FONTOBJ_pifi(probe)->cjThis)
-                             : Renamed(FONTOBJ_pifi(probe), name);
+        ttIfi = name.empty() ? std::vector<BYTE>(reinterpret_cast<const BYTE*>(pm), reinterpret_cast<const BYTE*>(pm) + pm->cjThis)
+                             : Renamed(pm, name);
         DelvoEngDeleteFontObj(probe);
         m = reinterpret_cast<const IFIMETRICS*>(ttIfi.data());
     }
@@ -204,15 +212,17 @@ std::unique_ptr<Realized> Realize(HDC hdc, SURFOBJ* so, LOGFONTW lf) {
     ULONG sims = 0;
     if (wantBold && !Bold(m)) sims |= FO_SIM_BOLD;
     if (wantItalic && !Italic(m)) sims |= FO_SIM_ITALIC;
+    const ULONG emPixels = ULONG(std::max<LONG>(1, LONG(std::lround(r->em))));
     if (best) {
         r->device = true;
         r->pfo = DelvoEngCreateFontObj(FO_TYPE_DEVICE | sims, best->face, best->ifi, &xf, nullptr, 0);
         auto tree = Entry<PFN_DrvQueryFontTree>(so, INDEX_DrvQueryFontTree);
         ULONG_PTR id = 0;
         if (tree) r->glyphs = tree(so->dhpdev, 0, best->face, QFT_GLYPHSET, &id);
+    } else if (barcode) {
+        r->pfo = DelvoEngCreateBarcodeFontObj(lf.lfFaceName, &xf, emPixels);
     } else {
-        r->pfo = DelvoEngCreateFontObj(FO_TYPE_TRUETYPE | sims, 0, m, &xf, file.c_str(),
-                                       ULONG(std::max<LONG>(1, LONG(std::lround(r->em)))));
+        r->pfo = DelvoEngCreateFontObj(FO_TYPE_TRUETYPE | sims, 0, m, &xf, file.c_str(), emPixels);
     }
     if (!r->pfo) return nullptr;
     return r;
