@@ -128,6 +128,40 @@ TEST(EngineBitBlt, MaskChoosesForegroundOrBackground) {
     EXPECT_FALSE(EngBitBlt(dst.so, src.so, nullptr, nullptr, nullptr, &r, &o, nullptr, nullptr, nullptr, 0x00CC));
 }
 
+// Rows that start and end inside bytes, at every depth: each pixel comes
+// from its own source pixel, the masked-out ones and those beside the
+// rectangle stay.
+TEST(EngineBitBlt, UnalignedRowsAtEveryDepth) {
+    for (ULONG fmt : {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_16BPP, BMF_24BPP, BMF_32BPP}) {
+        const ULONG bits = fmt == BMF_1BPP ? 1 : fmt == BMF_4BPP ? 4 : fmt == BMF_8BPP ? 8 : fmt == BMF_16BPP ? 16 : fmt == BMF_24BPP ? 24 : 32;
+        const ULONG ones = bits == 32 ? 0xFFFFFFFF : (1u << bits) - 1;
+        Bm src(40, 3, fmt, 0), dst(40, 3, fmt), mask(40, 3, BMF_1BPP);
+        ULONG seed = 12345;
+        auto next = [&] { return seed = seed * 1103515245 + 12345, (seed >> 8) & ones; };
+        for (LONG y = 0; y < 3; y++)
+            for (LONG x = 0; x < 40; x++) {
+                src.Set(x, y, next());
+                dst.Set(x, y, next());
+                mask.Set(x, y, (x * 7 + y) % 3 != 0);
+            }
+        std::vector<std::vector<ULONG>> before;
+        for (LONG y = 0; y < 3; y++) before.push_back(dst.Row(y));
+        RECTL r{5, 1, 37, 3};
+        POINTL from{2, 0}, m0{3, 1};
+        // Copy where the mask is 1, invert the target where it is 0.
+        EXPECT_TRUE(EngBitBlt(dst.so, src.so, mask.so, nullptr, nullptr, &r, &from, &m0, nullptr, nullptr, 0x55CC));
+        for (LONG y = 0; y < 3; y++)
+            for (LONG x = 0; x < 40; x++) {
+                ULONG want = before[y][x];
+                if (x >= 5 && x < 37 && y >= 1) {
+                    const bool on = mask.At(x - 2, y) != 0;
+                    want = on ? src.At(x - 3, y - 1) : ~want & ones;
+                }
+                ASSERT_EQ(dst.At(x, y), want) << fmt << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(EngineBitBlt, OverlappingCopiesOnOneSurface) {
     Bm bm(8, 3, BMF_8BPP, 0);
     for (LONG x = 0; x < 8; x++) bm.Set(x, 0, x + 1);

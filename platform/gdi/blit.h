@@ -15,6 +15,8 @@ class DelvoEngXlate {
 public:
     DelvoEngXlate(XLATEOBJ* pxlo, ULONG srcFormat, ULONG dstFormat);
     ULONG Colour(ULONG s) const;  // 0x00BBGGRR
+    // True when every pixel keeps its value.
+    bool Identity() const { return same_; }
     ULONG Pixel(ULONG s) const {  // as a pixel of the target
         return s < lut_.size() ? lut_[s] : same_ ? s : DelvoEngPixelOf(dst_, Colour(s));
     }
@@ -43,10 +45,17 @@ public:
         *v = DelvoEngGetPixel(so_, x - ox_, y - oy_);
         return true;
     }
-    ULONG Format() const { return so_->iBitmapFormat; }
+    ULONG Format() const { return format_; }
+    // Where the source can be read, in its own coordinates.
+    const RECTL& Bounds() const { return bounds_; }
+    // The bits of source row y, and the bit (from the first byte's high
+    // end) at which source pixel x starts in them; within Bounds() only.
+    const BYTE* RowBits(LONG y) const { return static_cast<const BYTE*>(so_->pvScan0) + (y - oy_) * so_->lDelta; }
+    ULONG BitOf(LONG x) const { return static_cast<ULONG>(x - ox_) * DelvoEngBpp(format_); }
 
 private:
     const SURFOBJ* so_ = nullptr;
+    ULONG format_ = 0;
     LONG ox_ = 0, oy_ = 0;
     RECTL bounds_{0, 0, 0, 0};
     SURFOBJ copy_{};

@@ -50,6 +50,7 @@ public:
     // False for a brush the engine cannot read (a driver's own realization).
     bool Init(BRUSHOBJ* pbo, ULONG format, const POINTL* brushOrg);
     ULONG At(LONG x, LONG y, bool* background) const;
+    bool Solid() const { return solid_; }
 
 private:
     ULONG format_ = 0;

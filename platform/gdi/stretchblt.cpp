@@ -147,52 +147,74 @@ WINBASEAPI BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*
         const DelvoEngXlate xl(pxlo, src.Format(), fmt);
         std::unique_ptr<Tone> tone(halftone ? new Tone(pca) : nullptr);
         const ULONG black = DelvoEngPixelOf(fmt, 0), white = DelvoEngPixelOf(fmt, 0xFFFFFF);
-        for (const RECTL& c : clips)
+        // What lands on destination column ix of row iy: a pixel of the
+        // target, or for a halftone the adjusted grey level; false when no
+        // source pixel is there.
+        auto value = [&](LONG ix, LONG iy, ULONG* v) {
+            if (iMode == COLORONCOLOR) {
+                if (!src.Get(ax.mid[ix], ay.mid[iy], v)) return false;
+                *v = xl.Pixel(*v);
+                return true;
+            }
+            bool any = false;
+            unsigned long long sum = 0, n = 0;
+            for (LONG sy = ay.lo[iy]; sy < ay.hi[iy]; sy++)
+                for (LONG sx = ax.lo[ix]; sx < ax.hi[ix]; sx++) {
+                    ULONG p;
+                    if (!src.Get(sx, sy, &p)) continue;
+                    if (halftone) {
+                        // The mean of the linear greys.
+                        sum += tone->Linear(xl.Colour(p));
+                        n++;
+                        continue;
+                    }
+                    p = xl.Pixel(p);
+                    *v = any ? Pick(fmt, *v, p, iMode == BLACKONWHITE) : p;
+                    any = true;
+                }
+            if (halftone && n) *v = tone->Grey(static_cast<ULONG>(sum / n));
+            return halftone ? n != 0 : any;
+        };
+        auto sameSpan = [](const Axis& a, LONG i, LONG j) {
+            return a.lo[i] == a.lo[j] && a.hi[i] == a.hi[j] && a.mid[i] == a.mid[j];
+        };
+        std::vector<ULONG> vals;
+        std::vector<char> have;
+        for (const RECTL& c : clips) {
+            vals.assign(c.right - c.left, 0);
+            have.assign(c.right - c.left, 0);
             for (LONG y = c.top; y < c.bottom; y++) {
                 const LONG iy = y - d.top;
+                // An enlarged row repeats the one before it; so do columns.
+                if (y == c.top || !sameSpan(ay, iy, iy - 1))
+                    for (LONG x = c.left; x < c.right; x++) {
+                        const LONG i = x - c.left, ix = x - d.left;
+                        if (i > 0 && sameSpan(ax, ix, ix - 1)) {
+                            vals[i] = vals[i - 1];
+                            have[i] = have[i - 1];
+                        } else {
+                            have[i] = value(ix, iy, &vals[i]);
+                        }
+                    }
                 for (LONG x = c.left; x < c.right; x++) {
-                    const LONG ix = x - d.left;
-                    const LONG cx = ax.mid[ix], cy = ay.mid[iy];
+                    const LONG i = x - c.left, ix = x - d.left;
+                    if (!have[i]) continue;
                     if (psoMask) {
-                        const LONG mx = mask0.x + cx - s.left, my = mask0.y + cy - s.top;
+                        const LONG mx = mask0.x + ax.mid[ix] - s.left, my = mask0.y + ay.mid[iy] - s.top;
                         if (mx < 0 || my < 0 || mx >= psoMask->sizlBitmap.cx || my >= psoMask->sizlBitmap.cy ||
                             !DelvoEngGetPixel(psoMask, mx, my))
                             continue;
                     }
-                    ULONG v = 0;
-                    if (iMode == COLORONCOLOR) {
-                        if (!src.Get(cx, cy, &v)) continue;
-                        v = xl.Pixel(v);
-                    } else if (!halftone) {
-                        bool any = false;
-                        for (LONG sy = ay.lo[iy]; sy < ay.hi[iy]; sy++)
-                            for (LONG sx = ax.lo[ix]; sx < ax.hi[ix]; sx++) {
-                                ULONG p;
-                                if (!src.Get(sx, sy, &p)) continue;
-                                p = xl.Pixel(p);
-                                v = any ? Pick(fmt, v, p, iMode == BLACKONWHITE) : p;
-                                any = true;
-                            }
-                        if (!any) continue;
-                    } else {
-                        // The mean linear grey of the span, adjusted, against
-                        // the dither cell at the halftone origin.
-                        unsigned long long sum = 0, n = 0;
-                        for (LONG sy = ay.lo[iy]; sy < ay.hi[iy]; sy++)
-                            for (LONG sx = ax.lo[ix]; sx < ax.hi[ix]; sx++) {
-                                ULONG p;
-                                if (!src.Get(sx, sy, &p)) continue;
-                                sum += tone->Linear(xl.Colour(p));
-                                n++;
-                            }
-                        if (!n) continue;
-                        const BYTE g = tone->Grey(static_cast<ULONG>(sum / n));
-                        const BYTE t = kBayer[((y - org.y) % 8 + 8) % 8][((x - org.x) % 8 + 8) % 8];
-                        v = g > t * 4 + 2 ? white : black;
+                    ULONG v = vals[i];
+                    if (halftone) {
+                        // Against the dither cell at the halftone origin.
+                        const BYTE t = kBayer[(y - org.y) & 7][(x - org.x) & 7];
+                        v = v > t * 4u + 2 ? white : black;
                     }
                     DelvoEngPutPixel(so, x - ox, y - oy, v);
                 }
             }
+        }
     };
     if (psoDest->iType == STYPE_BITMAP) {
         draw(psoDest, 0, 0);
