@@ -26,9 +26,9 @@ constexpr BYTE kBayer[8][8] = {
 
 // The colour adjustment as tables: per primary a gamma curve to 16-bit
 // linear levels, then for the grey level the reference black and white,
-// contrast, brightness and the negative. Illuminant, colourfulness and
-// tint change hue and saturation only, which black and white output does
-// not show.
+// contrast, brightness, the log filter and the negative. Illuminant,
+// colourfulness and tint change hue and saturation only, which black and
+// white output does not show.
 class Tone {
 public:
     explicit Tone(const COLORADJUSTMENT* ca) {
@@ -46,7 +46,9 @@ public:
         const double bright = std::clamp<double>(a.caBrightness, -100, 100) / 200.0;
         for (int i = 0; i < 4096; i++) {
             double y = (i / 4095.0 - black) / (white - black);
-            y = (y - 0.5) * contrast + 0.5 + bright;
+            y = std::clamp((y - 0.5) * contrast + 0.5 + bright, 0.0, 1.0);
+            // The log filter spreads the dark levels apart.
+            if (a.caFlags & CA_LOG_FILTER) y = std::log10(1.0 + 9.0 * y);
             if (a.caFlags & CA_NEGATIVE) y = 1.0 - y;
             grey_[i] = static_cast<BYTE>(std::lround(255.0 * std::clamp(y, 0.0, 1.0)));
         }

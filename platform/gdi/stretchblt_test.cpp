@@ -139,6 +139,8 @@ TEST(EngineStretchBlt, HalftoneLevelsWithColourAdjustment) {
         {0xE0, true, adjust(0, -100, 0, 0), 32},      // no contrast: all mid-grey
         {0x66, true, adjust(0, 0, 4000, 0), 0},       // at the reference black
         {0x00, true, adjust(0, 0, 0, CA_NEGATIVE), 64},
+        {0x1A, false, {}, 6},
+        {0x1A, true, adjust(0, 0, 0, CA_LOG_FILTER), 18},  // a tenth grey becomes 28 percent
     };
     for (const Case& c : cases) {
         Bm src(4, 4, BMF_24BPP), dst(8, 8, BMF_1BPP);
