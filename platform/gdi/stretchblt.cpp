@@ -67,21 +67,27 @@ private:
 
 // Per destination column (or row) of the ordered destination rectangle,
 // the source span that lands on it: [lo, hi), and the one pixel taken when
-// only one is (the span's centre).
+// only one is (the span's centre). Kept only for the indices [from, to)
+// that reach the surface, however large the rectangle.
 struct Axis {
-    std::vector<LONG> lo, hi, mid;
-    void Build(LONG dLen, LONG sStart, LONG sLen, bool mirror) {
-        lo.resize(dLen);
-        hi.resize(dLen);
-        mid.resize(dLen);
-        for (LONG i = 0; i < dLen; i++) {
+    std::vector<LONG> lo_, hi_, mid_;
+    LONG base = 0;
+    void Build(LONG dLen, LONG from, LONG to, LONG sStart, LONG sLen, bool mirror) {
+        base = from;
+        lo_.resize(to - from);
+        hi_.resize(to - from);
+        mid_.resize(to - from);
+        for (LONG i = from; i < to; i++) {
             const LONG k = mirror ? dLen - 1 - i : i;
             const long long a = static_cast<long long>(k) * sLen, b = static_cast<long long>(k + 1) * sLen;
-            lo[i] = sStart + static_cast<LONG>(a / dLen);
-            hi[i] = std::max(sStart + static_cast<LONG>(b / dLen), lo[i] + 1);
-            mid[i] = sStart + static_cast<LONG>((a + b) / (2LL * dLen));
+            lo_[i - from] = sStart + static_cast<LONG>(a / dLen);
+            hi_[i - from] = std::max(sStart + static_cast<LONG>(b / dLen), lo_[i - from] + 1);
+            mid_[i - from] = sStart + static_cast<LONG>((a + b) / (2LL * dLen));
         }
     }
+    LONG lo(LONG i) const { return lo_[i - base]; }
+    LONG hi(LONG i) const { return hi_[i - base]; }
+    LONG mid(LONG i) const { return mid_[i - base]; }
 };
 
 // The darker (or lighter) of two pixels of a format, channel by channel
@@ -127,16 +133,16 @@ WINBASEAPI BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*
 
     // Only the columns and rows that reach the area are worked out.
     Axis ax, ay;
-    ax.Build(static_cast<LONG>(dW), s.left, static_cast<LONG>(sW), mirrorX);
-    ay.Build(static_cast<LONG>(dH), s.top, static_cast<LONG>(sH), mirrorY);
+    ax.Build(static_cast<LONG>(dW), area.left - d.left, area.right - d.left, s.left, static_cast<LONG>(sW), mirrorX);
+    ay.Build(static_cast<LONG>(dH), area.top - d.top, area.bottom - d.top, s.top, static_cast<LONG>(sH), mirrorY);
     RECTL need{s.right, s.bottom, s.left, s.top};
     for (LONG x = area.left; x < area.right; x++) {
-        need.left = std::min(need.left, ax.lo[x - d.left]);
-        need.right = std::max(need.right, ax.hi[x - d.left]);
+        need.left = std::min(need.left, ax.lo(x - d.left));
+        need.right = std::max(need.right, ax.hi(x - d.left));
     }
     for (LONG y = area.top; y < area.bottom; y++) {
-        need.top = std::min(need.top, ay.lo[y - d.top]);
-        need.bottom = std::max(need.bottom, ay.hi[y - d.top]);
+        need.top = std::min(need.top, ay.lo(y - d.top));
+        need.bottom = std::max(need.bottom, ay.hi(y - d.top));
     }
     DelvoEngSource src;
     if (!src.Open(psoSrc, psoDest, need)) return Fail(ERROR_INVALID_PARAMETER);
@@ -154,14 +160,14 @@ WINBASEAPI BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*
         // source pixel is there.
         auto value = [&](LONG ix, LONG iy, ULONG* v) {
             if (iMode == COLORONCOLOR) {
-                if (!src.Get(ax.mid[ix], ay.mid[iy], v)) return false;
+                if (!src.Get(ax.mid(ix), ay.mid(iy), v)) return false;
                 *v = xl.Pixel(*v);
                 return true;
             }
             bool any = false;
             unsigned long long sum = 0, n = 0;
-            for (LONG sy = ay.lo[iy]; sy < ay.hi[iy]; sy++)
-                for (LONG sx = ax.lo[ix]; sx < ax.hi[ix]; sx++) {
+            for (LONG sy = ay.lo(iy); sy < ay.hi(iy); sy++)
+                for (LONG sx = ax.lo(ix); sx < ax.hi(ix); sx++) {
                     ULONG p;
                     if (!src.Get(sx, sy, &p)) continue;
                     if (halftone) {
@@ -178,7 +184,7 @@ WINBASEAPI BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*
             return halftone ? n != 0 : any;
         };
         auto sameSpan = [](const Axis& a, LONG i, LONG j) {
-            return a.lo[i] == a.lo[j] && a.hi[i] == a.hi[j] && a.mid[i] == a.mid[j];
+            return a.lo(i) == a.lo(j) && a.hi(i) == a.hi(j) && a.mid(i) == a.mid(j);
         };
         std::vector<ULONG> vals;
         std::vector<char> have;
@@ -202,7 +208,7 @@ WINBASEAPI BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*
                     const LONG i = x - c.left, ix = x - d.left;
                     if (!have[i]) continue;
                     if (psoMask) {
-                        const LONG mx = mask0.x + ax.mid[ix] - s.left, my = mask0.y + ay.mid[iy] - s.top;
+                        const LONG mx = mask0.x + ax.mid(ix) - s.left, my = mask0.y + ay.mid(iy) - s.top;
                         if (mx < 0 || my < 0 || mx >= psoMask->sizlBitmap.cx || my >= psoMask->sizlBitmap.cy ||
                             !DelvoEngGetPixel(psoMask, mx, my))
                             continue;

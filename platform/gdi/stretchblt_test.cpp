@@ -102,6 +102,15 @@ TEST(EngineStretchBlt, RefusesAnEmptySourceAndClipsAndMasks) {
     EXPECT_FALSE(Stretch(dst.so, src.so, {0, 0, 8, 8}, {0, 0, 4, 4}, 7));
     EXPECT_TRUE(Stretch(dst.so, src.so, {3, 3, 3, 8}, {0, 0, 4, 4}, COLORONCOLOR));  // nothing to draw
     EXPECT_EQ(dst.At(3, 3), 0u);
+    // A destination far larger than the surface: only its part on the
+    // surface is worked out (the right half of a two-pixel source here).
+    Bm two(2, 1, BMF_8BPP);
+    DelvoEngPutPixel(two.so, 0, 0, 0x11);
+    DelvoEngPutPixel(two.so, 1, 0, 0x22);
+    EXPECT_TRUE(Stretch(dst.so, two.so, {-1000000000, 0, 1000000000, 8}, {0, 0, 2, 1}, COLORONCOLOR));
+    EXPECT_EQ(dst.At(0, 0), 0x22u);
+    EXPECT_EQ(dst.At(7, 7), 0x22u);
+    dst.Fill(0);
     // The mask is read in source coordinates: its left half (stretched
     // twice) lets the left half of the destination through.
     Bm mask(4, 4, BMF_1BPP);
