@@ -6,35 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine_test_support.h"
 #include "objects.h"
-#include "raster.h"
-#include "windows.h"
 
 namespace {
 
-struct Bm {
-    HBITMAP h;
-    SURFOBJ* so;
-    Bm(LONG cx, LONG cy, ULONG fmt, FLONG fl = BMF_TOPDOWN) {
-        h = EngCreateBitmap({cx, cy}, 0, fmt, fl, nullptr);
-        so = EngLockSurface(reinterpret_cast<HSURF>(h));
-    }
-    ~Bm() {
-        EngUnlockSurface(so);
-        EngDeleteSurface(reinterpret_cast<HSURF>(h));
-    }
-    void Set(LONG x, LONG y, ULONG v) { DelvoEngPutPixel(so, x, y, v); }
-    ULONG At(LONG x, LONG y) const { return DelvoEngGetPixel(so, x, y); }
-    void Fill(ULONG v) {
-        for (LONG y = 0; y < so->sizlBitmap.cy; y++)
-            for (LONG x = 0; x < so->sizlBitmap.cx; x++) Set(x, y, v);
-    }
-    std::vector<ULONG> Row(LONG y) const {
-        std::vector<ULONG> r;
-        for (LONG x = 0; x < so->sizlBitmap.cx; x++) r.push_back(At(x, y));
-        return r;
-    }
-};
+using Bm = engine_test::Bitmap;
 
 // With the pattern's bits 11110000, the source's 11001100 and the
 // target's 10101010, every ROP3 leaves its own code in the target: each

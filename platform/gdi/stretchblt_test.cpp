@@ -8,43 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "../store/test_store.h"
-#include "delvo/spooler_admin.h"
-#include "raster.h"
-#include "windows.h"
+#include "engine_test_support.h"
 #include "win/engbitmap.h"
 
 namespace {
 
-struct Bm {
-    HBITMAP h;
-    SURFOBJ* so;
-    Bm(LONG cx, LONG cy, ULONG fmt, FLONG fl = BMF_TOPDOWN) {
-        h = EngCreateBitmap({cx, cy}, 0, fmt, fl, nullptr);
-        so = EngLockSurface(reinterpret_cast<HSURF>(h));
-    }
-    ~Bm() {
-        EngUnlockSurface(so);
-        EngDeleteSurface(reinterpret_cast<HSURF>(h));
-    }
-    void Fill(ULONG v) {
-        for (LONG y = 0; y < so->sizlBitmap.cy; y++)
-            for (LONG x = 0; x < so->sizlBitmap.cx; x++) DelvoEngPutPixel(so, x, y, v);
-    }
-    ULONG At(LONG x, LONG y) const { return DelvoEngGetPixel(so, x, y); }
-    // One bit a pixel as text: '#' black (0), '.' white.
-    std::string Text(LONG y) const {
-        std::string r;
-        for (LONG x = 0; x < so->sizlBitmap.cx; x++) r += At(x, y) ? '.' : '#';
-        return r;
-    }
-    int Whites() const {
-        int n = 0;
-        for (LONG y = 0; y < so->sizlBitmap.cy; y++)
-            for (LONG x = 0; x < so->sizlBitmap.cx; x++) n += At(x, y) ? 1 : 0;
-        return n;
-    }
-};
+using Bm = engine_test::Bitmap;
+
+int Whites(const Bm& bm) {
+    int n = 0;
+    for (LONG y = 0; y < bm.so->sizlBitmap.cy; y++)
+        for (LONG x = 0; x < bm.so->sizlBitmap.cx; x++) n += bm.At(x, y) ? 1 : 0;
+    return n;
+}
 
 BOOL Stretch(SURFOBJ* d, SURFOBJ* s, RECTL dr, RECTL sr, ULONG mode, COLORADJUSTMENT* ca = nullptr,
              POINTL* org = nullptr, SURFOBJ* mask = nullptr, POINTL* maskOrg = nullptr, CLIPOBJ* clip = nullptr) {
@@ -156,7 +132,7 @@ TEST(EngineStretchBlt, HalftoneLevelsWithColourAdjustment) {
         src.Fill(c.grey * 0x010101);
         COLORADJUSTMENT ca = c.ca;
         EXPECT_TRUE(Stretch(dst.so, src.so, {0, 0, 8, 8}, {0, 0, 4, 4}, HALFTONE, c.adjusted ? &ca : nullptr));
-        EXPECT_EQ(dst.Whites(), c.whites) << c.grey;
+        EXPECT_EQ(Whites(dst), c.whites) << c.grey;
     }
     // The dither cell starts at the halftone origin.
     Bm src(1, 1, BMF_8BPP), a(8, 8, BMF_1BPP), b(9, 8, BMF_1BPP);
@@ -170,28 +146,9 @@ TEST(EngineStretchBlt, HalftoneLevelsWithColourAdjustment) {
 
 // ---- a driver whose device surface takes the engine's results ------------------
 
-namespace sp = delvo::spooler;
-
-struct Dev {
-    HDEV hdev = nullptr;
-    HSURF hsurf = nullptr;
-};
-Dev* g_dev = nullptr;
 std::vector<std::string> g_calls;
-std::vector<std::string> g_rows;  // the last bitmap written, one bit a pixel as text, or its first pixels
+std::vector<std::string> g_rows;  // the last bitmap written, a character a pixel
 
-DHPDEV DEnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, LPWSTR, LPWSTR, HANDLE) {
-    return reinterpret_cast<DHPDEV>(g_dev = new Dev);
-}
-void DCompletePDEV(DHPDEV p, HDEV h) { reinterpret_cast<Dev*>(p)->hdev = h; }
-HSURF DEnableSurface(DHPDEV p) {
-    Dev* d = reinterpret_cast<Dev*>(p);
-    d->hsurf = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(p), SIZEL{64, 32}, BMF_24BPP);
-    EngAssociateSurface(d->hsurf, d->hdev, HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS);
-    return d->hsurf;
-}
-void DDisableSurface(DHPDEV p) { EngDeleteSurface(reinterpret_cast<Dev*>(p)->hsurf); }
-void DDisablePDEV(DHPDEV p) { delete reinterpret_cast<Dev*>(p); }
 // The page is never read back: a read answers white.
 BOOL DCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* xlo, RECTL* r, POINTL* pt) {
     char line[160];
@@ -224,42 +181,15 @@ BOOL DCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* xlo, RECTL* r
     return dst->iType == STYPE_DEVICE;
 }
 
-template <class F>
-PFN P(F* f) {
-    return reinterpret_cast<PFN>(reinterpret_cast<void*>(f));
-}
-DRVFN g_fns[] = {{INDEX_DrvEnablePDEV, P(DEnablePDEV)},     {INDEX_DrvCompletePDEV, P(DCompletePDEV)},
-                 {INDEX_DrvEnableSurface, P(DEnableSurface)}, {INDEX_DrvDisableSurface, P(DDisableSurface)},
-                 {INDEX_DrvDisablePDEV, P(DDisablePDEV)},     {INDEX_DrvCopyBits, P(DCopyBits)}};
-BOOL EnableDriver(ULONG, ULONG cj, DRVENABLEDATA* ded) {
-    if (cj < sizeof *ded) return FALSE;
-    *ded = {DDI_DRIVER_VERSION_351, sizeof g_fns / sizeof g_fns[0], g_fns};
-    return TRUE;
-}
-const DelvoExport kExports[] = {{"DrvEnableDriver", 0, DelvoProc(&EnableDriver)}};
-const DelvoModuleTable kTable = {kExports, 1, nullptr, 0, nullptr, 0, nullptr};
-
-class EngineBlitDevice : public TempStore {
+class EngineBlitDevice : public engine_test::DriverTest {
 protected:
     void SetUp() override {
-        TempStore::SetUp();
-        DelvoRegisterModule("blitgfx.dll", &kTable);
-        ASSERT_TRUE(sp::AddPrinter({"Blit", "Norva Delvo-A Advanced", "FILE:" + dir_ + "/b.prn", "", 0x40}));
-        ASSERT_TRUE(sp::SetDriverFiles("Blit", {"blitgfx.dll", "ui351.dll", "ui351.dll", 1}));
+        engine_test::DriverTest::SetUp();
+        engine_test::Driver d;
+        d.entries = {{INDEX_DrvCopyBits, engine_test::Fn(DCopyBits)}};
+        Install("blitgfx.dll", "Blit", d);
         g_calls.clear();
-        dc_ = CreateDCW(nullptr, u"Blit", nullptr, nullptr);
-        ASSERT_NE(dc_, nullptr);
-        so_ = EngLockSurface(g_dev->hsurf);
-        ASSERT_NE(so_, nullptr);
     }
-    void TearDown() override {
-        if (so_) EngUnlockSurface(so_);
-        if (dc_) DeleteDC(dc_);
-        DelvoRegisterModule("blitgfx.dll", nullptr);
-        TempStore::TearDown();
-    }
-    HDC dc_ = nullptr;
-    SURFOBJ* so_ = nullptr;
 };
 
 TEST_F(EngineBlitDevice, HalftoneComesBackAsOneBitWithTwoColours) {
