@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include "common/overlay.h"
 #include "delvo/platform_config.h"
 #include "settings_job_test_support.h"
@@ -99,6 +100,8 @@ TEST_F(FormJob, PrintsOverAFormFileRegisteredOnce) {
         // Registered once, at the first page's set-up.
         EXPECT_NE(Port().find("\x1d" "0bmM" + c.commands + "\x1d" "emM"), std::string::npos);
         EXPECT_EQ(CountLines(out, "GS 0 bmM"), 1u);
+        ASSERT_GT(out.size(), 3u);
+        EXPECT_NE(out[3].find(" FO=OFF"), std::string::npos) << out[3];
         EXPECT_EQ(CountLines(out, "GS 4242 isE"), 1u);
         EXPECT_LT(Find(out, "GS emM"), Find(out, "GS 0 pmP"));
         // Shown on every page, under or over its drawing.
@@ -135,6 +138,9 @@ TEST_F(FormJob, FormKeptByThePrinterIsNotSentByTheDriver) {
     auto dm = OverForm(Form(".OVC", kFormCmd), 2);
     Priv(dm)->OverlayNumber = 5;
     auto out = Print(2, dm);
+    // The job header names the printer's form.
+    ASSERT_GT(out.size(), 3u);
+    EXPECT_NE(out[3].find(" FO=ON FN=5"), std::string::npos) << out[3];
     EXPECT_EQ(CountLines(out, "GS 4242 isE"), 0u);
     EXPECT_EQ(CountLines(out, "GS 0;0 smM"), 0u);
     EXPECT_EQ(CountLines(out, "FF"), 2u);
@@ -175,6 +181,87 @@ TEST_F(FormJob, CreatesAFormFileFromThePages) {
     EXPECT_EQ(CountLines(lines, "@KWL"), 0u);
     EXPECT_EQ(CountLines(lines, "GS 160 imM"), 0u);
     EXPECT_TRUE(out.empty()) << out.front();
+}
+
+TEST(FormOverlay, InBandSequenceOfAJobThatCreatesAForm) {
+    BlockRecorder r;
+    auto devp = std::make_unique<DEVDATA>();
+    DEVDATA& dev = *devp;
+    dev.dwMagic = NV_DEVDATA_MAGIC;
+    dev.Chnl = r.ch;
+    dev.bResetPDEV = 1;  // the recorder stands in for the spool side
+    FORMOVERLAY& fo = dev.FormOverlay;
+    fo.OverlayOn = 1;
+    fo.OverlayKind = 2;
+    fo.wCreateState = 0;
+    fo.lOverlayForm = 31;
+    std::strcpy(dev.szOvlInPaper, "A4");
+    std::strcpy(dev.szOvlOutPaper, "Letter");
+    dev.OvlPageInfo[0] = 1;
+    SURFOBJ so{};
+    so.dhpdev = reinterpret_cast<DHPDEV>(&dev);
+    ASSERT_TRUE(DrvStartDoc(&so, nullptr, 4));
+    EXPECT_EQ(fo.bFormCreating, 1u);
+    ASSERT_TRUE(DrvSendPage(&so));
+    EXPECT_EQ(fo.bFormCreating, 0u);
+    EXPECT_EQ(fo.bFormCreatedInJob, 1u);
+    ASSERT_TRUE(DrvEndDoc(&so, 0));
+    std::vector<std::string> umd, data;
+    for (const std::string& b : r.blocks) {
+        if (b.empty() || b[0] != 2) continue;
+        umd.push_back(BlockRecorder::Stream1(b));
+        data.push_back(b.substr(9));
+    }
+    std::vector<std::string> want = {"<UMD 150/151>", "<UMD 150/153>", "<UMD 150/159>", "<UMD 150/160>",
+                                     "<UMD 150/155>", "<UMD 150/156>", "<UMD 13/0>"};
+    ASSERT_EQ(umd, want);
+    EXPECT_EQ(data[0], U32(31));
+    EXPECT_EQ(data[1].size(), 56u);
+    EXPECT_EQ(data[1][0], 1);
+    EXPECT_EQ(data[2], std::string("A4", 3));
+    EXPECT_EQ(data[3], std::string("Letter", 7));
+    // A second job of the same instance creates no form again.
+    BlockRecorder again;
+    dev.Chnl = again.ch;
+    ASSERT_TRUE(DrvStartDoc(&so, nullptr, 5));
+    for (const std::string& b : again.blocks) EXPECT_NE(b.substr(0, 5), "\x02" + U32(150));
+    dev.Chnl.pSplCtx = nullptr;
+}
+
+TEST(FormOverlay, FormsOfALowerCommandLevelTakeTheBaseModelsCapabilities) {
+    HMODULE module = LoadLibraryA("gfx351.dll");
+    ASSERT_NE(module, nullptr);
+    auto devp = std::make_unique<DEVDATA>();
+    DEVDATA& dev = *devp;
+    dev.hModule = module;
+    dev.PrinterStatus.wModelId = 2;
+    for (WORD level : {1, 2, 3}) {
+        dev.FormOverlay.FuncLevel = level;
+        EXPECT_EQ(NVOvlIsSameCommandLevel(&dev), level == 3 ? 1 : 0) << level;
+    }
+    dev.PrinterStatus.wModelId = 999;  // no record: nothing to adapt
+    EXPECT_EQ(NVOvlIsSameCommandLevel(&dev), 1);
+
+    dev.PrinterStatus.flPanel = 0x7F;
+    dev.PrinterStatus.wModelWord88 = 7;
+    dev.flDevice = NV_FLDEV_KWL | NV_FLDEV_TONE2 | NV_FLDEV_TGX;
+    dev.FormOverlay.FuncLevel = 1;
+    EXPECT_EQ(NVOvlChangeCapabilities(&dev), 0);
+    EXPECT_EQ(dev.PrinterStatus.wModelWord88, 7);
+    EXPECT_EQ(dev.flDevice, DWORD(NV_FLDEV_KWL | NV_FLDEV_TONE2 | NV_FLDEV_TGX));
+    dev.FormOverlay.FuncLevel = 2;
+    ASSERT_EQ(NVOvlChangeCapabilities(&dev), 1);
+    auto* base = static_cast<BYTE*>(NVGetResource(module, 1, NV_RT_MODELINFO));
+    ASSERT_NE(base, nullptr);
+    auto word = [&](int at) { return WORD(base[at] | (base[at + 1] << 8)); };
+    EXPECT_EQ(dev.PrinterStatus.wModelWord88, word(88));
+    EXPECT_EQ(dev.PrinterStatus.wModel60, word(60));
+    EXPECT_EQ(dev.PrinterStatus.flPanel, 0x40u | (word(98) & 0x3Fu));  // the bits above are kept
+    EXPECT_EQ((dev.flDevice & NV_FLDEV_KWL) != 0, (word(76) & 0x2) != 0);
+    EXPECT_EQ((dev.flDevice & NV_FLDEV_TONE2) != 0, (word(76) & 0x200) != 0);
+    EXPECT_TRUE(dev.flDevice & NV_FLDEV_TGX);
+    GlobalFree(base);
+    FreeLibrary(module);
 }
 
 TEST(FormOverlay, QueriesOfTheFormSettings) {
