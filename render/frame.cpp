@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "attrs.h"
+#include "bitimage.h"
 #include "common/formbase.h"
 #include "common/helpers.h"
 #include "fonts.h"
@@ -446,6 +447,7 @@ BOOL DrvStartPage(SURFOBJ* pso) {
     pdev->bResetPDEV = 0;
     ch->cPages += 1;
     NVOutputManualFeed(pdev, 1, 1, 0);
+    NVStartBitImagePage(pdev, pso);
     if (NVOvlIsPrint(&pdev->FormOverlay, 2)) NVOvlPrintForm(pdev);
     NVStampPage(pdev, TRUE);
     return TRUE;

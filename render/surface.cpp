@@ -1,6 +1,8 @@
 // The page surface and the page end: drawing calls on the device surface
-// become commands as they arrive, so a page end only closes the page.
+// become commands as they arrive, so a page end only closes the page; in
+// bit-image mode it first sends the page's bitmap (bitimage.cpp).
 #include "attrs.h"
+#include "bitimage.h"
 #include "format.h"
 #include "gfx.h"
 #include "layout.h"
@@ -31,12 +33,7 @@ HSURF _ProcStandard(DEVDATA* pdev) {
 HSURF DrvEnableSurface(DHPDEV dhpdev) {
     DEVDATA* pdev = NVDevData(dhpdev);
     if (!pdev) return nullptr;
-    if (pdev->flDevice & NV_FLDEV_BITIMAGE) {
-        // The page bitmap and its journal come with the raster output.
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return nullptr;
-    }
-    return _ProcStandard(pdev);
+    return (pdev->flDevice & NV_FLDEV_BITIMAGE) ? _ProcBitImage(pdev) : _ProcStandard(pdev);
 }
 
 void NVPrintPageFrame(DEVDATA* pdev) {
@@ -66,6 +63,7 @@ BOOL DrvSendPage(SURFOBJ* pso) {
         ch->lJobId = -1;
     }
     pdev->psoDoc = pso;
+    const BOOL result = NVSendBitImagePage(pdev, pso);
     FORMOVERLAY& fo = pdev->FormOverlay;
     if (NVOvlIsPrint(&fo, 1)) NVOvlPrintForm(pdev);
     NVStampPage(pdev, FALSE);
@@ -88,5 +86,5 @@ BOOL DrvSendPage(SURFOBJ* pso) {
     if (NupKind(&pdev->Layout) == 2) NVResetDLCache(pdev);
     if (quiet) ch->lJobId = keptJob;
     DrvSplEndPage(ch->pSplCtx);
-    return TRUE;
+    return result;
 }
