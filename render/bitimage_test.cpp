@@ -124,6 +124,12 @@ TEST_F(BitImage, VectorPageGoesAsRasterAndBandsPrintTheSame) {
     HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
     LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
     HPEN wide = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_ROUND, 9, &lb, 0, nullptr);
+    LOGFONTW lf{};
+    lf.lfHeight = -120;
+    lf.lfWeight = FW_NORMAL;
+    const std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    HFONT font = CreateFontIndirectW(&lf);
     auto draw = [&](HDC dc) {
         SelectObject(dc, hatch);
         const POINT tri[3] = {{300, 1500}, {1300, 1600}, {600, 2000}};
@@ -134,6 +140,11 @@ TEST_F(BitImage, VectorPageGoesAsRasterAndBandsPrintTheSame) {
         SelectObject(dc, wide);
         MoveToEx(dc, 100, 6700, nullptr);
         EXPECT_TRUE(LineTo(dc, 4600, 200));
+        // Text across the first band's edge, one line of it on a grey box.
+        SelectObject(dc, font);
+        EXPECT_TRUE(TextOutW(dc, 2500, 1640, u"Banded Text", 11));
+        const RECT box{2500, 1780, 3400, 1900};
+        EXPECT_TRUE(ExtTextOutW(dc, 2500, 1780, ETO_OPAQUE, &box, u"Opaque", 6, nullptr));
     };
     auto print = [&]() {
         HDC dc = CreateDCW(nullptr, u"Laser", nullptr, reinterpret_cast<DEVMODEW*>(dm.data()));
@@ -151,14 +162,19 @@ TEST_F(BitImage, VectorPageGoesAsRasterAndBandsPrintTheSame) {
     };
     const std::string whole = print();
     const std::vector<std::string> cmds = NVDecodeStream(whole);
-    // Nothing of the figures goes as vector commands.
-    for (const std::string& l : cmds) EXPECT_FALSE(EndsWith(l, " pG") || EndsWith(l, " rG")) << l;
+    // Nothing of the figures or the text goes as vector or text commands.
+    for (const std::string& l : cmds)
+        EXPECT_FALSE(EndsWith(l, " pG") || EndsWith(l, " rG") || EndsWith(l, "db{I") || EndsWith(l, "ssF")) << l;
     const Page a = Printed(whole, kCx, kCy);
     EXPECT_GT(a.at.size(), 1u);
     EXPECT_TRUE(a.Black(2100, 3400));   // inside the rectangle
     EXPECT_FALSE(a.Black(2100, 3200));  // above it
     EXPECT_TRUE(a.Black(2002, 3302) && a.Black(2298, 3478) && !a.Black(2310, 3400));
     EXPECT_GT(a.Count(), 40000u);
+    size_t text = 0;  // black of the text line above the first band's end
+    for (LONG y = 1640; y < 1694; y++)
+        for (LONG x = 2500; x < 3300; x++) text += a.Black(x, y);
+    EXPECT_GT(text, 2000u);
 
     // A quarter of the page is all the engine hands out: four bands.
     DelvoEngSetBitmapLimit(static_cast<ULONG>((kCx + 31) / 32 * 4 * kCy / 4));
@@ -170,7 +186,8 @@ TEST_F(BitImage, VectorPageGoesAsRasterAndBandsPrintTheSame) {
     EXPECT_EQ(b.Count(), a.Count());
     // The last band starts at row 5082.
     EXPECT_TRUE(std::any_of(b.at.begin(), b.at.end(), [](const POINTL& p) { return p.y >= 3 * (kCy / 4); }));
-    for (HGDIOBJ o : {static_cast<HGDIOBJ>(hatch), static_cast<HGDIOBJ>(black), static_cast<HGDIOBJ>(wide)})
+    for (HGDIOBJ o : {static_cast<HGDIOBJ>(hatch), static_cast<HGDIOBJ>(black), static_cast<HGDIOBJ>(wide),
+                      static_cast<HGDIOBJ>(font)})
         EXPECT_TRUE(DeleteObject(o));
 }
 
