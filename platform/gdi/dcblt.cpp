@@ -267,9 +267,14 @@ BOOL Run(HDC hdc, Transfer t) {
     return EngBitBlt(so, t.src, t.mask, pco, pxlo, &t.dst, pSrc, pMask, pbo, &org, t.rop4);
 }
 
+// A coordinate summed from the callers' numbers, kept well inside 32 bits
+// so that no later sum overflows.
+LONG Far(long long v) { return static_cast<LONG>(std::clamp<long long>(v, -0x40000000, 0x40000000)); }
+
 // The device rectangle of a logical one.
 RECTL DeviceRect(const Dc* dc, LONG x, LONG y, LONG w, LONG h) {
-    const POINTL a = DcToDevice(dc, x, y), b = DcToDevice(dc, x + w, y + h);
+    const POINTL a = DcToDevice(dc, Far(x), Far(y)),
+                 b = DcToDevice(dc, Far(static_cast<long long>(x) + w), Far(static_cast<long long>(y) + h));
     return {a.x, a.y, b.x, b.y};
 }
 
@@ -468,7 +473,7 @@ WINBASEAPI BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int
     t.dst = DeviceRect(dc, xDest, yDest, width, height);
     t.rop4 = ((rop >> 16) & 0xFF) | ((rop >> 16) & 0xFF00);
     t.mask = mask.so;
-    t.maskOrg = {xMask, yMask};
+    t.maskOrg = {Far(xMask), Far(yMask)};
     std::unique_ptr<Locked> lock;
     if (NeedsSource4(t.rop4) && !SourceOf(hdcSrc, dc, xSrc, ySrc, width, height, &t, &lock)) return FALSE;
     if (t.src) {
@@ -495,10 +500,11 @@ WINBASEAPI int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth
             return Fail(ERROR_INVALID_PARAMETER);
         // Rows count from the DIB's first row in memory: from the bottom of a
         // bottom-up DIB.
-        const LONG top = dib.bottomUp ? dib.height - (ySrc + SrcHeight) : ySrc;
+        const LONG top = Far(dib.bottomUp ? dib.height - (static_cast<long long>(ySrc) + SrcHeight) : ySrc);
         t.src = dib.bm.so;
         t.srcColors = dib.colors;
-        t.srcRect = {xSrc, top, xSrc + SrcWidth, top + SrcHeight};
+        t.srcRect = {Far(xSrc), top, Far(static_cast<long long>(xSrc) + SrcWidth),
+                     Far(static_cast<long long>(top) + SrcHeight)};
     }
     if (!Run(hdc, t)) return 0;
     return std::abs(SrcHeight);
@@ -517,22 +523,20 @@ WINBASEAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, 
         return Fail(ERROR_INVALID_PARAMETER);
     const LONG band = dib.bm.so->sizlBitmap.cy, first = static_cast<LONG>(StartScan);
     // The source's rows in memory order, within the rows handed in.
-    const LONG a = std::max<LONG>(ySrc, first), b = std::min<LONG>(ySrc + static_cast<LONG>(h), first + band);
+    const long long a = std::max<long long>(ySrc, first),
+                    b = std::min<long long>(static_cast<long long>(ySrc) + h, first + band);
     if (b <= a) return static_cast<int>(band);
     Transfer t;
     t.copy = true;
     t.src = dib.bm.so;
     t.srcColors = dib.colors;
-    LONG srcTop, dstTop;
-    if (dib.bottomUp) {
-        srcTop = first + band - b;
-        dstTop = yDest + ySrc + static_cast<LONG>(h) - b;
-    } else {
-        srcTop = a - first;
-        dstTop = yDest + a - ySrc;
-    }
-    t.srcRect = {xSrc, srcTop, xSrc + static_cast<LONG>(w), srcTop + (b - a)};
-    t.dst = DeviceRect(dc, xDest, dstTop, static_cast<LONG>(w), b - a);
+    // Where the rows stand in the band bitmap (top first) and on the page.
+    const LONG rows = static_cast<LONG>(b - a);
+    const LONG srcTop = static_cast<LONG>(dib.bottomUp ? first + band - b : a - first);
+    const LONG dstTop = Far(dib.bottomUp ? static_cast<long long>(yDest) + ySrc + h - b
+                                         : static_cast<long long>(yDest) + a - ySrc);
+    t.srcRect = {Far(xSrc), srcTop, Far(static_cast<long long>(xSrc) + w), srcTop + rows};
+    t.dst = DeviceRect(dc, xDest, dstTop, static_cast<LONG>(w), rows);
     if (!Run(hdc, t)) return 0;
     return static_cast<int>(band);
 }

@@ -371,6 +371,13 @@ TEST_F(PrinterBlits, OneBitLogoReachesDrvBitBltWithItsPalette) {
     HGDIOBJ old = SelectObject(mem, bm);
     ASSERT_TRUE(BitBlt(dc_, 100, 50, 3, 3, mem, 0, 0, SRCCOPY));
     ASSERT_TRUE(BitBlt(dc_, -1, 799, 3, 3, mem, 0, 0, SRCAND));  // the page cuts it to one pixel
+    // Coordinates at the ends of the number range land off the page; a
+    // source rectangle out there has no size left and is refused.
+    EXPECT_TRUE(BitBlt(dc_, 0x7FFFFFF0, 0x7FFFFFF0, 0x7FFFFFF0, 3, mem, 0, 0, SRCCOPY));
+    EXPECT_FALSE(BitBlt(dc_, -0x7FFFFFFF, 0, 3, 3, mem, 0x7FFFFFF0, 0, SRCCOPY));
+    EXPECT_EQ(SetDIBitsToDevice(dc_, 0x7FFFFFF0, 0x7FFFFFF0, 3, 0x7FFFFFFF, 0x7FFFFFF0, 0x7FFFFFF0, 0, 3,
+                                logo.bits.data(), logo.bmi(), DIB_RGB_COLORS),
+              3);
     ASSERT_EQ(g_calls.size(), 2u);
     const Call& a = g_calls[0];
     EXPECT_EQ(a.fn, "BitBlt");
