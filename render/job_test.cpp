@@ -14,6 +14,7 @@
 #include "delvo/spooler_admin.h"
 #include "delvo/store.h"
 #include "gfx.h"
+#include "settings_job_test_support.h"
 #include "spool.h"
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,71 +26,7 @@ namespace {
 
 namespace sp = delvo::spooler;
 
-class Job : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char dir[] = "/tmp/delvo-gfx351-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        setenv("DELVO_STORE", (dir_ + "/store.db").c_str(), 1);
-        delvo::store::Reopen();
-        AddPrinter("Laser", "Norva Delvo-A Advanced");
-    }
-    void TearDown() override {
-        sp::hooks::Clear();
-        delvo::store::Reopen();
-        unsetenv("DELVO_STORE");
-        (void)!system(("rm -rf '" + dir_ + "'").c_str());
-    }
-    void AddPrinter(const std::string& name, const std::string& model) {
-        sp::PrinterSpec spec;
-        spec.name = name;
-        spec.model = model;
-        spec.port = "FILE:" + dir_ + "/" + name + ".prn";
-        std::string error;
-        ASSERT_TRUE(sp::AddPrinter(spec, &error)) << error;
-    }
-    std::string Port(const std::string& name = "Laser") {
-        std::ifstream f(dir_ + "/" + name + ".prn", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
-    // The model's default devmode of a printer, for a test to change.
-    std::vector<BYTE> DefaultDevmode(const std::u16string& printer = u"Laser") {
-        std::vector<BYTE> dm(1316);
-        HMODULE mod = LoadLibraryA("gfx351.dll");
-        HANDLE h = nullptr;
-        EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr));
-        int id = _GetPrinterID(mod, h);
-        auto* model = static_cast<NVModelInfo*>(NVGetResource(mod, static_cast<WORD>(id), NV_RT_MODELINFO));
-        NVFormBase* fb = model ? NVGetFormBase(mod, h, model) : nullptr;
-        EXPECT_TRUE(fb && NVGetDefDevmode(mod, reinterpret_cast<DEVMODEW*>(dm.data()), model, h, fb, printer.c_str()));
-        if (fb) GlobalFree(fb);
-        if (model) GlobalFree(model);
-        ClosePrinter(h);
-        FreeLibrary(mod);
-        return dm;
-    }
-    static NVPrivate* Priv(std::vector<BYTE>& dm) { return NVPriv(reinterpret_cast<DEVMODEW*>(dm.data())); }
-    static DEVMODEW* Pub(std::vector<BYTE>& dm) { return reinterpret_cast<DEVMODEW*>(dm.data()); }
-
-    // Prints a job of n empty pages; the devmode is the printer's own when
-    // none is given. Returns the decoded port output.
-    std::vector<std::string> Print(int pages, const DEVMODEW* dm = nullptr, const std::u16string& printer = u"Laser") {
-        HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, dm);
-        EXPECT_NE(dc, nullptr) << GetLastError();
-        if (!dc) return {};
-        DOCINFOW di{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
-        EXPECT_GT(StartDocW(dc, &di), 0);
-        for (int i = 0; i < pages; i++) {
-            EXPECT_GT(StartPage(dc), 0);
-            EXPECT_GT(EndPage(dc), 0);
-        }
-        EXPECT_GT(EndDoc(dc), 0);
-        EXPECT_TRUE(DeleteDC(dc));
-        return NVDecodeStream(Port());
-    }
-    std::string dir_;
-};
+class Job : public SettingsJob {};
 
 size_t Count(const std::vector<std::string>& v, const std::string& s) {
     return static_cast<size_t>(std::count(v.begin(), v.end(), s));

@@ -52,25 +52,33 @@ int NVOvlChangeCapabilities(DEVDATA* pdev) {
     return 1;
 }
 
-int NVOvlReinitTGX_HT(DEVDATA* pdev) {
+void NVSendGreyColorSpace(DEVDATA* pdev) {
+    NVCHNL* ch = &pdev->Chnl;
+    static const BYTE black[3] = {0, 0, 0};
+    BYTE dark = 0;
+    NVGetGrayScale(black, pdev->PrinterStatus.wModelWord88, &dark);
+    NVPrintChnl(ch, GS_csEg);
+    NVPrintChnl(ch, GS_tsE, 2);
+    NVPrintChnl(ch, GS_ccE, 1, 255 - dark);
+    pdev->TavlinStatus.dwLightnessObject = 1;
+}
+
+void NVSendPlainColorSpace(DEVDATA* pdev) {
     NVCHNL* ch = &pdev->Chnl;
     TAVLINSTATUS& ts = pdev->TavlinStatus;
-    if (NVIsTGX(pdev)) {
-        static const BYTE black[3] = {0, 0, 0};
-        BYTE dark = 0;
-        NVGetGrayScale(black, pdev->PrinterStatus.wModelWord88, &dark);
-        NVPrintChnl(ch, GS_csEg);
-        NVPrintChnl(ch, GS_tsE, 2);
-        NVPrintChnl(ch, GS_ccE, 1, 255 - dark);
-        ts.dwLightnessObject = 1;
-    } else {
-        NVPrintChnl(ch, GS_csE2);
-        ts.dwObject = ts.dwObjectKind = ts.dwGray = ts.dwPattern = -1;
-        ts.dwLineCap = ts.dwLineJoin = -1;
-        ts.flHatchLoaded = 0;
-        ts.dwLineWidth = 0;
-        NVPrintChnl(ch, GS_tsE, (pdev->flDevice & NV_FLDEV_TONE2) ? 2 : 1);
-    }
+    NVPrintChnl(ch, GS_csE2);
+    ts.dwObject = ts.dwObjectKind = ts.dwGray = ts.dwPattern = -1;
+    ts.dwLineCap = ts.dwLineJoin = -1;
+    ts.flHatchLoaded = 0;
+    ts.dwLineWidth = 0;
+    NVPrintChnl(ch, GS_tsE, (pdev->flDevice & NV_FLDEV_TONE2) ? 2 : 1);
+}
+
+int NVOvlReinitTGX_HT(DEVDATA* pdev) {
+    if (NVIsTGX(pdev))
+        NVSendGreyColorSpace(pdev);
+    else
+        NVSendPlainColorSpace(pdev);
     NVOutputTGXAdjust(pdev);
     return 1;
 }

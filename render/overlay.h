@@ -23,6 +23,10 @@ int NVOvlIsSameCommandLevel(DEVDATA* pdev);
 // Takes the capabilities of the base model for a form of level 2 or 3; 1
 // when they were replaced.
 int NVOvlChangeCapabilities(DEVDATA* pdev);
+// The grey colour space with black as the colour (TGX mode), or the plain
+// colour space with the drawing state to be sent again.
+void NVSendGreyColorSpace(DEVDATA* pdev);
+void NVSendPlainColorSpace(DEVDATA* pdev);
 // Colour space, tone scale and halftone again after a form was printed.
 int NVOvlReinitTGX_HT(DEVDATA* pdev);
 // The form of a page: the in-band request to print it, the drawing state

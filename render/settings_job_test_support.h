@@ -1,6 +1,6 @@
-// A job of empty pages through the graphics engine, gfx351 and the spooler
-// to a file port, printed with settings a test changes in the printer's
-// default devmode; the port's bytes read back and decoded.
+// Jobs through the graphics engine, gfx351 and the spooler to a file port,
+// printed with the printer's settings or with a test's changes to the
+// model's default devmode; the port's bytes read back and decoded.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -72,11 +72,13 @@ protected:
         return dm;
     }
     static NVPrivate* Priv(std::vector<BYTE>& dm) { return NVPriv(reinterpret_cast<DEVMODEW*>(dm.data())); }
-    // Prints n pages with the devmode, each drawn by draw (empty without
-    // it); the decoded port output.
-    std::vector<std::string> Print(int pages, std::vector<BYTE>& dm, const std::function<void(HDC)>& draw = {},
-                                   const std::u16string& printer = u"Laser") {
-        HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, reinterpret_cast<DEVMODEW*>(dm.data()));
+    static DEVMODEW* Pub(std::vector<BYTE>& dm) { return reinterpret_cast<DEVMODEW*>(dm.data()); }
+    // Prints n pages, each drawn by draw (empty without it), with the
+    // devmode (the printer's own when none is given); the decoded output of
+    // the printer's file port.
+    std::vector<std::string> Print(int pages, const DEVMODEW* dm = nullptr, const std::u16string& printer = u"Laser",
+                                   const std::function<void(HDC)>& draw = {}) {
+        HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, dm);
         EXPECT_NE(dc, nullptr) << GetLastError();
         if (!dc) return {};
         DOCINFOW di{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
@@ -89,6 +91,9 @@ protected:
         EXPECT_GT(EndDoc(dc), 0);
         EXPECT_TRUE(DeleteDC(dc));
         return NVDecodeStream(Port(std::string(printer.begin(), printer.end())));
+    }
+    std::vector<std::string> Print(int pages, std::vector<BYTE>& dm, const std::function<void(HDC)>& draw = {}) {
+        return Print(pages, Pub(dm), u"Laser", draw);
     }
     std::string dir_;
 };

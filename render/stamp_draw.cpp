@@ -1,11 +1,11 @@
 // Stamps on the rendering side.
 #include "stamp_draw.h"
 #include <cstring>
-#include "attrib.h"
 #include "attrs.h"
 #include "common/devmode.h"
 #include "common/resources.h"
 #include "format.h"
+#include "overlay.h"
 #include "stamp_text.h"
 #include "templates.h"
 #include "vectmpl.h"
@@ -92,13 +92,7 @@ int _PrintBitmap(DEVDATA* pdev) {
     NVSendUMDCommand(ch, 250, 258);
     NVSetClipMode(&ps, &ts, ch, 0);
     NVPrintChnl(ch, GS_caE, 0, 0, ps.ptPrintable.x, ps.ptPrintable.y);
-    static const BYTE black[3] = {0, 0, 0};
-    BYTE dark = 0;
-    NVGetGrayScale(black, ps.wModelWord88, &dark);
-    NVPrintChnl(ch, GS_csEg);
-    NVPrintChnl(ch, GS_tsE, 2);
-    NVPrintChnl(ch, GS_ccE, 1, 255 - dark);
-    ts.dwLightnessObject = 1;
+    NVSendGreyColorSpace(pdev);
     NVPrintChnl(ch, GS_wfE, 3, 136);
     ts.dwBkMode = ts.dwRop = -1;
     ts.dwDrawObjectSent = 4;
@@ -106,14 +100,7 @@ int _PrintBitmap(DEVDATA* pdev) {
     NVPrintChnl(ch, GS_drE, 9, static_cast<LONG>(ps.wXRes), static_cast<LONG>(ps.wYRes));
     NVFlushChnl(ch);
     NVSendUMDCommand(ch, 250, 260);
-    if (!NVIsTGX(pdev)) {
-        NVPrintChnl(ch, GS_csE2);
-        ts.dwObject = ts.dwObjectKind = ts.dwGray = ts.dwPattern = -1;
-        ts.dwLineCap = ts.dwLineJoin = -1;
-        ts.flHatchLoaded = 0;
-        ts.dwLineWidth = 0;
-        NVPrintChnl(ch, GS_tsE, (pdev->flDevice & NV_FLDEV_TONE2) ? 2 : 1);
-    }
+    if (!NVIsTGX(pdev)) NVSendPlainColorSpace(pdev);
     NVSendUMDCommand(ch, 250, 259);
     return 1;
 }
