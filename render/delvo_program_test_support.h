@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 // The delvo program next to the driver directory, or empty when not built.
 inline std::string DelvoProgram() {
@@ -23,4 +24,13 @@ inline std::string RunCommand(const std::string& cmd, int* status) {
     for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
     *status = pclose(p);
     return out;
+}
+
+// The lines that `delvo decode FILE` writes; `*status` is its wait status.
+inline std::vector<std::string> DecodedLines(const std::string& delvo, const std::string& file, int* status) {
+    std::string listing = RunCommand(delvo + " decode '" + file + "'", status);
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = listing.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(listing.substr(at, nl - at));
+    return lines;
 }

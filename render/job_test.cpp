@@ -304,11 +304,8 @@ TEST_F(Job, DelvoPrintThenDecodeShowsAFramedJob) {
     int status = -1;
     std::string said = RunCommand(delvo + " print --printer Laser --pages 3 --out '" + file + "'", &status);
     ASSERT_EQ(status, 0) << said;
-    std::string listing = RunCommand(delvo + " decode '" + file + "'", &status);
+    std::vector<std::string> lines = DecodedLines(delvo, file, &status);
     ASSERT_EQ(status, 0);
-    std::vector<std::string> lines;
-    for (size_t at = 0, nl; (nl = listing.find('\n', at)) != std::string::npos; at = nl + 1)
-        lines.push_back(listing.substr(at, nl - at));
     EXPECT_EQ(Count(lines, "FF"), 3u);
     EXPECT_EQ(Count(lines, "@KWL SE LA=TAVLIN"), 1u);
     ASSERT_FALSE(lines.empty());

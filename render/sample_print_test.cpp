@@ -34,11 +34,8 @@ TEST(SamplePage, PrintedAndDecoded) {
     int status = -1;
     std::string said = RunCommand(delvo + " print --printer Laser --sample yes --out '" + d + "/out.prn'", &status);
     ASSERT_EQ(status, 0) << said;
-    std::string listing = RunCommand(delvo + " decode '" + d + "/out.prn'", &status);
+    std::vector<std::string> lines = DecodedLines(delvo, d + "/out.prn", &status);
     ASSERT_EQ(status, 0);
-    std::vector<std::string> lines;
-    for (size_t at = 0, nl; (nl = listing.find('\n', at)) != std::string::npos; at = nl + 1)
-        lines.push_back(listing.substr(at, nl - at));
     auto count = [&](const std::string& tail) {
         return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
             return l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0;

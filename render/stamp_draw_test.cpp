@@ -215,11 +215,8 @@ TEST_F(StampJob, DelvoPrintWithATextStamp) {
     std::string said =
         RunCommand(delvo + " print --printer Laser --pages 2 --stamp 'TOP SECRET' --out '" + file + "'", &status);
     ASSERT_EQ(status, 0) << said;
-    std::string listing = RunCommand(delvo + " decode '" + file + "'", &status);
+    std::vector<std::string> lines = DecodedLines(delvo, file, &status);
     ASSERT_EQ(status, 0);
-    std::vector<std::string> lines;
-    for (size_t at = 0, nl; (nl = listing.find('\n', at)) != std::string::npos; at = nl + 1)
-        lines.push_back(listing.substr(at, nl - at));
     auto chars = StampChars(lines);
     std::string text;
     for (const Char& c : chars) text += c.c;
