@@ -53,7 +53,7 @@ std::vector<std::string> NVDecodeStream(const std::string& s) {
                 // Commands whose first parameter counts the raw bytes after them.
                 const std::string letters = s.substr(j, k + 1 - j);
                 if (letters == "ec{E" || letters == "ccr{E" || letters == "sp{E" || letters == "bi{I" || letters == "r{I" ||
-                    letters == "cr{I" || letters == "cu{I" || letters == "bct{I") {
+                    letters == "cr{I" || letters == "cu{I" || letters == "bct{I" || letters == "db{I") {
                     size_t n = static_cast<size_t>(std::strtoul(s.c_str() + i0 + 1, nullptr, 10));
                     if (n > s.size() - i) n = s.size() - i;
                     std::string data = s.substr(i, n);
