@@ -4,7 +4,6 @@
 // every glyph here is a plain box (a thin bar whose length tells the glyph
 // apart, so that a page shows which element glyph went where).
 #include "barcodefaces.h"
-#include <cstring>
 #include <string>
 #include "fontobj.h"
 
@@ -71,15 +70,6 @@ int TypedChar(int face, HGLYPH hg) {
     return 0;
 }
 
-void PutName(std::vector<BYTE>& b, const char16_t* s) {
-    for (; *s; ++s) {
-        b.push_back(BYTE(*s));
-        b.push_back(BYTE(*s >> 8));
-    }
-    b.push_back(0);
-    b.push_back(0);
-}
-
 }  // namespace
 
 int FaceOf(LPCWSTR name) {
@@ -91,18 +81,7 @@ int FaceOf(LPCWSTR name) {
 }
 
 std::vector<BYTE> Metrics(int face) {
-    std::vector<BYTE> b(sizeof(IFIMETRICS), 0);
-    const LONG fam = LONG(b.size());
-    PutName(b, kFaces[face].name);
-    const LONG sty = LONG(b.size());
-    PutName(b, u"Regular");
-    while (b.size() % 4) b.push_back(0);
     IFIMETRICS m{};
-    m.cjThis = ULONG(b.size());
-    m.dpwszFamilyName = fam;
-    m.dpwszStyleName = sty;
-    m.dpwszFaceName = fam;
-    m.dpwszUniqueName = fam;
     m.jWinPitchAndFamily = 0x02;  // variable pitch: Code 128 digits are narrower
     m.usWinWeight = 400;
     m.fsSelection = FM_SEL_REGULAR;
@@ -118,19 +97,7 @@ std::vector<BYTE> Metrics(int face) {
     m.fwdUnderscorePosition = FWORD(-kUnitsPerEm / 10);
     m.fwdStrikeoutSize = m.fwdUnderscoreSize;
     m.fwdStrikeoutPosition = FWORD(kUnitsPerEm / 4);
-    m.chFirstChar = 0x20;
-    m.chLastChar = 0xFF;
-    m.chDefaultChar = 0x20;
-    m.chBreakChar = 0x20;
-    m.wcFirstChar = 0x20;
-    m.wcLastChar = 0xFF;
-    m.wcDefaultChar = 0x20;
-    m.wcBreakChar = 0x20;
-    m.ptlBaseline = {1, 0};
-    m.ptlAspect = {300, 300};
-    m.ptlCaret = {0, 1};
-    std::memcpy(b.data(), &m, sizeof m);
-    return b;
+    return delvo_font::IfiRecord(m, kFaces[face].name, u"Regular");
 }
 
 HGLYPH GlyphOf(int face, WCHAR wc) {

@@ -1,9 +1,20 @@
 // The barcode faces installed beside the system fonts: their names, character
 // maps, advances and box glyphs, as the font objects of fontobj.cpp use them.
 #pragma once
+#include <string>
 #include <vector>
 #include <windows.h>
 #include "win/ddifont.h"
+
+namespace delvo_font {
+
+// An engine metrics record laid out as every face of the engine has it: m,
+// then the family, style and full names (their offsets set), with the
+// character range, baseline, aspect and caret the faces share. Defined in
+// fontobj.cpp.
+std::vector<BYTE> IfiRecord(IFIMETRICS m, const std::u16string& family, const std::u16string& style);
+
+}  // namespace delvo_font
 
 namespace delvo_bar {
 

@@ -54,33 +54,14 @@ struct EFont {
 
 EFont* Of(FONTOBJ* pfo) { return reinterpret_cast<EFont*>(pfo); }
 
-void PutName(std::vector<BYTE>& b, const std::string& s) {
-    for (char c : s) {
-        b.push_back(BYTE(c));
-        b.push_back(0);
-    }
-    b.push_back(0);
-    b.push_back(0);
-}
-
 // Engine metrics of a TrueType file, in its own design units.
 std::vector<BYTE> IfiOfFace(FT_Face face) {
-    std::vector<BYTE> b(sizeof(IFIMETRICS), 0);
-    const std::string family = face->family_name ? face->family_name : "";
-    const std::string style = face->style_name ? face->style_name : "";
-    const LONG fam = LONG(b.size());
-    PutName(b, family);
-    const LONG sty = LONG(b.size());
-    PutName(b, style);
-    const LONG full = LONG(b.size());
-    PutName(b, family + " " + style);
-    while (b.size() % 4) b.push_back(0);
+    auto wide = [](const char* s) {
+        std::u16string w;
+        for (; s && *s; ++s) w.push_back(char16_t(BYTE(*s)));
+        return w;
+    };
     IFIMETRICS m{};
-    m.cjThis = ULONG(b.size());
-    m.dpwszFamilyName = fam;
-    m.dpwszStyleName = sty;
-    m.dpwszFaceName = full;
-    m.dpwszUniqueName = full;
     const bool bold = face->style_flags & FT_STYLE_FLAG_BOLD, italic = face->style_flags & FT_STYLE_FLAG_ITALIC;
     m.jWinPitchAndFamily = FT_IS_FIXED_WIDTH(face) ? 0x01 : 0x02;
     m.usWinWeight = bold ? 700 : 400;
@@ -99,6 +80,28 @@ std::vector<BYTE> IfiOfFace(FT_Face face) {
     m.fwdUnderscorePosition = FWORD(face->underline_position);
     m.fwdStrikeoutSize = FWORD(os2 ? os2->yStrikeoutSize : face->underline_thickness);
     m.fwdStrikeoutPosition = FWORD(os2 ? os2->yStrikeoutPosition : face->ascender / 3);
+    return delvo_font::IfiRecord(m, wide(face->family_name), wide(face->style_name));
+}
+
+}  // namespace
+
+std::vector<BYTE> delvo_font::IfiRecord(IFIMETRICS m, const std::u16string& family, const std::u16string& style) {
+    std::vector<BYTE> b(sizeof(IFIMETRICS), 0);
+    auto put = [&b](const std::u16string& s) {
+        const LONG at = LONG(b.size());
+        for (char16_t c : s) {
+            b.push_back(BYTE(c));
+            b.push_back(BYTE(c >> 8));
+        }
+        b.push_back(0);
+        b.push_back(0);
+        return at;
+    };
+    m.dpwszFamilyName = put(family);
+    m.dpwszStyleName = put(style);
+    m.dpwszFaceName = m.dpwszUniqueName = put(family + u" " + style);
+    while (b.size() % 4) b.push_back(0);
+    m.cjThis = ULONG(b.size());
     m.chFirstChar = 0x20;
     m.chLastChar = 0xFF;
     m.chDefaultChar = 0x2E;
@@ -113,8 +116,6 @@ std::vector<BYTE> IfiOfFace(FT_Face face) {
     std::memcpy(b.data(), &m, sizeof m);
     return b;
 }
-
-}  // namespace
 
 WINBASEAPI FONTOBJ* WINAPI DelvoEngCreateFontObj(ULONG flFontType, ULONG iFace, const IFIMETRICS* pifi,
                                                  const XFORM* pxf, LPCSTR ttfPath, ULONG emPixels) {

@@ -339,4 +339,13 @@ TEST(BarcodeOut, OtherFontsAreNotBarcodes) {
     EXPECT_FALSE(NVBARCheck(bare.pdev, ULONG(gp.size()), gp.data(), f, FONTOBJ_pxoGetXform(f), &st, runs.data()));
 }
 
+TEST(BarcodeOut, EveryFaceNameOfTheDriverIsAnInstalledFace) {
+    UINT id = 500;
+    for (const DelvoString& s : NVBarcodeFaceStrings()) {
+        EXPECT_EQ(s.id, id++);
+        EXPECT_TRUE(DelvoEngIsBarcodeFace(s.text)) << s.id;
+    }
+    EXPECT_EQ(id, 526u);
+}
+
 }  // namespace
