@@ -73,8 +73,8 @@ BOOL PrintGlyphs(DEVDATA* pdev, const GLYPHPOS& first, const ULONG* glyphs, cons
 }
 
 // Sets the symbol's clip rectangle unless the current one holds it, and
-// covers what an earlier call printed of a continued symbol.
-void ClipAndErase(DEVDATA* pdev, const BarcodeState* st, BarPoint p, BarPoint o, BOOL rops) {
+// covers what an earlier call printed of a continued symbol (erase).
+void ClipAndErase(DEVDATA* pdev, const BarcodeState* st, BarPoint p, BarPoint o, BOOL rops, bool erase) {
     TAVLINSTATUS& ts = pdev->TavlinStatus;
     const BarRect c = NVBARClipRect(st, p, o);
     const RECTL& cur = ts.rclClip;
@@ -82,7 +82,7 @@ void ClipAndErase(DEVDATA* pdev, const BarcodeState* st, BarPoint p, BarPoint o,
         const RECTL r{c.left, c.top, c.right, c.bottom};
         NVDoClipRect(pdev, &r);
     }
-    if (pdev->Barcode.BarContinue != 1) return;
+    if (!erase) return;
     if (rops) NVSetDrawObjectAndROP(&ts, &pdev->Chnl, 0xF0, 1);
     else NVSetBkMode(&ts, &pdev->Chnl, 2);
     if (ts.bTGX == 1) {
@@ -100,7 +100,7 @@ void ClipAndErase(DEVDATA* pdev, const BarcodeState* st, BarPoint p, BarPoint o,
 
 // One valid run of typed glyphs as a symbol.
 BOOL PrintSymbol(DEVDATA* pdev, BarcodeState* st, const GLYPHPOS& first, BarPoint origin, const ULONG* typed,
-                 LONG m, FONTOBJ* pfo, BOOL rops) {
+                 LONG m, FONTOBJ* pfo, BOOL rops, bool erase) {
     std::vector<ULONG> bars(NVBARListSize(m)), ocr(NVBARListSize(m));
     if (NVBARChange(st, typed, m, bars.data(), ocr.data(), m) <= 0) return FALSE;
     const LONG nb = st->lBarCount, no = st->lOcrCount;
@@ -110,7 +110,7 @@ BOOL PrintSymbol(DEVDATA* pdev, BarcodeState* st, const GLYPHPOS& first, BarPoin
     const BarPoint at{first.ptl.x, first.ptl.y};
     std::vector<BarPoint> pos(static_cast<size_t>(nb));
     for (LONG i = 0; i < nb; ++i) NVBARBarPos(st, at, pos.data(), bw.data(), i);
-    if (!bSpaceBar) ClipAndErase(pdev, st, pos[0], origin, rops);
+    if (!bSpaceBar) ClipAndErase(pdev, st, pos[0], origin, rops, erase);
     NVBARBarWidthOffset(pos.data(), st, bw.data(), bars.data());
     for (LONG r = 0; r < rows; ++r) {
         NVBARHeightControl(st, at, pos.data(), bars.data(), r);
@@ -218,7 +218,10 @@ BOOL NVBARImageOut(DEVDATA* pdev, ULONG cGlyphs, const GLYPHPOS* pgp, FONTOBJ* p
         const GLYPHPOS first = record(at);
         const BarPoint origin = originAt(at);
         if (NVBARCheckCount(st, m, typed.data()) == 1) {
-            if (!PrintSymbol(pdev, st, first, origin, typed.data(), m, pfo, rops)) return FALSE;
+            // only the run that holds the saved glyphs was printed before:
+            // white under a later run would wipe what lies there
+            const bool erase = save.BarContinue == 1 && saved > 0 && at == 0;
+            if (!PrintSymbol(pdev, st, first, origin, typed.data(), m, pfo, rops, erase)) return FALSE;
         } else {
             std::vector<GLYPHPOS> plain(static_cast<size_t>(m));
             for (LONG i = 0; i < m; ++i) plain[size_t(i)] = record(at + i);

@@ -196,12 +196,16 @@ TEST(BarcodeOut, EachSymbologyAtZeroAndNinetyDegrees) {
                 EXPECT_GE(first.x, 1000) << what;
                 EXPECT_GT(last.x, first.x) << what;
                 EXPECT_EQ(last.y, first.y) << what;
-                if (!c.hr.empty()) EXPECT_GT(p.boxes[c.bars.size()].y, first.y) << what;
+                if (!c.hr.empty()) {
+                    EXPECT_GT(p.boxes[c.bars.size()].y, first.y) << what;
+                }
             } else {
                 EXPECT_LE(first.y + first.h, 3000 + 1) << what;
                 EXPECT_LT(last.y, first.y) << what;
                 EXPECT_EQ(last.x, first.x) << what;
-                if (!c.hr.empty()) EXPECT_GT(p.boxes[c.bars.size()].x, first.x) << what;
+                if (!c.hr.empty()) {
+                    EXPECT_GT(p.boxes[c.bars.size()].x, first.x) << what;
+                }
             }
         }
     }
@@ -246,8 +250,9 @@ TEST(BarcodeOut, TooSmallOrSlantedPrintsTheTypedGlyphs) {
         const Page p = Read(b.Take());
         EXPECT_FALSE(Has(p, " rG")) << em;
         ASSERT_EQ(p.boxes.size(), 12u) << em;
-        if (angle == 0)
+        if (angle == 0) {
             EXPECT_EQ(Glyphs(p.boxes, em, false), (std::vector<LONG>{7, 12, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        }
         EXPECT_FALSE(Has(p, "2600;")) << em;  // no symbol's clip
     }
 }
@@ -310,6 +315,23 @@ TEST(BarcodeOut, GlyphThatIsNoCharacterSplitsTheBatch) {
     const Page p = Read(b.Take());
     // A B (check removed), the glyph as itself, C D
     EXPECT_EQ(Glyphs(p.boxes, 400, false), (std::vector<LONG>{51, 66, 67, 51, 48, 51, 68, 69, 51}));
+}
+
+TEST(BarcodeOut, OnlyTheContinuedSymbolIsCoveredWithWhite) {
+    Bar b;
+    FONTOBJ* f = b.Face(u"Norva Code39", 400);
+    ASSERT_TRUE(b.Draw(f, u"AB", {1000, 3000}));
+    b.Take();
+    // the batch goes on where AB ended, then holds a glyph that splits it
+    POINTL adv{};
+    DelvoEngGlyphAdvance(f, DelvoEngGlyphOfChar(f, u'A'), &adv);
+    ASSERT_TRUE(b.Draw(f, u"CD\u0082EF", {1000 + 2 * adv.x, 3000}));
+    const Page p = Read(b.Take());
+    // ABCD as one symbol over the first one, the glyph, EF as a new symbol
+    EXPECT_EQ(Glyphs(p.boxes, 400, false), (std::vector<LONG>{51, 66, 67, 68, 69, 51, 48, 51, 70, 71, 51}));
+    EXPECT_EQ(std::count_if(p.other.begin(), p.other.end(),
+                            [](const std::string& l) { return l.find(" rG") != std::string::npos; }),
+              1);
 }
 
 TEST(BarcodeOut, OtherFontsAreNotBarcodes) {
