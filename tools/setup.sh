@@ -6,7 +6,7 @@ PKGS="g++ g++-multilib cmake ninja-build pkg-config
 libc6-dev:i386 libstdc++-12-dev:i386
 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
 libsqlite3-dev:i386 libfreetype-dev:i386 libcairo2-dev:i386 libtiff-dev:i386 libfontconfig-dev:i386
-fonts-liberation fonts-urw-base35
+fonts-liberation fonts-urw-base35 fonts-dejavu-core
 clang libclang-rt-14-dev"
 
 missing=""
