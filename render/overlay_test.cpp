@@ -87,15 +87,18 @@ TEST_F(FormJob, PrintsOverAFormFileRegisteredOnce) {
         std::string commands;   // what of it reaches the printer
         WORD layer;
         WORD resolution;
+        bool tgx;
     } cases[] = {
-        {".OVC", kFormCmd, kFormCmd, 2, 600},
-        {".ovp", U32(8) + "JUNK" + kFormCmd, kFormCmd, 1, 600},
+        {".OVC", kFormCmd, kFormCmd, 2, 600, false},
+        {".ovp", U32(8) + "JUNK" + kFormCmd, kFormCmd, 1, 600, false},
         // An offset of 0 copies the file from its first byte, header and all.
-        {".OVP", U32(0) + kFormCmd, U32(0) + kFormCmd, 2, 300},
+        {".OVP", U32(0) + kFormCmd, U32(0) + kFormCmd, 2, 300, false},
+        {".OVC", kFormCmd, kFormCmd, 1, 600, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ext);
         auto dm = OverForm(Form(c.ext, c.file), c.layer, c.resolution);
+        if (c.tgx) Priv(dm)->OptionFlags |= NVOPT_TGX;
         auto out = Print(2, dm, Line);
         // Registered once, at the first page's set-up.
         EXPECT_NE(Port().find("\x1d" "0bmM" + c.commands + "\x1d" "emM"), std::string::npos);
@@ -115,9 +118,12 @@ TEST_F(FormJob, PrintsOverAFormFileRegisteredOnce) {
         EXPECT_LT(shown, Find(out, "GS 1 coO"));
         // The drawing state is set up again after the form; the resolution
         // too when the form's differs.
-        ASSERT_LT(shown + 2, out.size());
-        EXPECT_EQ(out[shown + 1], "GS 0 csE");
+        ASSERT_LT(shown + 3, out.size());
+        EXPECT_EQ(out[shown + 1], c.tgx ? "GS 1 csE" : "GS 0 csE");
         EXPECT_EQ(out[shown + 2], "GS 2 tsE");
+        if (c.tgx) {
+            EXPECT_EQ(out[shown + 3], "GS 1;1;0 ccE");  // black
+        }
         const bool again = Find(out, "GS 0;.12 muE", shown) < Find(out, "GS 1 coO", shown);
         EXPECT_EQ(again, c.resolution != 600);
     }
