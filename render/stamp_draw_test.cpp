@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "common/resources.h"
 #include "delvo_program_test_support.h"
 #include "settings_job_test_support.h"
 
@@ -157,6 +158,30 @@ TEST_F(StampJob, NoStampForSizeZeroAnUnknownFaceOrAStampSwitchedOff) {
         EXPECT_TRUE(StampChars(out).empty());
         EXPECT_EQ(CountLines(out, "FF"), 2u);
     }
+}
+
+TEST(StampFont, SelectCommandOfTheMetricsStaysInsideThem) {
+    HMODULE module = LoadLibraryA("gfx351.dll");
+    ASSERT_NE(module, nullptr);
+    auto* pfm = static_cast<BYTE*>(NVGetResource(module, 17, NV_RT_FONTMETRICS));
+    ASSERT_NE(pfm, nullptr);
+    const DWORD size = static_cast<DWORD>(GlobalSize(pfm));
+    WORD len = 0, ctt = 0;
+    const BYTE* cmd = _GetPFMInfo(pfm, size, &len, &ctt);
+    ASSERT_NE(cmd, nullptr);
+    const std::string select(reinterpret_cast<const char*>(cmd), len);
+    EXPECT_EQ(select.substr(0, 1), "\x1d");
+    EXPECT_NE(select.find("ssF"), std::string::npos) << select;
+    // Metrics cut short anywhere never give a command reaching past them.
+    for (DWORD cut = 0; cut < size; ++cut) {
+        std::vector<BYTE> part(pfm, pfm + cut);
+        const BYTE* p = _GetPFMInfo(part.data(), cut, &len, &ctt);
+        if (p) {
+            EXPECT_LE(p + len, part.data() + cut) << cut;
+        }
+    }
+    GlobalFree(pfm);
+    FreeLibrary(module);
 }
 
 std::string U32(DWORD v) {
