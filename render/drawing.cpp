@@ -14,11 +14,6 @@ BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*,
                ULONG) {
     return NotDrawn(psoTrg);
 }
-BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return NotDrawn(psoDest); }
-BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                   RECTL*, POINTL*, ULONG) {
-    return NotDrawn(psoDest);
-}
 ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
     NVDevData(dhpdev);
     return 1;

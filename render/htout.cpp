@@ -11,7 +11,12 @@
 
 BOOL bZeroSurf = FALSE;
 
-BOOL NVOutputHTCompatibleBits(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x, LONG y, BOOL inverted) {
+namespace {
+
+// The body of both 1-bit outputs. With res, the printer halftones the image
+// at that resolution: grey colour space for the colour, the resolution
+// sent, path commands on while the image goes out.
+BOOL OutputBits(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x, LONG y, BOOL inverted, const WORD* res) {
     NVHTBLT* ht = NVHTBlt(pdev);
     PRINTERSTATUS* ps = &pdev->PrinterStatus;
     TAVLINSTATUS* ts = &pdev->TavlinStatus;
@@ -45,11 +50,18 @@ BOOL NVOutputHTCompatibleBits(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x,
         if (r.setsColour) colour = r.colour;
         if (r.clearsZeroSurf) bZeroSurf = FALSE;
         const BYTE rgb[3] = {static_cast<BYTE>(colour >> 16), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour)};
-        NVSelectPenOrBrush(ps, ts, ch, &pdev->FormOverlay, TRUE, 0, 1, 0, rgb, 0);
+        NVSelectPenOrBrush(ps, ts, ch, &pdev->FormOverlay, TRUE, res ? 1 : 0, 1, 0, rgb, 0);
         NVOutputTGXAdjust(pdev);
         NVSetBkMode(ts, ch, r.bkMode);
         if (ht->fjFlags & NV_HT_MASKING) NVSetBkMode(ts, ch, 100);
         else if (ht->fjFlags & NV_HT_MASKSENT) NVSetBkMode(ts, ch, 1);
+    }
+    const DWORD oldFlags = pdev->flDevice;
+    if (res) {
+        NVOutputTGXAdjust(pdev);
+        NVPrintChnl(ch, GS_drE, 9, static_cast<int>(res[0]), static_cast<int>(res[1]));
+        NVSetCP(ts, ch, x, y);
+        pdev->flDevice |= 0x20;
     }
     const BOOL compress = (pdev->flDevice & 0x2) ? 1 : 0;
     if (clip == NV_CLIP_ENUM) {
@@ -79,7 +91,26 @@ BOOL NVOutputHTCompatibleBits(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x,
         }
     }
     std::free(copy);
+    if (res) {
+        pdev->flDevice = (pdev->flDevice & ~0x20u) | (oldFlags & 0x20u);
+        if (!(pdev->flDevice & 0x80)) {
+            NVChangeColorSpace(ts, ch, 0, TRUE);
+            NVOutputTGXAdjust(pdev);
+        }
+    }
     return TRUE;
+}
+
+}  // namespace
+
+BOOL NVOutputHTCompatibleBits(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x, LONG y, BOOL inverted) {
+    return OutputBits(pdev, pso, pco, x, y, inverted, nullptr);
+}
+
+BOOL NVOutputPrinterHTBits(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x, LONG y, BOOL inverted, WORD xRes,
+                           WORD yRes) {
+    const WORD res[2] = {xRes, yRes};
+    return OutputBits(pdev, pso, pco, x, y, inverted, res);
 }
 
 BOOL NVOutputGrayscaleBits(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x, LONG y, LONG cxDest, LONG cyDest,

@@ -16,3 +16,9 @@ BOOL NVOutputHTCompatibleBits(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x,
 // 0 when the band buffer cannot be allocated (the header is sent by then).
 BOOL NVOutputGrayscaleBits(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x, LONG y, LONG cxDest, LONG cyDest,
                            BOOL invert, WORD xRes, WORD yRes, WORD coder, WORD quality);
+
+// As NVOutputHTCompatibleBits, with the printer halftoning the image at the
+// resolution given (grey colour space, path commands on while it goes out).
+BOOL NVOutputPrinterHTBits(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x, LONG y, BOOL inverted, WORD xRes,
+                           WORD yRes);
+

@@ -1,0 +1,167 @@
+// A drawing the printer cannot take, made by an application on a printer
+// device context: the engine draws it on the driver's page, reading the page
+// back and writing what it composed through DrvCopyBits, and the result
+// reaches the printer's port as an image.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "decode.h"
+#include "delvo/spooler_admin.h"
+#include "platform/store/test_store.h"
+#include "raster_decode.h"
+#include "win/dib.h"
+#include "win/engbitmap.h"
+
+namespace {
+
+namespace sp = delvo::spooler;
+
+class EngineHandBack : public TempStore {
+protected:
+    void SetUp() override {
+        TempStore::SetUp();
+        ASSERT_TRUE(sp::AddPrinter({"Laser", "Norva Delvo-A Advanced", "FILE:" + dir_ + "/Laser.prn", "", 0x40}));
+    }
+    void TearDown() override {
+        sp::hooks::Clear();
+        TempStore::TearDown();
+    }
+    // Runs draw on one page of a job; the port's bytes.
+    template <class F>
+    std::string PrintPage(F draw) {
+        HDC dc = CreateDCW(nullptr, u"Laser", nullptr, nullptr);
+        EXPECT_NE(dc, nullptr);
+        if (!dc) return {};
+        DOCINFOW di{sizeof(DOCINFOW), u"Hand-back", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc, &di), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        draw(dc);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        std::ifstream f(dir_ + "/Laser.prn", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+};
+
+const POINT kTriangle[3] = {{300, 400}, {420, 410}, {330, 500}};
+const int kPiecesPerEdge = 7000;
+
+// The one image of a printed stream and where it is placed: the last
+// current position sent before it.
+struct Placed {
+    NVDECODEDIMAGE img;
+    LONG x = -1, y = -1;
+};
+Placed TheImage(const std::string& port) {
+    Placed p;
+    const auto images = NVExpandImages(port);
+    EXPECT_EQ(images.size(), 1u);
+    if (images.size() != 1) return p;
+    p.img = images[0];
+    const std::vector<std::string> out = NVDecodeStream(port);
+    for (const std::string& l : out) {
+        if (l.find("bi{I") != std::string::npos || l.find("brI") != std::string::npos ||
+            l.find("srI") != std::string::npos)
+            break;
+        if (l.size() > 5 && l.compare(0, 3, "GS ") == 0 && (l.back() == 'X' || l.back() == 'Y') && l[l.size() - 2] == ' ')
+            (l.back() == 'X' ? p.x : p.y) = std::stol(l.substr(3));
+    }
+    return p;
+}
+
+bool Dot(const NVDECODEDIMAGE& img, LONG x, LONG y) {
+    return (img.pixels[y * ((img.width + 7) / 8) + x / 8] >> (7 - x % 8)) & 1;
+}
+
+TEST_F(EngineHandBack, FillOfAPathTooLargeForThePrinterArrivesAsTheComposedImage) {
+    // A figure of more points than the printer's path buffer takes: the
+    // engine fills it. The triangle's edges are cut into many pieces.
+    std::vector<POINT> pts;
+    for (int e = 0; e < 3; e++) {
+        const POINT a = kTriangle[e], b = kTriangle[(e + 1) % 3];
+        for (int i = 0; i < kPiecesPerEdge; i++)
+            pts.push_back({a.x + (b.x - a.x) * i / kPiecesPerEdge, a.y + (b.y - a.y) * i / kPiecesPerEdge});
+    }
+    const Placed p = TheImage(PrintPage([&](HDC dc) {
+        HBRUSH blackBrush = CreateSolidBrush(0x000000);
+        SelectObject(dc, blackBrush);
+        // Within a clip rectangle the printer is given the size of a path first.
+        HRGN clip = CreateRectRgn(200, 300, 600, 700);
+        SelectClipRgn(dc, clip);
+        ASSERT_TRUE(BeginPath(dc));
+        ASSERT_TRUE(Polygon(dc, pts.data(), static_cast<int>(pts.size())));
+        ASSERT_TRUE(EndPath(dc));
+        EXPECT_TRUE(FillPath(dc));
+        DeleteObject(blackBrush);
+        DeleteObject(clip);
+    }));
+    ASSERT_TRUE(p.img.expanded);
+    ASSERT_EQ(p.img.bpp, 1);
+    // The image covers the figure's area.
+    const LONG w = static_cast<LONG>(p.img.width), h = static_cast<LONG>(p.img.height);
+    EXPECT_LE(p.x, 300);
+    EXPECT_LE(p.y, 400);
+    EXPECT_GE(p.x + w, 420);
+    EXPECT_GE(p.y + h, 500);
+
+    // What the rasteriser composes for the same figure on a white page of
+    // the image's area.
+    HSURF hs = reinterpret_cast<HSURF>(EngCreateBitmap({w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+    SURFOBJ* so = EngLockSurface(hs);
+    ASSERT_NE(so, nullptr);
+    std::fill_n(static_cast<BYTE*>(so->pvBits), so->cjBits, 0xFF);
+    BRUSHOBJ black{0x000000, nullptr};
+    PATHOBJ* path = EngCreatePath();
+    PATHOBJ_bMoveTo(path, {(pts[0].x - p.x) << 4, (pts[0].y - p.y) << 4});
+    std::vector<POINTFIX> rest;
+    for (size_t i = 1; i < pts.size(); i++) rest.push_back({(pts[i].x - p.x) << 4, (pts[i].y - p.y) << 4});
+    PATHOBJ_bPolyLineTo(path, rest.data(), static_cast<ULONG>(rest.size()));
+    PATHOBJ_bCloseFigure(path);
+    EXPECT_TRUE(EngFillPath(so, path, nullptr, &black, nullptr, R2_COPYPEN | (R2_COPYPEN << 8), FP_ALTERNATEMODE));
+    EngDeletePath(path);
+    size_t inked = 0;
+    for (LONG y = 0; y < h; y++)
+        for (LONG x = 0; x < w; x++) {
+            const bool dark = static_cast<BYTE*>(so->pvScan0)[y * so->lDelta + 3 * x] == 0;
+            inked += dark;
+            ASSERT_EQ(Dot(p.img, x, y), dark) << x << "," << y;  // the printer's 1 bits are black
+        }
+    EngUnlockSurface(so);
+    EngDeleteSurface(hs);
+    EXPECT_GT(inked, 1000u);
+}
+
+TEST_F(EngineHandBack, StretchedPictureHalftonedByTheEngine) {
+    // A 24-bit picture of black and white squares (6 x 4, top-down rows),
+    // stretched three times: the engine halftones it onto the page and hands
+    // the 1-bit result back, which is sent as it stands.
+    const LONG sw = 6, sh = 4, k = 3;
+    std::vector<BYTE> bits(static_cast<size_t>(sw * 3 + 2) * sh);  // rows padded to 4 bytes
+    auto dark = [](LONG x, LONG y) { return (x + y) % 3 == 0 || (x == 5 && y == 0); };
+    for (LONG y = 0; y < sh; y++)
+        for (LONG x = 0; x < sw; x++)
+            std::memset(&bits[y * (sw * 3 + 2) + 3 * x], dark(x, y) ? 0x00 : 0xFF, 3);
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), sw, -sh, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const Placed p = TheImage(PrintPage([&](HDC dc) {
+        EXPECT_EQ(StretchDIBits(dc, 600, 700, sw * k, sh * k, 0, 0, sw, sh, bits.data(), &bmi, DIB_RGB_COLORS,
+                                SRCCOPY),
+                  sh);
+    }));
+    ASSERT_TRUE(p.img.expanded);
+    ASSERT_EQ(p.img.bpp, 1);
+    ASSERT_EQ(p.img.width, static_cast<DWORD>(sw * k));
+    ASSERT_EQ(p.img.height, static_cast<DWORD>(sh * k));
+    EXPECT_EQ(p.x, 600);
+    EXPECT_EQ(p.y, 700);
+    for (LONG y = 0; y < sh * k; y++)
+        for (LONG x = 0; x < sw * k; x++) EXPECT_EQ(Dot(p.img, x, y), dark(x / k, y / k)) << x << "," << y;
+}
+
+}  // namespace
