@@ -243,6 +243,12 @@ Realized* Current(HDC hdc, Dc* dc, SURFOBJ* so) {
     return slot.get();
 }
 
+// The DC's font realized for its device; the caller holds the state's lock.
+Realized* FontOf(HDC hdc, SURFOBJ** so) {
+    Dc* dc = DcOf(hdc, so);
+    return dc ? Current(hdc, dc, *so) : nullptr;
+}
+
 TEXTMETRICW Metrics(const IFIMETRICS* m, double scale, double scaleX, bool device, const LOGFONTW& lf, LONG dpi) {
     TEXTMETRICW tm{};
     auto S = [&](double v) { return LONG(std::lround(v * scale)); };
@@ -502,8 +508,7 @@ WINBASEAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, L
     }
     std::lock_guard<std::recursive_mutex> g(S().lock);
     SURFOBJ* so = nullptr;
-    Dc* dc = DcOf(hdc, &so);
-    Realized* f = dc ? Current(hdc, dc, so) : nullptr;
+    Realized* f = FontOf(hdc, &so);
     Layout lay;
     if (!f || !Measure(so, f, lpString, UINT(c), nullptr, &lay)) return FALSE;
     psizl->cx = LONG(std::lround(std::hypot(double(lay.total.x), double(lay.total.y))));
@@ -518,8 +523,7 @@ WINBASEAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
     }
     std::lock_guard<std::recursive_mutex> g(S().lock);
     SURFOBJ* so = nullptr;
-    Dc* dc = DcOf(hdc, &so);
-    Realized* f = dc ? Current(hdc, dc, so) : nullptr;
+    Realized* f = FontOf(hdc, &so);
     if (!f) return FALSE;
     *lptm = Metrics(f->Ifi(), f->scale, f->scaleX, f->device, f->lf, GetDeviceCaps(hdc, LOGPIXELSY));
     return TRUE;

@@ -2,54 +2,25 @@
 // the printer's port: device fonts, turned, bold and italic text, spacing
 // arrays, clipping, substituted and downloaded TrueType text, the device's
 // font list and metrics.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <windows.h>
-
-#include "decode.h"
-#include "delvo/spooler_admin.h"
-#include "delvo/store.h"
+#include "job_test_support.h"
 
 namespace {
 
-namespace sp = delvo::spooler;
-
-class AppText : public ::testing::Test {
+class AppText : public PrintedJob {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/delvo-apptext-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        setenv("DELVO_STORE", (dir_ + "/store.db").c_str(), 1);
-        delvo::store::Reopen();
-        sp::PrinterSpec spec;
-        spec.name = "Laser";
-        spec.model = "Norva Delvo-A Advanced";
-        spec.port = "FILE:" + dir_ + "/Laser.prn";
-        std::string error;
-        ASSERT_TRUE(sp::AddPrinter(spec, &error)) << error;
-        dc_ = CreateDCW(nullptr, u"Laser", nullptr, nullptr);
-        ASSERT_NE(dc_, nullptr);
-        DOCINFOW di{sizeof(DOCINFOW), u"Text", nullptr, nullptr, 0};
-        ASSERT_GT(StartDocW(dc_, &di), 0);
-        ASSERT_GT(StartPage(dc_), 0);
+        PrintedJob::SetUp();
+        ASSERT_NE(Start(), nullptr);
         SetBkMode(dc_, TRANSPARENT);
         SetTextAlign(dc_, TA_BASELINE);
     }
     void TearDown() override {
-        if (dc_) DeleteDC(dc_);
+        PrintedJob::TearDown();
         for (HFONT f : fonts_) DeleteObject(f);
-        delvo::store::Reopen();
-        unsetenv("DELVO_STORE");
-        (void)!system(("rm -rf '" + dir_ + "'").c_str());
     }
     HFONT Font(const char16_t* face, LONG height, LONG weight = FW_NORMAL, BYTE italic = 0, LONG escapement = 0) {
         LOGFONTW lf{};
@@ -62,16 +33,6 @@ protected:
         fonts_.push_back(f);
         return f;
     }
-    // Ends the job; the commands of the port's stream from the first page on.
-    std::vector<std::string> Finish() {
-        EXPECT_GT(EndPage(dc_), 0);
-        EXPECT_GT(EndDoc(dc_), 0);
-        DeleteDC(dc_);
-        dc_ = nullptr;
-        std::ifstream f(dir_ + "/Laser.prn", std::ios::binary);
-        const std::string port(std::istreambuf_iterator<char>(f), {});
-        return NVDecodeStream(port);
-    }
     static std::string Join(const std::vector<std::string>& v) {
         std::string s;
         for (const std::string& x : v) s += (s.empty() ? "" : " | ") + x;
@@ -82,8 +43,6 @@ protected:
         for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
         return n;
     }
-    std::string dir_;
-    HDC dc_ = nullptr;
     std::vector<HFONT> fonts_;
 };
 
