@@ -219,10 +219,18 @@ BOOL Run(HDC hdc, Transfer t) {
         CLIPOBJ* p;
         ~ClipGuard() { EngDeleteClip(p); }
     } clipGuard{pco};
-    if (stretch && !dc->clipped) {
-        // A stretched destination may pass the surface: the surface clips it.
+    if (stretch) {
+        // A stretched destination may pass the surface: the surface clips it
+        // beside the DC's region.
+        std::vector<RECTL> rects;
         const RECTL all{0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy};
-        EngSetClipRects(pco, 1, &all);
+        for (const RECTL& r : dc->clipped ? dc->clip : std::vector<RECTL>{all}) {
+            const RECTL c{std::max(r.left, all.left), std::max(r.top, all.top), std::min(r.right, all.right),
+                          std::min(r.bottom, all.bottom)};
+            if (c.right > c.left && c.bottom > c.top) rects.push_back(c);
+        }
+        if (rects.empty()) return TRUE;
+        EngSetClipRects(pco, static_cast<ULONG>(rects.size()), rects.data());
     }
     POINTL org{0, 0};
     TempBitmap stretched;

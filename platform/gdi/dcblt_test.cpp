@@ -450,6 +450,11 @@ TEST_F(PrinterBlits, PatternsMasksAndClipping) {
     const BYTE maskBits[4] = {0x80, 0, 0x40, 0};
     HBITMAP mask = CreateBitmap(2, 2, 1, 1, maskBits);
     EXPECT_TRUE(MaskBlt(dc_, 60, 70, 2, 2, mem, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+    // A stretch clipped by the region and by the page's bottom edge.
+    HRGN low = CreateRectRgn(100, 700, 300, 900);
+    SelectClipRgn(dc_, low);
+    Dib g = MakeDib(8, {{0x40, 0x80}, {0xC0, 0xFF}}, false, GreyPalette());
+    EXPECT_EQ(StretchDIBits(dc_, 0, 600, 400, 400, 0, 0, 2, 2, g.bits.data(), g.bmi(), DIB_RGB_COLORS, SRCCOPY), 2);
     // An empty clip region lets nothing through, and the driver sees no call.
     HRGN none = CreateRectRgn(0, 0, 0, 0);
     SelectClipRgn(dc_, none);
@@ -457,7 +462,13 @@ TEST_F(PrinterBlits, PatternsMasksAndClipping) {
     SelectClipRgn(dc_, nullptr);
     // A source that is a printer's page cannot be read back by the program.
     EXPECT_FALSE(BitBlt(mem, 0, 0, 1, 1, dc_, 0, 0, SRCCOPY));
-    ASSERT_EQ(g_calls.size(), 2u);
+    ASSERT_EQ(g_calls.size(), 3u);
+    const Call& st = g_calls[2];
+    EXPECT_EQ(st.fn, "StretchBlt");
+    EXPECT_RECT(st.dst, 0, 600, 400, 1000);
+    EXPECT_EQ(st.clip, DC_RECT);
+    EXPECT_RECT(st.clipBounds, 100, 700, 300, 800);
+    DeleteObject(low);
     const Call& pat = g_calls[0];
     EXPECT_EQ(pat.srcFormat, 0u);  // no source
     EXPECT_EQ(pat.rop4, 0x5A5Au);
