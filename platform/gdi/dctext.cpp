@@ -341,6 +341,7 @@ BOOL Draw(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR s, UI
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (!c && !((options & ETO_OPAQUE) && lprect)) return TRUE;  // nothing to draw
     Realized* f = Current(hdc, dc, so);
     if (!f) return FALSE;
     Layout lay;

@@ -99,7 +99,12 @@ TEST_F(AppText, ClippedAndOpaqueText) {
     ASSERT_TRUE(ExtTextOutW(dc_, 300, 600, ETO_CLIPPED | ETO_OPAQUE, &r, u"abc", 3, nullptr));
     const RECT none{0, 0, 0, 0};
     ASSERT_TRUE(ExtTextOutW(dc_, 300, 700, ETO_CLIPPED, &none, u"hidden", 6, nullptr));  // nothing shows
+    ASSERT_TRUE(TextOutW(dc_, 300, 800, u"", 0));                                         // nor does this
+    const RECT band{100, 900, 500, 950};
+    ASSERT_TRUE(ExtTextOutW(dc_, 0, 0, ETO_OPAQUE, &band, nullptr, 0, nullptr));  // a filled box, no text
     const std::string s = Join(Finish());
+    EXPECT_EQ(s.find("GS 800 Y"), std::string::npos) << s;
+    EXPECT_NE(s.find("GS 1 dmG | GS 100;900;500;950;0 rG"), std::string::npos) << s;
     const size_t clip = s.find("GS 310;560;401;621 caE"), box = s.find("GS 1 dmG | GS 310;560;400;620;0 rG"),
                  text = s.find("a | GS 28 H | b");
     ASSERT_NE(clip, std::string::npos) << s;
