@@ -3,10 +3,13 @@
 // a page, or an 8 x 8 user pattern) on both command levels.
 #include "brush.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "attrib.h"
+#include "blt.h"
+#include "drawing.h"
 #include "format.h"
 #include "gfx.h"
 #include "overlay.h"
@@ -104,6 +107,83 @@ ULONG DownloadCell(DEVDATA* pdev, const RBRUSH* rb, DWORD scale, DWORD cell, DWO
                        160);
     NVOutputTGXAdjust(pdev);
     return 1;
+}
+
+// Level 2: a hatch over a grey background on a pattern fill gets its
+// background painted first, then the hatch is drawn transparently.
+void HatchBackground(DEVDATA* pdev, CLIPOBJ* pco, const RECTL* area, ULONG background) {
+    const LONG clip = NVDoClipObj(pdev, pco, nullptr);
+    SelectSolid(pdev, 0, background, NVIsTGX(pdev) ? 1 : 0);
+    NVPrintChnl(&pdev->Chnl, GS_dmG, 1);
+    NVNewSelectRop3(pdev);
+    if (clip == NV_CLIP_ENUM) {
+        NVDoClipRect(pdev, nullptr);
+        NVForEachClipRect(pdev, pco, [&](const RECTL& rc) {
+            NVRectCommand(pdev, rc.left, rc.top, rc.right, rc.bottom, FALSE);
+        });
+    } else {
+        NVRectCommand(pdev, area->left, area->top, area->right + 1, area->bottom + 1, FALSE);
+    }
+    pdev->flRaster |= 0x4;
+}
+
+// A 24-bit bitmap of w x h filled with the brush (complemented with invert),
+// its pattern aligned to org; none when it cannot be made.
+SURFOBJ* BrushBitmap(BRUSHOBJ* pbo, const RBRUSH* rb, LONG w, LONG h, POINTL org, BOOL invert, HSURF* phsurf) {
+    *phsurf = nullptr;
+    if (w <= 0 || h <= 0) return nullptr;
+    HBITMAP hbm = EngCreateBitmap({w, h}, (w * 24 + 31) / 32 * 4, BMF_24BPP, rb->fjBitmap & BMF_TOPDOWN, nullptr);
+    SURFOBJ* so = hbm ? EngLockSurface(reinterpret_cast<HSURF>(hbm)) : nullptr;
+    *phsurf = reinterpret_cast<HSURF>(hbm);
+    if (!so) return nullptr;
+    RECTL all{0, 0, w, h};
+    if (!EngBitBlt(so, nullptr, nullptr, nullptr, nullptr, &all, nullptr, nullptr, pbo, &org,
+                   invert ? 0x5A5A : 0xF0F0)) {
+        NVFreeSurface(so, *phsurf);
+        *phsurf = nullptr;
+        return nullptr;
+    }
+    return so;
+}
+
+// Level 1: the area painted as an image through the blit.
+ULONG PaintPattern(DEVDATA* pdev, BRUSHOBJ* pbo, const RBRUSH* rb, POINTL* pptlBrush, RECTL* area, CLIPOBJ* pco,
+                   SURFOBJ* psoMask, POINTL* pptlMask, BOOL invert) {
+    if (!area || !pdev->psoDoc) return 0;
+    const POINTL brush = pptlBrush ? *pptlBrush : POINTL{0, 0};
+    HSURF hs;
+    SURFOBJ* so = BrushBitmap(pbo, rb, area->right - area->left, area->bottom - area->top,
+                              {brush.x - area->left, brush.y - area->top}, invert, &hs);
+    if (!so) {
+        NVFreeSurface(nullptr, hs);
+        return 0;
+    }
+    POINTL zero{0, 0};
+    const BOOL ok = DrvBitBlt(pdev->psoDoc, so, psoMask, pco, nullptr, area, &zero, psoMask ? pptlMask : nullptr, pbo,
+                              pptlBrush, psoMask ? 0xCCAA : 0xCCCC);
+    NVFreeSurface(so, hs);
+    return ok ? NV_NOT_TAKEN : 0;
+}
+
+// Level 2: the engine halftones the pattern into the printer's cell, which
+// the copy-bits entry point downloads as the user pattern.
+ULONG HalftoneCell(DEVDATA* pdev, BRUSHOBJ* pbo, const RBRUSH* rb, BOOL invert, DWORD cell) {
+    if (!pdev->psoDoc) return 0;
+    const LONG side = static_cast<LONG>(std::max(rb->cx, rb->cy));
+    HSURF hs;
+    SURFOBJ* so = BrushBitmap(pbo, rb, side, side, {0, 0}, invert, &hs);
+    if (!so) {
+        NVFreeSurface(nullptr, hs);
+        return 0;
+    }
+    pdev->flRaster |= 0x1;
+    POINTL org{0, 0};
+    RECTL dst{0, 0, static_cast<LONG>(cell), static_cast<LONG>(cell)}, src{0, 0, side, side};
+    const BOOL ok = EngStretchBlt(pdev->psoDoc, so, nullptr, nullptr, nullptr, &pdev->ColorAdjustment, &org, &dst,
+                                  &src, nullptr, HALFTONE);
+    if (!ok) pdev->flRaster &= ~0x1u;
+    NVFreeSurface(so, hs);
+    return ok ? 1 : 0;
 }
 
 }  // namespace
@@ -217,6 +297,11 @@ BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SUR
 }
 
 ULONG NVPatFill(DEVDATA* pdev, BRUSHOBJ* pbo, ULONG mix, BOOL invert, BOOL fromPath, LONG object) {
+    return NVPatFill(pdev, 1, pbo, nullptr, mix, nullptr, invert, fromPath, nullptr, object, nullptr, nullptr);
+}
+
+ULONG NVPatFill(DEVDATA* pdev, ULONG, BRUSHOBJ* pbo, POINTL* pptlBrush, ULONG mix, RECTL* prclArea, BOOL invert,
+                BOOL fromPath, CLIPOBJ* pco, LONG object, SURFOBJ* psoMask, POINTL* pptlMask) {
     DWORD style;
     ULONG color;
     const RBRUSH* rb = nullptr;
@@ -242,6 +327,7 @@ ULONG NVPatFill(DEVDATA* pdev, BRUSHOBJ* pbo, ULONG mix, BOOL invert, BOOL fromP
         if (level2) {
             const ULONG background = invert ? color : ColorAt(rb, 0);
             if (fromPath && !BlackOrWhite(background)) return NV_NOT_TAKEN;
+            if (mix == 0xF0F0 && !BlackOrWhite(background) && prclArea) HatchBackground(pdev, pco, prclArea, background);
         } else if (((mix >> 8) & 0xFF) == 11) {
             NVSetBkMode(ts, &pdev->Chnl, 1);
         }
@@ -258,14 +344,14 @@ ULONG NVPatFill(DEVDATA* pdev, BRUSHOBJ* pbo, ULONG mix, BOOL invert, BOOL fromP
     }
     // User patterns from a path are drawn by the engine.
     if (fromPath) return NV_NOT_TAKEN;
-    // Other patterns are painted as images by the blits.
-    if (!MonoEight(rb)) return 0;
     if (level2) {
         const WORD res = pdev->PrinterStatus.wXRes;
         const DWORD scale = res == 300 ? 2 : res == 600 ? 4 : res == 1200 ? 8 : 0;
         if (!scale) return 0;
-        return DownloadCell(pdev, rb, scale, 8 * scale, NVIsTGX(pdev) ? 1 : 0, false);
+        if (MonoEight(rb)) return DownloadCell(pdev, rb, scale, 8 * scale, NVIsTGX(pdev) ? 1 : 0, false);
+        return HalftoneCell(pdev, pbo, rb, invert, 8 * scale);
     }
-    if (NVIsTGX(pdev)) return 0;
-    return DownloadCell(pdev, rb, 1, 16, 0, true);
+    if (!NVIsTGX(pdev) && !psoMask && MonoEight(rb)) return DownloadCell(pdev, rb, 1, 16, 0, true);
+    // Any other pattern is painted as an image of the area.
+    return PaintPattern(pdev, pbo, rb, pptlBrush, prclArea, pco, psoMask, pptlMask, invert);
 }
