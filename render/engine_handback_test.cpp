@@ -12,6 +12,8 @@
 
 #include "decode.h"
 #include "delvo/spooler_admin.h"
+#include "drawing.h"
+#include "platform/gdi/dcstate.h"
 #include "platform/store/test_store.h"
 #include "raster_decode.h"
 #include "win/dib.h"
@@ -162,6 +164,86 @@ TEST_F(EngineHandBack, StretchedPictureHalftonedByTheEngine) {
     EXPECT_EQ(p.y, 700);
     for (LONG y = 0; y < sh * k; y++)
         for (LONG x = 0; x < sw * k; x++) EXPECT_EQ(Dot(p.img, x, y), dark(x / k, y / k)) << x << "," << y;
+}
+
+// The driver's own surface of a printer DC and a picture of black and white
+// squares to send onto it.
+SURFOBJ* DeviceSurface(HDC dc) {
+    SURFOBJ* so = nullptr;
+    delvo_gdi::DcOf(dc, &so);
+    return so;
+}
+
+struct Picture {
+    HSURF hs;
+    SURFOBJ* so;
+    Picture(LONG w, LONG h, bool (*dark)(LONG, LONG)) {
+        hs = reinterpret_cast<HSURF>(EngCreateBitmap({w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+        so = EngLockSurface(hs);
+        for (LONG y = 0; y < h; y++)
+            for (LONG x = 0; x < w; x++)
+                std::memset(static_cast<BYTE*>(so->pvScan0) + y * so->lDelta + 3 * x, dark(x, y) ? 0 : 0xFF, 3);
+    }
+    ~Picture() {
+        EngUnlockSurface(so);
+        EngDeleteSurface(hs);
+    }
+};
+
+bool Checks(LONG x, LONG y) { return (x / 2 + y) % 2 == 0; }
+
+TEST_F(EngineHandBack, CopyWhoseSourcePassesTheBitmapsRightEdgeIsCutOnThatAxisOnly) {
+    Picture pic(10, 4, Checks);
+    const Placed p = TheImage(PrintPage([&](HDC dc) {
+        SURFOBJ* dev = DeviceSurface(dc);
+        ASSERT_NE(dev, nullptr);
+        RECTL r{100, 120, 110, 124};
+        POINTL from{4, 0};
+        EXPECT_TRUE(DrvCopyBits(dev, pic.so, nullptr, nullptr, &r, &from));
+    }));
+    ASSERT_TRUE(p.img.expanded);
+    EXPECT_EQ(p.img.width, 6u);
+    EXPECT_EQ(p.img.height, 4u);
+    EXPECT_EQ(p.x, 100);
+    EXPECT_EQ(p.y, 120);
+    for (LONG y = 0; y < 4; y++)
+        for (LONG x = 0; x < static_cast<LONG>(p.img.width); x++) EXPECT_EQ(Dot(p.img, x, y), Checks(x + 4, y)) << x;
+}
+
+TEST_F(EngineHandBack, MaskedStretchSendsTheStretchedMaskFirst) {
+    Picture pic(4, 4, Checks);
+    HSURF hm = reinterpret_cast<HSURF>(EngCreateBitmap({4, 4}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
+    SURFOBJ* mask = EngLockSurface(hm);
+    for (LONG y = 0; y < 4; y++) static_cast<BYTE*>(mask->pvScan0)[y * mask->lDelta] = y < 2 ? 0xC0 : 0x30;
+    const std::vector<BYTE> maskBefore(static_cast<BYTE*>(mask->pvBits), static_cast<BYTE*>(mask->pvBits) + mask->cjBits);
+    std::string port = PrintPage([&](HDC dc) {
+        SURFOBJ* dev = DeviceSurface(dc);
+        ASSERT_NE(dev, nullptr);
+        DEVDATA* pdev = reinterpret_cast<DEVDATA*>(dev->dhpdev);
+        RECTL d{200, 300, 208, 308}, s{0, 0, 4, 4};
+        POINTL m{0, 0};
+        EXPECT_TRUE(DrvStretchBlt(dev, pic.so, mask, nullptr, nullptr, nullptr, nullptr, &d, &s, &m, HALFTONE));
+        EXPECT_EQ(pdev->HTBlt[0], 0);  // no mask or halftone state left behind
+    });
+    const std::vector<BYTE> maskAfter(static_cast<BYTE*>(mask->pvBits), static_cast<BYTE*>(mask->pvBits) + mask->cjBits);
+    EXPECT_EQ(maskAfter, maskBefore);
+    EngUnlockSurface(mask);
+    EngDeleteSurface(hm);
+    const auto images = NVExpandImages(port);
+    ASSERT_EQ(images.size(), 2u);
+    // The mask, twice its size, sent complemented.
+    ASSERT_TRUE(images[0].expanded);
+    EXPECT_EQ(images[0].width, 8u);
+    EXPECT_EQ(images[0].height, 8u);
+    for (LONG y = 0; y < 8; y++)
+        for (LONG x = 0; x < 8; x++) EXPECT_EQ(Dot(images[0], x, y), !(y < 4 ? x < 4 : x >= 4 && x < 8)) << x << "," << y;
+    // Then the picture where the mask lets it through, white elsewhere.
+    ASSERT_TRUE(images[1].expanded);
+    ASSERT_EQ(images[1].width, 8u);
+    ASSERT_EQ(images[1].height, 8u);
+    for (LONG y = 0; y < 8; y++)
+        for (LONG x = 0; x < 8; x++)
+            EXPECT_EQ(Dot(images[1], x, y), !Dot(images[0], x, y) && Checks(x / 2, y / 2)) << x << "," << y;
 }
 
 }  // namespace
