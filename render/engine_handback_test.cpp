@@ -194,20 +194,33 @@ bool Checks(LONG x, LONG y) { return (x / 2 + y) % 2 == 0; }
 
 TEST_F(EngineHandBack, CopyWhoseSourcePassesTheBitmapsRightEdgeIsCutOnThatAxisOnly) {
     Picture pic(10, 4, Checks);
-    const Placed p = TheImage(PrintPage([&](HDC dc) {
-        SURFOBJ* dev = DeviceSurface(dc);
-        ASSERT_NE(dev, nullptr);
-        RECTL r{100, 120, 110, 124};
-        POINTL from{4, 0};
-        EXPECT_TRUE(DrvCopyBits(dev, pic.so, nullptr, nullptr, &r, &from));
-    }));
-    ASSERT_TRUE(p.img.expanded);
-    EXPECT_EQ(p.img.width, 6u);
-    EXPECT_EQ(p.img.height, 4u);
-    EXPECT_EQ(p.x, 100);
-    EXPECT_EQ(p.y, 120);
-    for (LONG y = 0; y < 4; y++)
-        for (LONG x = 0; x < static_cast<LONG>(p.img.width); x++) EXPECT_EQ(Dot(p.img, x, y), Checks(x + 4, y)) << x;
+    for (bool level2 : {true, false}) {
+        const std::string port = PrintPage([&](HDC dc) {
+            SURFOBJ* dev = DeviceSurface(dc);
+            ASSERT_NE(dev, nullptr);
+            DEVDATA* pdev = reinterpret_cast<DEVDATA*>(dev->dhpdev);
+            const DWORD fl = pdev->flDevice;
+            if (!level2) pdev->flDevice &= ~DWORD{NV_FLDEV_TONE2};
+            RECTL r{100, 120, 110, 124};
+            POINTL from{4, 0};
+            EXPECT_TRUE(DrvCopyBits(dev, pic.so, nullptr, nullptr, &r, &from));
+            pdev->flDevice = fl;
+        });
+        const Placed p = TheImage(port);
+        ASSERT_TRUE(p.img.expanded);
+        EXPECT_EQ(p.img.width, 6u);
+        EXPECT_EQ(p.img.height, 4u);
+        EXPECT_EQ(p.x, 100);
+        EXPECT_EQ(p.y, 120);
+        for (LONG y = 0; y < 4; y++)
+            for (LONG x = 0; x < static_cast<LONG>(p.img.width); x++)
+                EXPECT_EQ(Dot(p.img, x, y), Checks(x + 4, y)) << x;
+        // A copy: the source's raster operation on level 2, an opaque black
+        // image on level 1.
+        const std::vector<std::string> out = NVDecodeStream(port);
+        EXPECT_EQ(std::find(out.begin(), out.end(), "GS 3;204 wfE") != out.end(), level2);
+        EXPECT_EQ(std::find(out.begin(), out.end(), "GS 2 owE") != out.end(), !level2);
+    }
 }
 
 TEST_F(EngineHandBack, MaskedStretchSendsTheStretchedMaskFirst) {
