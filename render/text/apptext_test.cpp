@@ -3,6 +3,8 @@
 // arrays, clipping, substituted and downloaded TrueType text, the device's
 // font list and metrics.
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,36 @@ TEST_F(AppText, TrueTypeSubstitutedOrDownloadedOnceForTheJob) {
     ASSERT_NE(page2, std::string::npos);
     EXPECT_EQ(s.find("db{I", page2), std::string::npos) << s;
     EXPECT_EQ(Count(s.substr(page2), " dbI"), 3u) << s;  // the second page prints them by number
+}
+
+TEST_F(AppText, LargeDownloadedCharactersStayWithinTheCacheBudget) {
+    SelectObject(dc_, Font(u"DejaVu Sans", -800));  // tens of KB a character
+    const char16_t* lines[4] = {u"ABCDEFGHIJ", u"KLMNOPQRST", u"UVWXYZabcd", u"efghijklmn"};
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(TextOutW(dc_, 100, 1000 + 1200 * i, lines[i], 10));
+    ASSERT_TRUE(TextOutW(dc_, 100, 6000, u"A", 1));  // left the cache long ago
+    const std::vector<std::string> out = Finish();
+    LONG slots = 0;
+    for (const std::string& l : out)
+        if (l.size() > 4 && l.compare(l.size() - 4, 4, " ibI") == 0) std::sscanf(l.c_str(), "GS %d", &slots);
+    ASSERT_GT(slots, 0);
+    // the budget behind the slots the page set-up declared: below slots + 3 cells of 704 bytes (600 x 600 dpi)
+    const long budget = (long(slots) + 3) * 704;
+    std::map<long, long> held;  // number -> bytes
+    long bytes = 0, most = 0, deleted = 0, defined = 0;
+    for (const std::string& l : out) {
+        long size, n, w, h;
+        if (l.find(" db{I") == std::string::npos || std::sscanf(l.c_str(), "GS %ld;%ld;%ld;%ld", &size, &n, &w, &h) != 4)
+            continue;
+        bytes -= held[n];
+        held[n] = size;
+        bytes += size;
+        if (size == 0) ++deleted;
+        else ++defined;
+        most = std::max(most, bytes);
+    }
+    EXPECT_GT(deleted, 0);
+    EXPECT_LT(most, budget);
+    EXPECT_EQ(defined, 41);  // forty characters, and the first one again
 }
 
 int CollectFamily(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM p) {
