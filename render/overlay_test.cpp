@@ -206,6 +206,7 @@ TEST(FormOverlay, InBandSequenceOfAJobThatCreatesAForm) {
     dev.OvlPageInfo[0] = 1;
     SURFOBJ so{};
     so.dhpdev = reinterpret_cast<DHPDEV>(&dev);
+    so.iType = STYPE_DEVICE;  // the page went out as commands
     ASSERT_TRUE(DrvStartDoc(&so, nullptr, 4));
     EXPECT_EQ(fo.bFormCreating, 1u);
     ASSERT_TRUE(DrvSendPage(&so));
