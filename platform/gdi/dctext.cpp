@@ -238,6 +238,13 @@ Realized* Current(HDC hdc, Dc* dc, SURFOBJ* so) {
         if (!o->ext) o->ext = std::make_shared<FontExt>();
         cache = &static_cast<FontExt*>(o->ext.get())->byDevice;
     }
+    for (auto it = cache->begin(); it != cache->end();) {
+        // realizations for devices deleted since go now
+        if (it->first != Key(so->hdev) && !DelvoEngDriverEntry(reinterpret_cast<HDEV>(it->first), INDEX_DrvEnablePDEV))
+            it = cache->erase(it);
+        else
+            ++it;
+    }
     auto& slot = (*cache)[Key(so->hdev)];
     if (!slot) slot = Realize(hdc, so, o ? o->font : LOGFONTW{});
     return slot.get();
