@@ -13,25 +13,7 @@ namespace {
 const char GS_dbbI[] = NV_GS "%l;%d;%d;%d;%ddb{I";
 const char GS_dbI[] = NV_GS "%ddbI";
 
-LONG O1(LONG total, LONG base) {
-    const LONG d = (total - base) / 1024;
-    return d >= 31744 ? 32768 : d >= 15360 ? 16384 : d >= 7168 ? 8192 : d >= 3072 ? 4096 : 0;
-}
-LONG O2(LONG d) {
-    for (LONG v : {245760, 131072, 65536, 32768, 16384, 8192})
-        if (d >= v) return v;
-    return 0;
-}
 LONG Clamp(LONG v, LONG lo, LONG hi) { return v < lo ? lo : v > hi ? hi : v; }
-LONG L1(const PRINTERSTATUS* ps, LONG base, LONG v) {
-    if (ps->wXRes == 300) return Clamp(v, 51200, 409600);
-    return base < 0x400000 ? Clamp(v, 102400, 1638400) : Clamp(v, 204800, 1638400);
-}
-LONG L2(const PRINTERSTATUS* ps, LONG v) {
-    if (ps->wXRes == 600) return Clamp(v, 204800, 0x1BC000);
-    if (ps->wXRes == 1200) return Clamp(v, 614400, 0x5AFC00);
-    return Clamp(v, 51200, 0x9B000);
-}
 
 NVQUEUE* QueueOf(NVDLCACHE* c, DWORD key) {
     const DWORD hi = key & 0xFF00;
@@ -47,26 +29,48 @@ void CacheOff(DEVDATA* pdev) {
 
 }  // namespace
 
+LONG _GetOptionMemory1(const PRINTERSTATUS*, LONG total, LONG base) {
+    const LONG d = (total - base) / 1024;
+    return d >= 31744 ? 32768 : d >= 15360 ? 16384 : d >= 7168 ? 8192 : d >= 3072 ? 4096 : 0;
+}
+
+LONG _GetOptionMemory2(LONG d) {
+    for (LONG v : {245760, 131072, 65536, 32768, 16384, 8192})
+        if (d >= v) return v;
+    return 0;
+}
+
+LONG _GetlCashMemory1(const PRINTERSTATUS* ps, LONG base, LONG v) {
+    if (ps->wXRes == 300) return Clamp(v, 51200, 409600);
+    return base < 0x400000 ? Clamp(v, 102400, 1638400) : Clamp(v, 204800, 1638400);
+}
+
+LONG _GetlCashMemory2(const PRINTERSTATUS* ps, LONG v) {
+    if (ps->wXRes == 600) return Clamp(v, 204800, 0x1BC000);
+    if (ps->wXRes == 1200) return Clamp(v, 614400, 0x5AFC00);
+    return Clamp(v, 51200, 0x9B000);
+}
+
 LONG NVPlanCacheBytes(int plan, const PRINTERSTATUS* ps, LONG B) {
     const LONG P = ps->ptPrintable.x * ps->ptPrintable.y;
     const LONG T = LONG(ps->dwPropMemory1), M = LONG(ps->dwPropMemory2);
     const bool dpi300 = ps->wXRes == 300;
     switch (plan) {
     case 1:
-        return L1(ps, M * 1024, ((T * 8192) / 10 - P / 8) / 3);
+        return _GetlCashMemory1(ps, M * 1024, ((T * 8192) / 10 - P / 8) / 3);
     case 2:
     case 3: {
-        const LONG o = O1(T * 1024, M * 1024);
+        const LONG o = _GetOptionMemory1(ps, T * 1024, M * 1024);
         const LONG r = plan == 2 ? o / 2 + (dpi300 ? 390 : 500) : (o / 1024) * 120 + (dpi300 ? 336 : 446);
-        return L1(ps, M * 1024, (((T - r) * 1024) - P / 8) / 3);
+        return _GetlCashMemory1(ps, M * 1024, (((T - r) * 1024) - P / 8) / 3);
     }
     case 4:
         return ((M - 6144 + ((T - M) * 64) / 100 - 2 * ((P / 8) / 1024)) / 3) * 1024;
     case 5:
     case 6: {
-        const LONG o = O2(T - B);
+        const LONG o = _GetOptionMemory2(T - B);
         const LONG keep = plan == 5 ? (o * 24) / 100 + 24 + 5981 : (o * 36) / 100 + 48 + 8778;
-        return L2(ps, ((B + o - keep) * 1024 - P / 8) / 3);
+        return _GetlCashMemory2(ps, ((B + o - keep) * 1024 - P / 8) / 3);
     }
     default:
         return 0;
@@ -171,9 +175,18 @@ BOOL NVMemoryAllocFontCash(DEVDATA* pdev, int plan) {
     return _InitCacheInfoTable(pdev);
 }
 
+BOOL _MemoryAllocFontCash1(DEVDATA* pdev) { return NVMemoryAllocFontCash(pdev, 1); }
+BOOL _MemoryAllocFontCash2(DEVDATA* pdev) { return NVMemoryAllocFontCash(pdev, 2); }
+BOOL _MemoryAllocFontCash3(DEVDATA* pdev) { return NVMemoryAllocFontCash(pdev, 3); }
+BOOL _MemoryAllocFontCash4(DEVDATA* pdev) { return NVMemoryAllocFontCash(pdev, 4); }
+BOOL _MemoryAllocFontCash5(DEVDATA* pdev) { return NVMemoryAllocFontCash(pdev, 5); }
+BOOL _MemoryAllocFontCash6(DEVDATA* pdev) { return NVMemoryAllocFontCash(pdev, 6); }
+
 void NVPlanFontMemory(DEVDATA* pdev) {
+    static BOOL (*const kPlans[6])(DEVDATA*) = {_MemoryAllocFontCash1, _MemoryAllocFontCash2, _MemoryAllocFontCash3,
+                                                 _MemoryAllocFontCash4, _MemoryAllocFontCash5, _MemoryAllocFontCash6};
     const WORD plan = pdev->PrinterStatus.wMemoryModel;
-    if (plan < 1 || plan > 6 || !NVMemoryAllocFontCash(pdev, plan)) {
+    if (plan < 1 || plan > 6 || !kPlans[plan - 1](pdev)) {
         if (!NVCache(pdev)->pCacheTable) pdev->flText &= ~NV_FLTEXT_DLCACHE;
     }
 }

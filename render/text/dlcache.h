@@ -39,12 +39,26 @@ static_assert(sizeof(NVDLCACHE) <= sizeof(DEVDATA::dwDLCache) && offsetof(NVDLCA
 
 inline NVDLCACHE* NVCache(DEVDATA* pdev) { return reinterpret_cast<NVDLCACHE*>(pdev->dwDLCache); }
 
+// Option memory (KB) above the base: from the totals in bytes (plans 2, 3),
+// from the KB above the base (plans 5, 6).
+LONG _GetOptionMemory1(const PRINTERSTATUS* ps, LONG total, LONG base);
+LONG _GetOptionMemory2(LONG d);
+// Cache bytes held within the model class's range (plans 1-3, plans 5-6).
+LONG _GetlCashMemory1(const PRINTERSTATUS* ps, LONG base, LONG v);
+LONG _GetlCashMemory2(const PRINTERSTATUS* ps, LONG v);
 // Cache bytes C of a memory plan (1..6) before the overlay reserve; B is the
 // model record's base memory (KB, plans 5 and 6).
 LONG NVPlanCacheBytes(int plan, const PRINTERSTATUS* ps, LONG B);
 // Runs the plan of the model's memory model; FALSE when the model record is
 // needed and missing.
 BOOL NVMemoryAllocFontCash(DEVDATA* pdev, int plan);
+// The plan of each memory model, as the document start calls it.
+BOOL _MemoryAllocFontCash1(DEVDATA* pdev);
+BOOL _MemoryAllocFontCash2(DEVDATA* pdev);
+BOOL _MemoryAllocFontCash3(DEVDATA* pdev);
+BOOL _MemoryAllocFontCash4(DEVDATA* pdev);
+BOOL _MemoryAllocFontCash5(DEVDATA* pdev);
+BOOL _MemoryAllocFontCash6(DEVDATA* pdev);
 BOOL _InitCacheInfoTable(DEVDATA* pdev);
 NVQUEUE* NVCreateQueue(NVQUEUE* q);
 void NVInsertEntry(NVCACHESLOT* slot, NVQUEUE* q);

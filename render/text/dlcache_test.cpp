@@ -111,6 +111,18 @@ TEST(DownloadCache, OnlyTheFirstSRecordsAreEverHeld) {
     EXPECT_EQ(k.c()->cCacheUsed, 3u);
 }
 
+TEST(DownloadCache, OptionMemorySteps) {
+    PRINTERSTATUS ps{};
+    struct { LONG kbAbove, one, two; } rows[] = {
+        {0, 0, 0},         {3071, 0, 0},          {3072, 4096, 0},      {8192, 8192, 8192},
+        {15360, 16384, 8192}, {31744, 32768, 16384}, {65536, 32768, 65536}, {300000, 32768, 245760},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(_GetOptionMemory1(&ps, 4096 * 1024 + r.kbAbove * 1024, 4096 * 1024), r.one) << r.kbAbove;
+        EXPECT_EQ(_GetOptionMemory2(r.kbAbove), r.two) << r.kbAbove;
+    }
+}
+
 TEST(DownloadCache, MemoryPlans) {
     PRINTERSTATUS ps{};
     ps.wXRes = ps.wYRes = 300;
