@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "blt.h"
 #include "delvo/spooler_admin.h"
 #include "drawing.h"
 #include "platform/gdi/dcstate.h"
@@ -257,6 +258,33 @@ TEST_F(EngineHandBack, MaskedStretchSendsTheStretchedMaskFirst) {
     for (LONG y = 0; y < 8; y++)
         for (LONG x = 0; x < 8; x++)
             EXPECT_EQ(Dot(images[1], x, y), !Dot(images[0], x, y) && Checks(x / 2, y / 2)) << x << "," << y;
+}
+
+TEST_F(EngineHandBack, HalftonedResultThatFitsNoOutputIsSentAsItStands) {
+    // TGX mode on level 1 has no grey image for an AND blit, and no direct
+    // 1-bit image: what the engine's halftone hands back goes out as it is,
+    // never into another halftone stretch.
+    Picture pic(12, 3, Checks);
+    const Placed p = TheImage(PrintPage([&](HDC dc) {
+        SURFOBJ* dev = DeviceSurface(dc);
+        ASSERT_NE(dev, nullptr);
+        DEVDATA* pdev = reinterpret_cast<DEVDATA*>(dev->dhpdev);
+        const DWORD fl = pdev->flDevice;
+        pdev->flDevice = (fl & ~DWORD{NV_FLDEV_TONE2}) | NV_FLDEV_TGX;
+        pdev->dwRop4 = 0x8888;
+        RECTL d{50, 60, 62, 63}, s{0, 0, 12, 3};
+        EXPECT_TRUE(NVHalftoneBlt(pdev, dev, pic.so, nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr,
+                                  FALSE));
+        EXPECT_EQ(pdev->dwRop4, 0x8888u);  // a halftone stretch keeps the blit's operation
+        pdev->flDevice = fl;
+    }));
+    ASSERT_TRUE(p.img.expanded);
+    ASSERT_EQ(p.img.bpp, 1);
+    ASSERT_EQ(p.img.width, 12u);
+    EXPECT_EQ(p.x, 50);
+    EXPECT_EQ(p.y, 60);
+    for (LONG y = 0; y < 3; y++)
+        for (LONG x = 0; x < 12; x++) EXPECT_EQ(Dot(p.img, x, y), Checks(x, y)) << x;
 }
 
 }  // namespace
