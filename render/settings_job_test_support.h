@@ -3,7 +3,6 @@
 // model's default devmode; the port's bytes read back and decoded.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <functional>
@@ -16,9 +15,8 @@
 #include "common/devmode.h"
 #include "common/formbase.h"
 #include "decode.h"
-#include "delvo/spooler_admin.h"
-#include "delvo/store.h"
 #include "gfx.h"
+#include "job_test_support.h"
 
 // How often a line occurs in a decoded stream.
 inline size_t CountLines(const std::vector<std::string>& v, const std::string& s) {
@@ -27,30 +25,8 @@ inline size_t CountLines(const std::vector<std::string>& v, const std::string& s
     return n;
 }
 
-class SettingsJob : public ::testing::Test {
+class SettingsJob : public PrintedJob {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/delvo-settings-job-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        setenv("DELVO_STORE", (dir_ + "/store.db").c_str(), 1);
-        delvo::store::Reopen();
-        AddPrinter("Laser", "Norva Delvo-A Advanced");
-    }
-    void TearDown() override {
-        delvo::spooler::hooks::Clear();
-        delvo::store::Reopen();
-        unsetenv("DELVO_STORE");
-        (void)!system(("rm -rf '" + dir_ + "'").c_str());
-    }
-    void AddPrinter(const std::string& name, const std::string& model) {
-        delvo::spooler::PrinterSpec spec;
-        spec.name = name;
-        spec.model = model;
-        spec.port = "FILE:" + dir_ + "/" + name + ".prn";
-        std::string error;
-        ASSERT_TRUE(delvo::spooler::AddPrinter(spec, &error)) << error;
-    }
     std::string Port(const std::string& name = "Laser") {
         std::ifstream f(dir_ + "/" + name + ".prn", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
@@ -95,5 +71,4 @@ protected:
     std::vector<std::string> Print(int pages, std::vector<BYTE>& dm, const std::function<void(HDC)>& draw = {}) {
         return Print(pages, Pub(dm), u"Laser", draw);
     }
-    std::string dir_;
 };
