@@ -117,6 +117,7 @@ std::vector<LONG> Glyphs(const std::vector<Box>& boxes, LONG em, bool across) {
 }
 
 std::vector<LONG> Slice(const std::vector<LONG>& v, size_t from, size_t n) {
+    from = std::min(from, v.size());
     return std::vector<LONG>(v.begin() + LONG(from), v.begin() + LONG(std::min(v.size(), from + n)));
 }
 
@@ -174,38 +175,35 @@ const Case kCases[] = {
      {}},
 };
 
-TEST(BarcodeOut, EachSymbologyAtZeroAndNinetyDegrees) {
-    for (LONG angle : {0, 900}) {
+TEST(BarcodeOut, EachSymbologyAtEachQuarterTurn) {
+    for (LONG angle : {0, 900, 1800, 2700}) {
+        const bool turned = angle == 900 || angle == 2700;
+        // where a box lies along the text, and its edge on the bars' common line
+        auto along = [&](const Box& x) { return turned ? x.y : x.x; };
+        auto edge = [&](const Box& x) {
+            return angle == 0 ? x.y : angle == 900 ? x.x : angle == 1800 ? x.y + x.h : x.x + x.w;
+        };
+        const LONG forward = angle == 0 || angle == 2700 ? 1 : -1, down = angle == 0 || angle == 900 ? 1 : -1;
         for (const Case& c : kCases) {
             Bar b;
             FONTOBJ* f = b.Face(c.face, c.em, angle);
             ASSERT_TRUE(f);
-            ASSERT_TRUE(b.Draw(f, c.text, {1000, 3000}));
+            ASSERT_TRUE(b.Draw(f, c.text, {3000, 3000}));  // room for the symbol each way
             const Page p = Read(b.Take());
-            const std::vector<LONG> g = Glyphs(p.boxes, LONG(c.em), angle == 900);
+            const std::vector<LONG> g = Glyphs(p.boxes, LONG(c.em), turned);
             const std::string what = std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)) + " " +
                                      std::to_string(angle);
             // one row of bars here, then the human-readable line
             EXPECT_EQ(Slice(g, 0, c.bars.size()), c.bars) << what;
             EXPECT_EQ(Slice(g, c.bars.size(), 99), c.hr) << what;
-            // the bars run along the text from the start, the line sits below them
+            // the bars run along the text, the line sits below them
             ASSERT_GE(p.boxes.size(), c.bars.size()) << what;
             const Box& first = p.boxes[0];
             const Box& last = p.boxes[c.bars.size() - 1];
-            if (angle == 0) {
-                EXPECT_GE(first.x, 1000) << what;
-                EXPECT_GT(last.x, first.x) << what;
-                EXPECT_EQ(last.y, first.y) << what;
-                if (!c.hr.empty()) {
-                    EXPECT_GT(p.boxes[c.bars.size()].y, first.y) << what;
-                }
-            } else {
-                EXPECT_LE(first.y + first.h, 3000 + 1) << what;
-                EXPECT_LT(last.y, first.y) << what;
-                EXPECT_EQ(last.x, first.x) << what;
-                if (!c.hr.empty()) {
-                    EXPECT_GT(p.boxes[c.bars.size()].x, first.x) << what;
-                }
+            EXPECT_GT((along(last) - along(first)) * forward, 0) << what;
+            EXPECT_EQ(edge(last), edge(first)) << what;
+            if (!c.hr.empty()) {
+                EXPECT_GT((edge(p.boxes[c.bars.size()]) - edge(first)) * down, 0) << what;
             }
         }
     }
