@@ -240,6 +240,23 @@ TEST(BarcodeOut, Jan13GeometryAndClipAtZeroAndNinety) {
     EXPECT_EQ(q.boxes[15].x, q.boxes[0].x + 442);
 }
 
+TEST(BarcodeOut, WideSymbolStacksRowsToItsHeight) {
+    // Code 39 at em 300: 22 bar glyphs of W = 121, quiet zone 83; the height
+    // by width (2662 + 2 * 83) * 3 / 20 = 424 exceeds the row height 277, so
+    // a second row follows, moved up to end at the bar height: 147 lower
+    Bar b;
+    ASSERT_TRUE(b.Draw(b.Face(u"Norva Code39", 300), u"ABCDEFGHIJ0123456789", {1000, 3000}));
+    const Page p = Read(b.Take());
+    ASSERT_EQ(p.boxes.size(), 44u);
+    const std::vector<LONG> g = Glyphs(p.boxes, 300, false);
+    EXPECT_EQ(Slice(g, 0, 22), Slice(g, 22, 22));
+    for (size_t i = 0; i < 22; ++i) {
+        EXPECT_EQ(p.boxes[22 + i].x, p.boxes[i].x) << i;
+        EXPECT_EQ(p.boxes[22 + i].y, p.boxes[i].y + 147) << i;
+    }
+    EXPECT_EQ(p.boxes[0].x, 1000 + 83);
+}
+
 TEST(BarcodeOut, TooSmallOrSlantedPrintsTheTypedGlyphs) {
     // 59 pt is below the face's smallest size, 45 degrees is no quarter turn
     for (auto [em, angle] : {std::pair{491, 0}, std::pair{500, 450}}) {
