@@ -200,21 +200,31 @@ TEST(CopyBits, GreyOutputInTgxModeAndPrinterHalftoning) {
         EXPECT_EQ(images[0].width, 6u);
         for (BYTE g : images[0].pixels) EXPECT_NEAR(g, 124, 2);
     }
-    {
-        // The printer's own halftoning: the 1-bit rows at the printer's resolution.
-        Page p(NV_FLDEV_TONE2);
+    for (DWORD level : {DWORD{NV_FLDEV_TONE2}, DWORD{0}}) {
+        // The printer's own halftoning: the 1-bit rows at the printer's
+        // resolution; level 1 selects the grey colour space for them and
+        // goes back to the plain one after.
+        Page p(level);
         p.pdev->bTGXMode3 = 1;
         Bitmap src(16, 4, BMF_1BPP);
         src.Set1(kPicture);
         XLATEOBJ xlo{0, XO_TABLE, PAL_RGB, PAL_RGB, 2, kBlackWhite};
         RECTL r{40, 50, 56, 54};
         EXPECT_TRUE(DrvCopyBits(&p.surf, src.so, nullptr, &xlo, &r, nullptr));
-        EXPECT_EQ(p.pdev->flDevice, DWORD{NV_FLDEV_TONE2});
+        EXPECT_EQ(p.pdev->flDevice, level);  // path commands on only while the image goes out
         const std::string raw = p.Raw();
         const Lines out = NVDecodeStream(raw);
         const auto dr = std::find(out.begin(), out.end(), "GS 9;600;600 drE");
         ASSERT_NE(dr, out.end());
         EXPECT_NE(std::find(dr, out.end(), "GS 40 X"), out.end());
+        const auto image = std::find_if(out.begin(), out.end(), [](const std::string& l) {
+            return l.find("bi{I") != std::string::npos || l.find("r{I") != std::string::npos;
+        });
+        ASSERT_NE(image, out.end());
+        if (!level) {
+            EXPECT_NE(std::find(out.begin(), dr, "GS 1 csE"), dr);
+            EXPECT_NE(std::find(image, out.end(), "GS 0 csE"), out.end());
+        }
         const auto images = NVExpandImages(raw);
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(images[0].bpp, 1);
