@@ -23,6 +23,8 @@ const char GS_coP[] = NV_GS "%d;%dcoP";
 const char GS_X[] = NV_GS "%dX";
 const char GS_Y[] = NV_GS "%dY";
 const char GS_22ssF[] = NV_GS "2;2ssF";
+const char GS_01mcF[] = NV_GS "0;1mcF";
+const char GS_02mcF[] = NV_GS "0;2mcF";
 
 LONG UpDots(XFORMOBJ* pxo, LONG x, LONG y) {
     POINTL v{x, y}, fx{};
@@ -245,4 +247,82 @@ BOOL _PDWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* pfo, 
         }
     }
     return TRUE;
+}
+
+namespace {
+
+// What the two double-byte selections share: sizes from the face's em and
+// its largest increment (made even), the snap to the standard size, the
+// face's selection (the vertical form for a vertical twin, with height and
+// width exchanged), slant and rotation; each command only when forced (bit
+// of force) or changed. lastH and lastW are the mirrors of this kind.
+DWORD DoubleByteSelect(DEVDATA* pdev, FONTOBJ* pfo, XFORMOBJ* pxo, NVDEVFONT* rec, IFIMETRICS* pifi, DWORD force,
+                       bool half, LONG& lastH, LONG& lastW) {
+    const IFIMETRICS* face = rec->pIfiMetrics;
+    if (!face || !pifi) return 0;
+    NVTextMirror t(pdev->TavlinStatus);
+    NVCHNL* ch = &pdev->Chnl;
+    LONG h = UpDots(pxo, 0, pifi->fwdUnitsPerEm);
+    LONG w = UpDots(pxo, pifi->fwdMaxCharInc, 0);
+    w += w & 1;
+    if ((pdev->flText & 0x8) && (rec->wPfmId == 1 || rec->wPfmId == 2)) {
+        const LONG snap = LONG(pdev->PrinterStatus.wYRes) * 96 / 720;
+        if (snap <= h && snap <= w && snap * 105 / 100 >= h && snap * 105 / 100 >= w) h = w = snap;
+    }
+    if (half) w /= 2;
+    if (pfo->flFontType & FO_SIM_BOLD) {
+        --h;
+        --w;
+    }
+    const bool vertical = rec->bVertical != 0;
+    DWORD sent = 0;
+    if ((force & 0x1) || t.iSelectedFace != rec->iFace) {
+        if (vertical) NVLocSelectVerticalFont(rec, ch);
+        else NVWriteBYTEChnl(ch, rec->ajSelect, rec->cbSelect);
+        t.iSelectedFace = rec->iFace;
+        sent |= 0x1;
+    }
+    const bool turned = vertical && !half;  // the full-width forms of a vertical face stand turned
+    const LONG sendH = turned ? w : h, sendW = turned ? h : w;
+    if ((force & 0x2) || lastH != sendH) {
+        NVPrintChnl(ch, GS_hmF, sendH);
+        lastH = sendH;
+        sent |= 0x2;
+    }
+    if ((force & 0x4) || lastW != sendW) {
+        NVPrintChnl(ch, GS_wmF, sendW);
+        lastW = sendW;
+        sent |= 0x4;
+    }
+    const bool italic = ((pfo->flFontType & FO_SIM_ITALIC) || (pifi->fsSelection & FM_SEL_ITALIC)) &&
+                        !(face->fsSelection & FM_SEL_ITALIC);
+    const LONG slant = italic ? (turned ? 14 : 346) : 0;
+    const LONG o = NVGetOrientation(pxo);
+    LONG degrees = o / 10;
+    if (turned) {
+        degrees = ((o + 900) % 3600) / 10;
+        if (italic && (degrees -= 14) < 0) degrees += 360;
+    }
+    const LONG orientation = turned ? -1 : o;
+    if ((force & 0x8) || t.lLastSlant != slant || t.lLastOrientation != orientation || orientation == -1) {
+        NVPrintChnl(ch, GS_slF, slant);
+        NVPrintChnl(ch, GS_roF, degrees);
+        t.lLastSlant = slant;
+        t.lLastOrientation = orientation;  // a vertical face leaves it unknown
+        sent |= 0x8;
+    }
+    if (sent) NVPrintChnl(ch, half ? GS_02mcF : GS_01mcF);
+    return sent;
+}
+
+}  // namespace
+
+DWORD _ZENFontSelect(DEVDATA* pdev, FONTOBJ* pfo, XFORMOBJ* pxo, NVDEVFONT* rec, IFIMETRICS* pifi, DWORD force) {
+    NVTextMirror t(pdev->TavlinStatus);
+    return DoubleByteSelect(pdev, pfo, pxo, rec, pifi, force, false, t.lLastHeight, t.lLastWidth);
+}
+
+DWORD _HANFontSelect(DEVDATA* pdev, FONTOBJ* pfo, XFORMOBJ* pxo, NVDEVFONT* rec, IFIMETRICS* pifi, DWORD force) {
+    LONG* words = reinterpret_cast<LONG*>(pdev->TavlinStatus.ajText) + 2;
+    return DoubleByteSelect(pdev, pfo, pxo, rec, pifi, force, true, words[0], words[1]);
 }

@@ -21,6 +21,12 @@ struct NVTextMirror {
     explicit NVTextMirror(TAVLINSTATUS& ts);
 };
 
+// Selections of a double-byte face (full-width, half-width), for faces whose
+// character set is the double-byte code page: the bits of what was sent
+// (0x1 selection, 0x2 height, 0x4 width, 0x8 slant and rotation); a bit of
+// force sends that part whether or not it changed.
+DWORD _ZENFontSelect(DEVDATA* pdev, FONTOBJ* pfo, XFORMOBJ* pxo, NVDEVFONT* rec, IFIMETRICS* pifi, DWORD force);
+DWORD _HANFontSelect(DEVDATA* pdev, FONTOBJ* pfo, XFORMOBJ* pxo, NVDEVFONT* rec, IFIMETRICS* pifi, DWORD force);
 BOOL _SelectFont(DEVDATA* pdev, FONTOBJ* pfo, NVDEVFONT* rec, IFIMETRICS* pifi, XFORMOBJ* pxo);
 BOOL _USFontSelect(DEVDATA* pdev, FONTOBJ* pfo, XFORMOBJ* pxo, NVDEVFONT* rec, IFIMETRICS* pifi, BOOL forced);
 // Bytes to send for a code (written back as the default character when out

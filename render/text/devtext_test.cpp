@@ -174,3 +174,34 @@ TEST(DeviceText, CodeTranslation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeviceText, DoubleByteSelectionsFullAndHalfWidth) {
+    Page p;
+    FONTOBJ* f = p.Font(1, 50);
+    IFIMETRICS* m = FONTOBJ_pifi(f);
+    XFORMOBJ* x = FONTOBJ_pxoGetXform(f);
+    const std::string em = "GS " + std::to_string(std::lround(std::ceil(m->fwdUnitsPerEm * 0.05))) + " hmF";
+    LONG inc = LONG(std::ceil(m->fwdMaxCharInc * 0.05));
+    inc += inc & 1;
+    EXPECT_EQ(_ZENFontSelect(p.d.pdev, f, x, p.Rec(1), m, 0xF), 0xFu);
+    const std::string full = Joined(p.Take());
+    EXPECT_NE(full.find(em + " | GS " + std::to_string(inc) + " wmF | GS 0 slF | GS 0 roF | GS 0;1 mcF"),
+              std::string::npos) << full;
+    EXPECT_EQ(_ZENFontSelect(p.d.pdev, f, x, p.Rec(1), m, 0), 0u);  // nothing changed
+    EXPECT_EQ(Joined(p.Take()), "");
+    // half width: its own size mirrors, the width halved
+    EXPECT_EQ(_HANFontSelect(p.d.pdev, f, x, p.Rec(1), m, 0), 0x6u);
+    EXPECT_EQ(Joined(p.Take()), em + " | GS " + std::to_string(inc / 2) + " wmF | GS 0;2 mcF");
+    // a vertical twin: its vertical form, height and width exchanged, turned a quarter
+    p.Rec(1)->bVertical = 1;
+    EXPECT_EQ(_ZENFontSelect(p.d.pdev, f, x, p.Rec(1), m, 0x1), 0xFu);
+    const std::string vert = Joined(p.Take());
+    EXPECT_EQ(vert.rfind("GS 2;2 ssF", 0), 0u) << vert;
+    EXPECT_NE(vert.find("GS " + std::to_string(inc) + " hmF | " + em.substr(0, em.size() - 4) + " wmF | GS 0 slF | GS 90 roF"),
+              std::string::npos) << vert;
+    p.Rec(1)->bVertical = 0;
+}
+
+}  // namespace
