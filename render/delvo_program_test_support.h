@@ -34,3 +34,17 @@ inline std::vector<std::string> DecodedLines(const std::string& delvo, const std
         lines.push_back(listing.substr(at, nl - at));
     return lines;
 }
+
+// The sample page printed by delvo on a printer of its own (its store and
+// port in dir), decoded; empty when a step fails.
+inline std::vector<std::string> SamplePageLines(const std::string& delvo, const std::string& dir) {
+    const std::string env = "DELVO_STORE='" + dir + "/store.db' ";
+    int status = -1;
+    RunCommand(env + delvo + " printer add Laser --model 'Norva Delvo-A Advanced' --port 'FILE:" + dir + "/port.prn'",
+               &status);
+    if (status != 0) return {};
+    RunCommand(env + delvo + " print --printer Laser --sample yes --out '" + dir + "/out.prn'", &status);
+    if (status != 0) return {};
+    std::vector<std::string> lines = DecodedLines(env + delvo, dir + "/out.prn", &status);
+    return status == 0 ? lines : std::vector<std::string>{};
+}

@@ -19,19 +19,11 @@ TEST(SampleText, ParagraphTrueTypeLineAndHeading) {
     char dir[] = "/tmp/delvo-sampletext-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string d = dir;
-    const std::string env = "DELVO_STORE='" + d + "/store.db' ";
-    int status = -1;
-    std::string said = RunCommand(
-        env + delvo + " printer add Laser --model 'Norva Delvo-A Advanced' --port 'FILE:" + d + "/port.prn'", &status);
-    ASSERT_EQ(status, 0) << said;
-    said = RunCommand(env + delvo + " print --printer Laser --sample yes --out '" + d + "/out.prn'", &status);
-    ASSERT_EQ(status, 0) << said;
-    const std::string listing = RunCommand(env + delvo + " decode '" + d + "/out.prn'", &status);
-    ASSERT_EQ(status, 0);
+    const std::vector<std::string> lines = SamplePageLines(delvo, d);
     (void)!system(("rm -rf '" + d + "'").c_str());
-    std::vector<std::string> lines;
-    for (size_t at = 0, nl; (nl = listing.find('\n', at)) != std::string::npos; at = nl + 1)
-        lines.push_back(listing.substr(at, nl - at));
+    ASSERT_FALSE(lines.empty());
+    std::string listing;
+    for (const std::string& l : lines) listing += l + "\n";
     // the paragraph: Dutch801 SWM at 10 points, upright, on lines 8.9 in and more down
     auto find = [&](const std::string& l, size_t from = 0) {
         for (size_t i = from; i < lines.size(); ++i)
