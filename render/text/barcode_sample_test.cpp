@@ -24,22 +24,13 @@ TEST(BarcodeSample, SymbolsOnTheSamplePage) {
     if (delvo.empty()) GTEST_SKIP() << "the delvo program is not built";
     char dir[] = "/tmp/delvo-barcode-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string d = dir;
-    const std::string env = "DELVO_STORE='" + d + "/store.db' ";
-    int status = -1;
-    std::string said = RunCommand(env + delvo + " printer add Laser --model 'Norva Delvo-A Advanced' --port 'FILE:" + d +
-                                      "/port.prn'",
-                                  &status);
-    ASSERT_EQ(status, 0) << said;
-    said = RunCommand(env + delvo + " print --printer Laser --sample yes --out '" + d + "/out.prn'", &status);
-    ASSERT_EQ(status, 0) << said;
-    const std::string listing = RunCommand(env + delvo + " decode '" + d + "/out.prn'", &status);
-    ASSERT_EQ(status, 0);
+    const std::vector<std::string> lines = SamplePageLines(delvo, dir);
+    (void)!system(("rm -rf '" + std::string(dir) + "'").c_str());
+    ASSERT_FALSE(lines.empty());
     // download characters: number -> bitmap height; then the heights printed, in order
     std::map<long, long> height;
     std::vector<long> printed;
-    for (size_t at = 0, nl; (nl = listing.find('\n', at)) != std::string::npos; at = nl + 1) {
-        const std::string l = listing.substr(at, nl - at);
+    for (const std::string& l : lines) {
         long size, id, w, h, n;
         if (l.find(" db{I") != std::string::npos &&
             std::sscanf(l.c_str(), "GS %ld;%ld;%ld;%ld;", &size, &id, &w, &h) == 4)
@@ -59,7 +50,6 @@ TEST(BarcodeSample, SymbolsOnTheSamplePage) {
     EXPECT_TRUE(Contains(printed, boxes(500, {74, 79, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 74})));
     // Delvo-2026: Start B, D e l v o -, Code C, 20, 26, check 41, Stop
     EXPECT_TRUE(Contains(printed, boxes(300, {204, 136, 169, 176, 186, 179, 113, 199, 120, 126, 141, 206})));
-    (void)!system(("rm -rf '" + d + "'").c_str());
 }
 
 }  // namespace
