@@ -144,6 +144,39 @@ TEST(BitBlt, Level2FillsWithRasterOperations) {
     }
 }
 
+TEST(BitBlt, EncodedModeRectanglesAndLargeOnesPlain) {
+    BRUSHOBJ black{0x000000, nullptr};
+    Page p(NV_FLDEV_TONE2 | NV_FLDEV_ENCODED);
+    EXPECT_TRUE(p.Blt(nullptr, nullptr, nullptr, nullptr, {10, 20, 30, 40}, &black, 0x0000));
+    Lines out = p.Take();
+    EXPECT_TRUE(Has(out, "ENC rG 10 20 29 39 0")) << ::testing::PrintToString(out);
+    EXPECT_EQ(CountSuffix(out, " rG"), 0u);
+    // Numbers too large for the packed form go out plain.
+    EXPECT_TRUE(p.Blt(nullptr, nullptr, nullptr, nullptr, {10, 20, 70000, 40}, &black, 0x0000));
+    out = p.Take();
+    EXPECT_TRUE(Has(out, "GS 10;20;69999;39;0 rG")) << ::testing::PrintToString(out);
+}
+
+TEST(BitBlt, BitImageModeLetsTheEngineDrawIntoThePage) {
+    Page p(NV_FLDEV_TONE2 | NV_FLDEV_BITIMAGE);
+    Bitmap page(16, 4, BMF_1BPP);
+    std::memset(page.so->pvBits, 0xFF, page.so->cjBits);
+    page.so->dhpdev = reinterpret_cast<DHPDEV>(p.pdev);
+    BRUSHOBJ black{0x000000, nullptr};
+    RECTL rc{0, 1, 8, 3};
+    EXPECT_TRUE(DrvBitBlt(page.so, nullptr, nullptr, nullptr, nullptr, &rc, nullptr, nullptr, &black, nullptr, 0xF0F0));
+    EXPECT_EQ(page.Bits(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                  0xFF, 0xFF}));
+    // A copy is halftoned onto the page: white on the left (1), black on the right.
+    Bitmap src(8, 1, BMF_24BPP);
+    std::memset(src.Row(0), 0xFF, 12);
+    RECTL row{8, 0, 16, 1};
+    POINTL zero{0, 0};
+    EXPECT_TRUE(DrvBitBlt(page.so, src.so, nullptr, nullptr, nullptr, &row, &zero, nullptr, nullptr, nullptr, 0xCCCC));
+    EXPECT_EQ(page.Bits()[1], 0xF0);
+    EXPECT_TRUE(p.Take().empty());
+}
+
 TEST(BitBlt, ComplexClipIsEnumerated) {
     CLIPOBJ* pco = EngCreateClip();
     const RECTL rects[2] = {{0, 0, 1, 1}, {10, 10, 20, 12}};
@@ -330,9 +363,9 @@ TEST(BitBlt, Level1MaskedSolidFillStaysInsideTheMask) {
         const Lines out = p.Take();
         EXPECT_EQ(CountSuffix(out, " rG"), 0u) << std::hex << rop4;  // no fill of the whole rectangle
         ASSERT_EQ(images.size(), 1u);
-        // Black is drawn where the mask bit is 0 (its bits complemented);
-        // white with the mask as it is, drawn white and transparently.
-        EXPECT_EQ(images[0].pixels, rop4 == 0x00AA ? (Bytes{0x00, 0xFF, 0xF0, 0x0F}) : (Bytes{0xFF, 0x00, 0x0F, 0xF0}));
+        // The dots are where the mask bit is 0 (its bits complemented),
+        // drawn black or white over a transparent background.
+        EXPECT_EQ(images[0].pixels, (Bytes{0x00, 0xFF, 0xF0, 0x0F}));
         EXPECT_TRUE(Has(out, rop4 == 0x00AA ? "GS 0 owE" : "GS 1 owE")) << std::hex << rop4 << ::testing::PrintToString(out);
         EXPECT_EQ(mask.Bits(), (Bytes{0xFF, 0x00, 0, 0, 0x0F, 0xF0, 0, 0}));
     }
@@ -348,8 +381,12 @@ TEST(BitBlt, Level1SplitsOnlyListedMaskedOperations) {
     NVFlushChnl(&p.pdev->Chnl);
     const auto images = NVExpandImages(p.rec.Stream());
     ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(images[0].pixels, Bytes{0xF0});
-    EXPECT_EQ(images[1].pixels, Bytes{0xF0});
+    EXPECT_EQ(images[0].pixels, Bytes{0x0F});  // white where the mask is 0
+    EXPECT_EQ(images[1].pixels, Bytes{0xF0});  // black where it is 1
+    const Lines out = p.Take();
+    const auto white = std::find(out.begin(), out.end(), "GS 1;0;0 spE");
+    ASSERT_NE(white, out.end()) << ::testing::PrintToString(out);
+    EXPECT_NE(std::find(white, out.end(), "GS 1;0;100 spE"), out.end());
     EXPECT_EQ(mask.Bits()[0], 0xF0);
     EXPECT_TRUE(NVLevel1SplitsMask(0xFF00));
 }
@@ -526,6 +563,33 @@ TEST_F(EnginePage, ColourSourcesAreHalftonedByTheEngine) {
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(EnginePage, Level1EngineRowSendsTheMaskFirstAndEmptyPassesDrawNothing) {
+    // Level 1 has no treatment for 0xCC66 (not split, background 0xCC
+    // plain): the mask goes out first, then the engine's image.
+    Open(0);
+    Bitmap src(8, 1, BMF_1BPP);
+    src.Set1({0x0F});
+    Bitmap mask(8, 1, BMF_1BPP);
+    mask.Set1({0x3C});
+    EXPECT_TRUE(Blt(src.so, mask.so, nullptr, {0, 0, 8, 1}, nullptr, 0xCC66));
+    EXPECT_EQ(dev_->HTBlt[0] & 0x30, 0);  // the masked blit is over
+    auto images = Images();
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].pixels, Bytes{0xC3});  // the mask, complemented
+    TearDown();
+    SetUp();
+    // On level 2 a mask pass that leaves both areas alone is skipped: only
+    // the foreground pass of 0xAACC reaches the printer.
+    Open(NV_FLDEV_TONE2);
+    EXPECT_TRUE(Blt(src.so, mask.so, nullptr, {0, 0, 8, 1}, nullptr, 0xAACC));
+    EXPECT_EQ(mask.Bits()[0], 0x3C);
+    images = Images();
+    const Lines out = Take();
+    // The download and the engine's image of pass 0xCCAA, nothing else.
+    EXPECT_EQ(Count(out, "GS 3;136 wfE"), 1u) << ::testing::PrintToString(out);
+    EXPECT_EQ(images.size(), 2u) << ::testing::PrintToString(out);
 }
 
 }  // namespace

@@ -86,11 +86,11 @@ BOOL SourceOperation(DEVDATA* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* p
 BOOL SolidFill(DEVDATA* pdev, SURFOBJ* psoMask, CLIPOBJ* pco, RECTL* prcl, ULONG rop4) {
     const bool white = rop4 == 0xFFFF || rop4 == 0xFFAA;
     if (psoMask && (rop4 & 0xFF) == 0xAA) {
-        // A mask pass paints only where the mask bit is 0: the mask goes out
-        // as an image that draws black (AND) or white (OR) there and leaves
-        // the rest of the page.
+        // A mask pass paints only where the mask bit is 0: the complemented
+        // mask goes out as an image whose dots are drawn black (AND) or
+        // white (OR), the rest of the page left as it is.
         if (!NVMaskSendable(psoMask)) return TRUE;
-        SendMaskAs(pdev, psoMask, pco, prcl->left, prcl->top, white ? 0xEEEE : 0x88AA, white ? 0xFFFFFF : 0);
+        SendMaskAs(pdev, psoMask, pco, prcl->left, prcl->top, white ? 0xEEEE : 0x88AA, 0);
         return TRUE;
     }
     const BYTE rgb[3] = {static_cast<BYTE>(white ? 255 : 0), static_cast<BYTE>(white ? 255 : 0),
