@@ -42,7 +42,12 @@ HSURF _ProcBitImage(DEVDATA* pdev) {
     pdev->hsurfBitmap = reinterpret_cast<HSURF>(bm);
     HSURF drawn = pdev->hsurfJournal ? pdev->hsurfJournal : pdev->hsurfBitmap;
     const FLONG hooks = pdev->hsurfJournal ? HOOK_TEXTOUT : (HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT);
-    if (EngAssociateSurface(drawn, pdev->hdev, hooks) != 1) return nullptr;
+    if (EngAssociateSurface(drawn, pdev->hdev, hooks) != 1) {
+        // No surface is handed out, so none will be disabled: freed here.
+        Release(&pdev->hsurfBitmap);
+        Release(&pdev->hsurfJournal);
+        return nullptr;
+    }
     return drawn;
 }
 

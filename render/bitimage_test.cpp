@@ -3,70 +3,36 @@
 // whole page cannot be allocated it is journaled and sent band by band, and
 // the printed page is the same.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "common/devmode.h"
-#include "decode.h"
-#include "delvo/spooler_admin.h"
-#include "delvo/store.h"
-#include "gfx.h"
 #include "raster_decode.h"
+#include "settings_job_test_support.h"
 #include "win/engbitmap.h"
 
 namespace {
 
-namespace sp = delvo::spooler;
-
-class BitImage : public ::testing::Test {
+class BitImage : public SettingsJob {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/delvo-bitimage-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        setenv("DELVO_STORE", (dir_ + "/store.db").c_str(), 1);
-        delvo::store::Reopen();
-        sp::PrinterSpec spec;
-        spec.name = "Laser";
-        spec.model = "Norva Delvo-A Advanced";
-        spec.port = "FILE:" + dir_ + "/Laser.prn";
-        std::string error;
-        ASSERT_TRUE(sp::AddPrinter(spec, &error)) << error;
-    }
     void TearDown() override {
         DelvoEngSetBitmapLimit(0xFFFFFFFFu);
-        sp::hooks::Clear();
-        delvo::store::Reopen();
-        unsetenv("DELVO_STORE");
-        (void)!system(("rm -rf '" + dir_ + "'").c_str());
-    }
-    std::string Port() {
-        std::ifstream f(dir_ + "/Laser.prn", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
+        SettingsJob::TearDown();
     }
     // The printer's default devmode with bit-image printing on.
     std::vector<BYTE> BitImageDevmode() {
-        std::vector<BYTE> dm(1316);
-        HMODULE mod = LoadLibraryA("gfx351.dll");
-        HANDLE h = nullptr;
-        EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Laser"), &h, nullptr));
-        int id = _GetPrinterID(mod, h);
-        auto* model = static_cast<NVModelInfo*>(NVGetResource(mod, static_cast<WORD>(id), NV_RT_MODELINFO));
-        NVFormBase* fb = model ? NVGetFormBase(mod, h, model) : nullptr;
-        EXPECT_TRUE(fb && NVGetDefDevmode(mod, reinterpret_cast<DEVMODEW*>(dm.data()), model, h, fb, u"Laser"));
-        if (fb) GlobalFree(fb);
-        if (model) GlobalFree(model);
-        ClosePrinter(h);
-        FreeLibrary(mod);
-        NVPriv(reinterpret_cast<DEVMODEW*>(dm.data()))->OptionFlags |= 0x2;
+        std::vector<BYTE> dm = DefaultDevmode();
+        Priv(dm)->OptionFlags |= 0x2;
         return dm;
     }
-    std::string dir_;
+    // A job of pages drawn by draw; the port's bytes.
+    std::string PrintRaw(int pages, std::vector<BYTE>& dm, const std::function<void(HDC)>& draw = {}) {
+        std::remove((dir_ + "/Laser.prn").c_str());
+        Print(pages, dm, draw);
+        return Port();
+    }
 };
 
 // The page as the printer would print it: each 1-bit image put at the
@@ -140,25 +106,17 @@ TEST_F(BitImage, VectorPageGoesAsRasterAndBandsPrintTheSame) {
         SelectObject(dc, wide);
         MoveToEx(dc, 100, 6700, nullptr);
         EXPECT_TRUE(LineTo(dc, 4600, 200));
-        // Text across the first band's edge, one line of it on a grey box.
+        // Text across the first band's edge, one line of it in an opaque box.
         SelectObject(dc, font);
         EXPECT_TRUE(TextOutW(dc, 2500, 1640, u"Banded Text", 11));
         const RECT box{2500, 1780, 3400, 1900};
         EXPECT_TRUE(ExtTextOutW(dc, 2500, 1780, ETO_OPAQUE, &box, u"Opaque", 6, nullptr));
     };
     auto print = [&]() {
-        HDC dc = CreateDCW(nullptr, u"Laser", nullptr, reinterpret_cast<DEVMODEW*>(dm.data()));
-        EXPECT_NE(dc, nullptr) << GetLastError();
-        if (!dc) return std::string();
-        DOCINFOW di{sizeof(DOCINFOW), u"Page", nullptr, nullptr, 0};
-        EXPECT_GT(StartDocW(dc, &di), 0);
-        EXPECT_EQ(GetDeviceCaps(dc, HORZRES), kCx);
-        EXPECT_GT(StartPage(dc), 0);
-        draw(dc);
-        EXPECT_GT(EndPage(dc), 0);
-        EXPECT_GT(EndDoc(dc), 0);
-        DeleteDC(dc);
-        return Port();
+        return PrintRaw(1, dm, [&](HDC dc) {
+            EXPECT_EQ(GetDeviceCaps(dc, HORZRES), kCx);
+            draw(dc);
+        });
     };
     const std::string whole = print();
     const std::vector<std::string> cmds = NVDecodeStream(whole);
@@ -178,7 +136,6 @@ TEST_F(BitImage, VectorPageGoesAsRasterAndBandsPrintTheSame) {
 
     // A quarter of the page is all the engine hands out: four bands.
     DelvoEngSetBitmapLimit(static_cast<ULONG>((kCx + 31) / 32 * 4 * kCy / 4));
-    std::remove((dir_ + "/Laser.prn").c_str());
     const std::string banded = print();
     const Page b = Printed(banded, kCx, kCy);
     EXPECT_GT(b.at.size(), a.at.size());
@@ -195,29 +152,19 @@ TEST_F(BitImage, WhitePageSendsNoRaster) {
     std::vector<BYTE> dm = BitImageDevmode();
     for (ULONG limit : {0xFFFFFFFFu, 4000000u / 8}) {
         DelvoEngSetBitmapLimit(limit);
-        std::remove((dir_ + "/Laser.prn").c_str());
-        HDC dc = CreateDCW(nullptr, u"Laser", nullptr, reinterpret_cast<DEVMODEW*>(dm.data()));
-        ASSERT_NE(dc, nullptr);
-        DOCINFOW di{sizeof(DOCINFOW), u"Blank", nullptr, nullptr, 0};
-        EXPECT_GT(StartDocW(dc, &di), 0);
-        for (int page = 0; page < 2; page++) {
-            EXPECT_GT(StartPage(dc), 0);
-            EXPECT_GT(EndPage(dc), 0);
-        }
-        EXPECT_GT(EndDoc(dc), 0);
-        DeleteDC(dc);
-        const std::vector<std::string> cmds = NVDecodeStream(Port());
+        const std::string port = PrintRaw(2, dm);
+        const std::vector<std::string> cmds = NVDecodeStream(port);
         EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "FF"), 2) << limit;
-        EXPECT_TRUE(NVExpandImages(Port()).empty()) << limit;
+        EXPECT_TRUE(NVExpandImages(port).empty()) << limit;
     }
 }
 
 TEST_F(BitImage, NoSurfaceWithoutMemoryForOneLine) {
     std::vector<BYTE> dm = BitImageDevmode();
     DelvoEngSetBitmapLimit(16);  // less than one line of the page
-    EXPECT_EQ(CreateDCW(nullptr, u"Laser", nullptr, reinterpret_cast<DEVMODEW*>(dm.data())), nullptr);
+    EXPECT_EQ(CreateDCW(nullptr, u"Laser", nullptr, Pub(dm)), nullptr);
     DelvoEngSetBitmapLimit(0xFFFFFFFFu);
-    HDC dc = CreateDCW(nullptr, u"Laser", nullptr, reinterpret_cast<DEVMODEW*>(dm.data()));
+    HDC dc = CreateDCW(nullptr, u"Laser", nullptr, Pub(dm));
     EXPECT_NE(dc, nullptr);
     DeleteDC(dc);
 }
