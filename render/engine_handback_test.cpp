@@ -82,6 +82,13 @@ bool Dot(const NVDECODEDIMAGE& img, LONG x, LONG y) {
     return (img.pixels[y * ((img.width + 7) / 8) + x / 8] >> (7 - x % 8)) & 1;
 }
 
+// The driver's own surface of a printer DC.
+SURFOBJ* DeviceSurface(HDC dc) {
+    SURFOBJ* so = nullptr;
+    delvo_gdi::DcOf(dc, &so);
+    return so;
+}
+
 TEST_F(EngineHandBack, FillOfAPathTooLargeForThePrinterArrivesAsTheComposedImage) {
     // A figure of more points than the printer's path buffer takes: the
     // engine fills it. The triangle's edges are cut into many pieces.
@@ -152,29 +159,32 @@ TEST_F(EngineHandBack, StretchedPictureHalftonedByTheEngine) {
             std::memset(&bits[y * (sw * 3 + 2) + 3 * x], dark(x, y) ? 0x00 : 0xFF, 3);
     BITMAPINFO bmi{};
     bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), sw, -sh, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    const Placed p = TheImage(PrintPage([&](HDC dc) {
-        EXPECT_EQ(StretchDIBits(dc, 600, 700, sw * k, sh * k, 0, 0, sw, sh, bits.data(), &bmi, DIB_RGB_COLORS,
-                                SRCCOPY),
-                  sh);
-    }));
-    ASSERT_TRUE(p.img.expanded);
-    ASSERT_EQ(p.img.bpp, 1);
-    ASSERT_EQ(p.img.width, static_cast<DWORD>(sw * k));
-    ASSERT_EQ(p.img.height, static_cast<DWORD>(sh * k));
-    EXPECT_EQ(p.x, 600);
-    EXPECT_EQ(p.y, 700);
-    for (LONG y = 0; y < sh * k; y++)
-        for (LONG x = 0; x < sw * k; x++) EXPECT_EQ(Dot(p.img, x, y), dark(x / k, y / k)) << x << "," << y;
+    for (bool level2 : {true, false}) {
+        const std::string port = PrintPage([&](HDC dc) {
+            DEVDATA* pdev = reinterpret_cast<DEVDATA*>(DeviceSurface(dc)->dhpdev);
+            const DWORD fl = pdev->flDevice;
+            if (!level2) pdev->flDevice &= ~DWORD{NV_FLDEV_TONE2};
+            EXPECT_EQ(StretchDIBits(dc, 600, 700, sw * k, sh * k, 0, 0, sw, sh, bits.data(), &bmi, DIB_RGB_COLORS,
+                                    SRCCOPY),
+                      sh);
+            pdev->flDevice = fl;
+        });
+        const Placed p = TheImage(port);
+        ASSERT_TRUE(p.img.expanded);
+        ASSERT_EQ(p.img.bpp, 1);
+        ASSERT_EQ(p.img.width, static_cast<DWORD>(sw * k));
+        ASSERT_EQ(p.img.height, static_cast<DWORD>(sh * k));
+        EXPECT_EQ(p.x, 600);
+        EXPECT_EQ(p.y, 700);
+        for (LONG y = 0; y < sh * k; y++)
+            for (LONG x = 0; x < sw * k; x++) EXPECT_EQ(Dot(p.img, x, y), dark(x / k, y / k)) << x << "," << y;
+        const std::vector<std::string> out = NVDecodeStream(port);
+        EXPECT_EQ(std::find(out.begin(), out.end(), "GS 3;204 wfE") != out.end(), level2);
+        EXPECT_EQ(std::find(out.begin(), out.end(), "GS 2 owE") != out.end(), !level2);
+    }
 }
 
-// The driver's own surface of a printer DC and a picture of black and white
-// squares to send onto it.
-SURFOBJ* DeviceSurface(HDC dc) {
-    SURFOBJ* so = nullptr;
-    delvo_gdi::DcOf(dc, &so);
-    return so;
-}
-
+// A picture of black and white squares to send onto the page.
 struct Picture {
     HSURF hs;
     SURFOBJ* so;
