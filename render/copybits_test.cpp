@@ -349,4 +349,18 @@ TEST(StretchBlt, EmptySourceRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(NVHTBlt(p.pdev)->fjFlags, 0);
 }
 
+TEST(StretchBlt, BitImageModeLetsTheEngineDrawOnThePageBitmap) {
+    Page p(NV_FLDEV_TONE2 | NV_FLDEV_BITIMAGE);
+    Bitmap page(16, 8, BMF_1BPP);
+    std::fill_n(static_cast<BYTE*>(page.so->pvBits), page.so->cjBits, 0xFF);  // white
+    page.so->dhpdev = reinterpret_cast<DHPDEV>(p.pdev);
+    Bitmap src(2, 2, BMF_24BPP);  // black
+    RECTL d{4, 2, 12, 6}, s{0, 0, 2, 2};
+    EXPECT_TRUE(DrvStretchBlt(page.so, src.so, nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr,
+                              COLORONCOLOR));
+    for (LONG y = 0; y < 8; y++)
+        EXPECT_EQ(page.Row(y)[0] << 8 | page.Row(y)[1], y >= 2 && y < 6 ? 0xF00F : 0xFFFF) << y;
+    EXPECT_EQ(p.Raw(), "");
+}
+
 }  // namespace
