@@ -60,9 +60,10 @@ BOOL PatternDownload(DEVDATA* pdev, SURFOBJ* psoSrc) {
     return TRUE;
 }
 
-// A 1-bit image that a halftone stretch hands back but that cannot go out as
-// it stands (it passes the page, or starts inside its bitmap): its visible
-// part is copied out and sent directly, never halftoned again.
+// A 1-bit image that a halftone stretch hands back but that no output above
+// takes (TGX mode under a raster operation without grey images, or a place
+// partly off the page or inside the bitmap): its visible part is copied out
+// and sent directly. Halftoning it again would only bring it back here.
 BOOL SendVisible1Bit(DEVDATA* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, const RECTL& d, POINTL s) {
     RECTL v = d;
     v.left = std::max({v.left, LONG{0}, d.left - s.x});
@@ -112,7 +113,6 @@ BOOL ImageCopy(DEVDATA* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, X
         return SendGreyImage(pdev, psoSrc, pco, pxlo, &src, l, t, w, h, (pdev->flDevice & NV_FLDEV_TONE2) ? 10 : 11);
     }
     if (ht->fjFlags & NV_HT_STRETCHING) {
-        // Halftoning what a halftone stretch produced would only come back here.
         if (psoSrc->iBitmapFormat != BMF_1BPP) return FALSE;
         NVIsHTCompatibleSurfObj(pdev, psoSrc, pxlo);
         return SendVisible1Bit(pdev, psoDest, psoSrc, pco, *prclDest, s);
