@@ -140,6 +140,20 @@ protected:
         return f && f(so, src, nullptr, nullptr, nullptr, &r, &from, nullptr, nullptr, nullptr, rop4);
     }
 
+    // A stretch as the application side hands it on: to the hooked call, or
+    // to the engine when the surface does not hook it.
+    static BOOL Stretch(HDC dc, SURFOBJ* src, RECTL to, RECTL from, ULONG mode) {
+        FLONG hooks = 0;
+        SURFOBJ* so = DelvoEngDcSurface(dc, &hooks);
+        if (!so) return FALSE;
+        using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
+                            RECTL*, POINTL*, ULONG);
+        auto f = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+            (hooks & HOOK_STRETCHBLT) ? DelvoEngDriverEntry(so->hdev, INDEX_DrvStretchBlt) : nullptr));
+        return f ? f(so, src, nullptr, nullptr, nullptr, nullptr, nullptr, &to, &from, nullptr, mode)
+                 : EngStretchBlt(so, src, nullptr, nullptr, nullptr, nullptr, nullptr, &to, &from, nullptr, mode);
+    }
+
     // One page of figures: fills, hatches, a clipped rectangle, a wide
     // dashed line and an ellipse crossing band edges, and a blit of a
     // checker source. Returns the page as the driver saw it.
@@ -176,6 +190,15 @@ protected:
         EXPECT_TRUE(Blit(dc, sso, {70, 18, 86, 34}, {0, 0}, 0xCCCC));
         EngUnlockSurface(sso);
         EngDeleteSurface(reinterpret_cast<HSURF>(src));  // the journal keeps its own copy
+        // A grey ramp halftoned across band edges: the dither keeps its
+        // place on the page whatever band it lands in.
+        HBITMAP ramp = EngCreateBitmap({8, 8}, 0, BMF_8BPP, BMF_TOPDOWN, nullptr);
+        SURFOBJ* rso = EngLockSurface(reinterpret_cast<HSURF>(ramp));
+        for (LONG y = 0; y < 8; y++)
+            for (LONG x = 0; x < 8; x++) static_cast<BYTE*>(rso->pvScan0)[y * rso->lDelta + x] = BYTE(x * 32 + y * 4);
+        EXPECT_TRUE(Stretch(dc, rso, {4, 60, 92, 97}, {0, 0, 8, 8}, HALFTONE));
+        EngUnlockSurface(rso);
+        EngDeleteSurface(reinterpret_cast<HSURF>(ramp));
         EXPECT_EQ(EndPage(dc), 1);
         std::vector<std::string> page = g_page;
         for (int i = 1; i < pages; i++) {  // later pages draw nothing
