@@ -147,10 +147,11 @@ TEST_F(EngineHandBack, FillOfAPathTooLargeForThePrinterArrivesAsTheComposedImage
     EXPECT_GT(inked, 1000u);
 }
 
-TEST_F(EngineHandBack, StretchedPictureHalftonedByTheEngine) {
+TEST_F(EngineHandBack, StretchedPictureHalftonedByTheEngineOrSentAsGrey) {
     // A 24-bit picture of black and white squares (6 x 4, top-down rows),
     // stretched three times: the engine halftones it onto the page and hands
-    // the 1-bit result back, which is sent as it stands.
+    // the 1-bit result back, which is sent as it stands; in TGX mode it goes
+    // as a grey image instead.
     const LONG sw = 6, sh = 4, k = 3;
     std::vector<BYTE> bits(static_cast<size_t>(sw * 3 + 2) * sh);  // rows padded to 4 bytes
     auto dark = [](LONG x, LONG y) { return (x + y) % 3 == 0 || (x == 5 && y == 0); };
@@ -159,11 +160,13 @@ TEST_F(EngineHandBack, StretchedPictureHalftonedByTheEngine) {
             std::memset(&bits[y * (sw * 3 + 2) + 3 * x], dark(x, y) ? 0x00 : 0xFF, 3);
     BITMAPINFO bmi{};
     bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), sw, -sh, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    for (bool level2 : {true, false}) {
+    for (int mode : {0, 1, 2}) {  // level 2, level 1, level 2 in TGX mode
+        const bool level2 = mode != 1, grey = mode == 2;
         const std::string port = PrintPage([&](HDC dc) {
             DEVDATA* pdev = reinterpret_cast<DEVDATA*>(DeviceSurface(dc)->dhpdev);
             const DWORD fl = pdev->flDevice;
             if (!level2) pdev->flDevice &= ~DWORD{NV_FLDEV_TONE2};
+            if (grey) pdev->flDevice |= NV_FLDEV_TGX;
             EXPECT_EQ(StretchDIBits(dc, 600, 700, sw * k, sh * k, 0, 0, sw, sh, bits.data(), &bmi, DIB_RGB_COLORS,
                                     SRCCOPY),
                       sh);
@@ -171,14 +174,25 @@ TEST_F(EngineHandBack, StretchedPictureHalftonedByTheEngine) {
         });
         const Placed p = TheImage(port);
         ASSERT_TRUE(p.img.expanded);
+        EXPECT_EQ(p.x, 600);
+        EXPECT_EQ(p.y, 700);
+        const std::vector<std::string> out = NVDecodeStream(port);
+        if (grey) {
+            // TGX mode: a grey image of the source's own size, which the
+            // printer enlarges to the destination.
+            ASSERT_EQ(p.img.bpp, 8);
+            ASSERT_EQ(p.img.width, static_cast<DWORD>(sw));
+            ASSERT_EQ(p.img.height, static_cast<DWORD>(sh));
+            EXPECT_NE(std::find(out.begin(), out.end(), "GS 1;1;1;0;11;6;4;18;12;0 scrI"), out.end());
+            for (LONG y = 0; y < sh; y++)
+                for (LONG x = 0; x < sw; x++) EXPECT_EQ(p.img.pixels[y * sw + x], dark(x, y) ? 0 : 255) << x;
+            continue;
+        }
         ASSERT_EQ(p.img.bpp, 1);
         ASSERT_EQ(p.img.width, static_cast<DWORD>(sw * k));
         ASSERT_EQ(p.img.height, static_cast<DWORD>(sh * k));
-        EXPECT_EQ(p.x, 600);
-        EXPECT_EQ(p.y, 700);
         for (LONG y = 0; y < sh * k; y++)
             for (LONG x = 0; x < sw * k; x++) EXPECT_EQ(Dot(p.img, x, y), dark(x / k, y / k)) << x << "," << y;
-        const std::vector<std::string> out = NVDecodeStream(port);
         EXPECT_EQ(std::find(out.begin(), out.end(), "GS 3;204 wfE") != out.end(), level2);
         EXPECT_EQ(std::find(out.begin(), out.end(), "GS 2 owE") != out.end(), !level2);
     }
