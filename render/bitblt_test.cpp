@@ -207,6 +207,7 @@ TEST(BitBlt, OneBitSourceGoesOutAsItStands) {
         {NV_FLDEV_TONE2, 0xCCCC, kWhiteBlack, false, "GS 3;204 wfE"},
         {NV_FLDEV_TONE2, 0xCCCC, kBlackWhite, true, "GS 3;204 wfE"},
         {NV_FLDEV_TONE2, 0x8888, kWhiteBlack, false, "GS 3;136 wfE"},
+        {NV_FLDEV_TONE2, 0xC0C0, kWhiteBlack, false, "GS 3;192 wfE"},  // the brush as pen, then the source
         {0, 0xCCCC, kWhiteBlack, false, "GS 2 owE"},
         {0, 0x3333, kWhiteBlack, true, "GS 2 owE"},  // sent complemented on level 1
         {0, 0x3333, kBlackWhite, false, "GS 2 owE"},
@@ -217,12 +218,16 @@ TEST(BitBlt, OneBitSourceGoesOutAsItStands) {
         Bitmap src(16, 4, BMF_1BPP);
         src.Set1(kPicture);
         XLATEOBJ xlo{0, XO_TABLE, PAL_INDEXED, PAL_RGB, 2, c.palette};
-        EXPECT_TRUE(p.Blt(src.so, nullptr, nullptr, &xlo, {100, 200, 116, 204}, nullptr, c.rop4));
+        BRUSHOBJ grey{0x808080, nullptr};
+        EXPECT_TRUE(p.Blt(src.so, nullptr, nullptr, &xlo, {100, 200, 116, 204}, &grey, c.rop4));
         NVFlushChnl(&p.pdev->Chnl);
         const auto images = NVExpandImages(p.rec.Stream());
         const Lines out = p.Take();
         EXPECT_TRUE(Has(out, c.command)) << std::hex << c.rop4 << " " << c.level << ::testing::PrintToString(out);
         EXPECT_TRUE(Has(out, "GS 100 X") && Has(out, "GS 200 Y"));
+        if (c.level) {
+            EXPECT_EQ(CountSuffix(out, " spE") > 0, c.rop4 == 0xC0C0) << std::hex << c.rop4;
+        }
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(images[0].pixels, c.complemented ? Not(kPicture) : kPicture) << std::hex << c.rop4;
         EXPECT_EQ(src.Bits(), (Bytes{0xF0, 0x0F, 0, 0, 0x81, 0x7E, 0, 0, 0x00, 0xFF, 0, 0, 0x3C, 0xC3, 0, 0}));
