@@ -1,5 +1,7 @@
 // Engine bitmaps of every depth, both row orders, erased; allocation limits.
 #include <gtest/gtest.h>
+
+#include <vector>
 #include <windows.h>
 #include "win/engbitmap.h"
 
@@ -41,6 +43,21 @@ TEST(EngBitmap, EveryDepthBothOrdersErased) {
             EngUnlockSurface(so);
             EXPECT_TRUE(EngDeleteSurface(reinterpret_cast<HSURF>(hbm)));
         }
+}
+
+TEST(EngBitmap, OneBitRowsErasedAcrossBytes) {
+    HBITMAP hbm = EngCreateBitmap({40, 2}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+    ASSERT_NE(so, nullptr);
+    RECTL all{0, 0, 40, 2}, middle{3, 1, 37, 2};
+    ASSERT_TRUE(EngEraseSurface(so, &all, 1));
+    ASSERT_TRUE(EngEraseSurface(so, &middle, 0));
+    const BYTE* b = static_cast<BYTE*>(so->pvScan0);
+    const std::vector<BYTE> row0(b, b + 5), row1(b + so->lDelta, b + so->lDelta + 5);
+    EXPECT_EQ(row0, (std::vector<BYTE>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(row1, (std::vector<BYTE>{0xE0, 0x00, 0x00, 0x00, 0x07}));
+    EngUnlockSurface(so);
+    EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
 }
 
 TEST(EngBitmap, AllocationLimitAndOversize) {
