@@ -165,6 +165,26 @@ TEST(MemoryDc, PatternOperationsPaintTheBitmap) {
     EXPECT_FALSE(PatBlt(c.dc, 0, 0, 1, 1, SRCCOPY));  // needs a source
 }
 
+TEST(MemoryDc, OneBitPatternBrushTakesTextAndBackgroundColours) {
+    GreyCanvas c(8, 2, 0x80);
+    ASSERT_NE(c.bits, nullptr);
+    static const WORD stripes[8] = {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};  // rows are bytes, low first
+    HBITMAP bits = CreateBitmap(8, 8, 1, 1, stripes);
+    HBRUSH pattern = CreatePatternBrush(bits);
+    HGDIOBJ oldBrush = SelectObject(c.dc, pattern);
+    HGDIOBJ oldPen = SelectObject(c.dc, CreatePen(PS_NULL, 0, 0));
+    EXPECT_TRUE(Rectangle(c.dc, 0, 0, 9, 2));
+    EXPECT_EQ(c.Row(0, 8), "#.#.#.#.");  // 0 bits: the text colour, 1 bits: the background
+    SetTextColor(c.dc, RGB(255, 255, 255));
+    SetBkColor(c.dc, RGB(0, 0, 0));
+    EXPECT_TRUE(Rectangle(c.dc, 0, 0, 9, 2));
+    EXPECT_EQ(c.Row(1, 8), ".#.#.#.#");
+    DeleteObject(SelectObject(c.dc, oldPen));
+    SelectObject(c.dc, oldBrush);
+    DeleteObject(pattern);
+    DeleteObject(bits);
+}
+
 TEST(MemoryDc, BlitsConvertTheSourceIntoTheBitmapsColours) {
     GreyCanvas c(8, 3, 0x80);
     // A 1-bit source, white on black, bottom-up.

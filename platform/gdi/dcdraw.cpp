@@ -176,7 +176,14 @@ BOOL Draw(HDC hdc, PATHOBJ* ppo, int kind) {
     EBrush* fill = bo ? bo->brush.get() : &white;
     if (fill) {
         fill->target = so;
-        if (fill->bo.iSolidColor == 0xFFFFFFFF) fill->xlate[0] = dc->bkColor & 0xFFFFFF;
+        // A hatch's gaps take the background colour; a one-bit pattern's
+        // 0 bits take the text colour and its 1 bits the background.
+        if (fill->bo.iSolidColor == 0xFFFFFFFF && fill->iHatch <= HS_DDI_MAX) {
+            fill->xlate[0] = dc->bkColor & 0xFFFFFF;
+        } else if (fill->bo.iSolidColor == 0xFFFFFFFF) {
+            fill->xlate[0] = dc->textColor & 0xFFFFFF;
+            fill->xlate[1] = dc->bkColor & 0xFFFFFF;
+        }
     }
     EBrush pen;
     pen.SetSolid(PenColor(dc));

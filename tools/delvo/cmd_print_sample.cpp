@@ -59,7 +59,7 @@ void DrawVectors(HDC dc, int dpi) {
         SelectObject(dc, grey);
         DeleteObject(hatch);
     }
-    static const WORD checker[8] = {0x5500, 0xAA00, 0x5500, 0xAA00, 0x5500, 0xAA00, 0x5500, 0xAA00};
+    static const WORD checker[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};  // each row a byte, padded to a word
     HBITMAP bits = CreateBitmap(8, 8, 1, 1, checker);
     HBRUSH pattern = CreatePatternBrush(bits);
     SelectObject(dc, pattern);
