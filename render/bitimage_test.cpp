@@ -159,6 +159,23 @@ TEST_F(BitImage, WhitePageSendsNoRaster) {
     }
 }
 
+TEST_F(BitImage, QuietPageEndSendsNoRaster) {
+    std::vector<BYTE> dm = BitImageDevmode();
+    Priv(dm)->AccChangePathParm = 2;  // the page end adds nothing of its own
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    for (ULONG limit : {0xFFFFFFFFu, 4000000u / 4}) {
+        DelvoEngSetBitmapLimit(limit);
+        const std::string port = PrintRaw(1, dm, [&](HDC dc) {
+            SelectObject(dc, black);
+            EXPECT_TRUE(Rectangle(dc, 100, 100, 500, 400));
+        });
+        const std::vector<std::string> cmds = NVDecodeStream(port);
+        EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "FF"), 0) << limit;
+        EXPECT_TRUE(NVExpandImages(port).empty()) << limit;
+    }
+    DeleteObject(black);
+}
+
 TEST_F(BitImage, NoSurfaceWithoutMemoryForOneLine) {
     std::vector<BYTE> dm = BitImageDevmode();
     DelvoEngSetBitmapLimit(16);  // less than one line of the page
