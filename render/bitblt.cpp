@@ -23,7 +23,6 @@ bool In(std::initializer_list<ULONG> set, ULONG v) { return std::find(set.begin(
 struct MaskPassRow {
     WORD rop4;
     BYTE dl1, c1, dl2, c2;  // downloads (ROP3, complement); ROP3 0 for none
-    bool stretched;         // the stretched mask is made even without a download
     WORD dwRop4;            // 0: left as it is
     bool zeroSurf;
     BYTE engineMask;  // 0 no engine call (TRUE), 1 the stretched mask, 2 the caller's
@@ -31,23 +30,23 @@ struct MaskPassRow {
 };
 enum { kNone = 0, kStretched = 1, kCallers = 2 };
 const MaskPassRow kMaskPasses[] = {
-    {0x00AA, 0x88, 1, 0, 0, false, 0, false, kNone, 0},
-    {0xFFAA, 0x88, 1, 0xEE, 0, false, 0, false, kNone, 0},
-    {0x0AAA, 0xEE, 0, 0, 0, false, 0x8888, false, kStretched, 0x0FAA},
-    {0x0FAA, 0x88, 1, 0, 0, false, 0xEEEE, true, kStretched, 0x0FAA},
-    {0x11AA, 0x66, 0, 0, 0, false, 0xEEEE, true, kCallers, 0x33AA},
-    {0x33AA, 0x88, 1, 0, 0, false, 0xEEEE, true, kCallers, 0x33AA},
-    {0x44AA, 0x66, 0, 0, 0, false, 0x8888, false, kCallers, 0xCCAA},
-    {0x55AA, 0x66, 0, 0, 0, false, 0, false, kNone, 0},
-    {0x5AAA, 0, 0, 0, 0, true, 0x6666, true, kStretched, 0xF0AA},
-    {0x66AA, 0, 0, 0, 0, false, 0x6666, true, kCallers, 0x66AA},
-    {0x88AA, 0, 0, 0, 0, false, 0x8888, false, kCallers, 0x88AA},
-    {0xBBAA, 0, 0, 0, 0, false, 0xEEEE, true, kCallers, 0x33AA},
-    {0xC0AA, 0xEE, 0, 0, 0, false, 0x8888, false, kStretched, 0xC0AA},
-    {0xCCAA, 0x88, 1, 0, 0, false, 0xEEEE, true, kCallers, 0xCCAA},
-    {0xEEAA, 0, 0, 0, 0, false, 0xEEEE, true, kCallers, 0xCCAA},
-    {0xF0AA, 0xEE, 0, 0, 0, false, 0x8888, false, kStretched, 0xF0AA},
-    {0xFBAA, 0, 0, 0, 0, true, 0xEEEE, true, kStretched, 0xF3AA},
+    {0x00AA, 0x88, 1, 0, 0, 0, false, kNone, 0},
+    {0xFFAA, 0x88, 1, 0xEE, 0, 0, false, kNone, 0},
+    {0x0AAA, 0xEE, 0, 0, 0, 0x8888, false, kStretched, 0x0FAA},
+    {0x0FAA, 0x88, 1, 0, 0, 0xEEEE, true, kStretched, 0x0FAA},
+    {0x11AA, 0x66, 0, 0, 0, 0xEEEE, true, kCallers, 0x33AA},
+    {0x33AA, 0x88, 1, 0, 0, 0xEEEE, true, kCallers, 0x33AA},
+    {0x44AA, 0x66, 0, 0, 0, 0x8888, false, kCallers, 0xCCAA},
+    {0x55AA, 0x66, 0, 0, 0, 0, false, kNone, 0},
+    {0x5AAA, 0, 0, 0, 0, 0x6666, true, kStretched, 0xF0AA},
+    {0x66AA, 0, 0, 0, 0, 0x6666, true, kCallers, 0x66AA},
+    {0x88AA, 0, 0, 0, 0, 0x8888, false, kCallers, 0x88AA},
+    {0xBBAA, 0, 0, 0, 0, 0xEEEE, true, kCallers, 0x33AA},
+    {0xC0AA, 0xEE, 0, 0, 0, 0x8888, false, kStretched, 0xC0AA},
+    {0xCCAA, 0x88, 1, 0, 0, 0xEEEE, true, kCallers, 0xCCAA},
+    {0xEEAA, 0, 0, 0, 0, 0xEEEE, true, kCallers, 0xCCAA},
+    {0xF0AA, 0xEE, 0, 0, 0, 0x8888, false, kStretched, 0xF0AA},
+    {0xFBAA, 0, 0, 0, 0, 0xEEEE, true, kStretched, 0xF3AA},
 };
 
 struct Args {
@@ -77,7 +76,7 @@ BOOL MaskPass(DEVDATA* pdev, const MaskPassRow& row, SURFOBJ* psoTrg, SURFOBJ* p
     if (prcl->right <= prcl->left || prcl->bottom <= prcl->top) return TRUE;
     HSURF hs = nullptr;
     SURFOBJ* stretched = nullptr;
-    if (row.dl1 || row.stretched || row.engineMask == kStretched) {
+    if (row.dl1 || row.engineMask == kStretched) {
         stretched = _StretchMask(psoMask, &hs, prcl);
         if (!stretched) return FALSE;
     }

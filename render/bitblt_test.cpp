@@ -597,4 +597,42 @@ TEST_F(EnginePage, Level1EngineRowSendsTheMaskFirstAndEmptyPassesDrawNothing) {
     EXPECT_EQ(images.size(), 2u) << ::testing::PrintToString(out);
 }
 
+TEST_F(EnginePage, Level2MaskPassRows) {
+    // Downloads with their raster operation, and whether the engine adds its
+    // image.
+    struct Case {
+        ULONG rop4;
+        std::vector<std::string> downloads;
+        size_t images;
+    } cases[] = {
+        {0xFFAA, {"GS 3;136 wfE", "GS 3;238 wfE"}, 2},
+        {0x55AA, {"GS 3;102 wfE"}, 1},
+        {0x88AA, {}, 1},
+        {0xFBAA, {}, 1},
+        {0xC0AA, {"GS 3;238 wfE"}, 2},
+    };
+    for (const Case& c : cases) {
+        Open(NV_FLDEV_TONE2);
+        if (HasFatalFailure()) return;
+        Bitmap src(8, 1, BMF_1BPP);
+        src.Set1({0x0F});
+        Bitmap mask(8, 1, BMF_1BPP);
+        mask.Set1({0x3C});
+        BRUSHOBJ black{0x000000, nullptr};
+        RECTL rc{0, 0, 8, 1};
+        POINTL zero{0, 0};
+        EXPECT_TRUE(_NewBitBlt(so_, src.so, mask.so, nullptr, nullptr, &rc, &zero, &zero, &black, nullptr, c.rop4));
+        const auto images = Images();
+        const Lines out = Take();
+        std::vector<std::string> got;
+        for (const std::string& l : out)
+            if (l.rfind("GS 3;", 0) == 0 && l != "GS 3;204 wfE") got.push_back(l);  // not the engine's copy
+        EXPECT_EQ(got, c.downloads) << std::hex << c.rop4;
+        EXPECT_EQ(images.size(), c.images) << std::hex << c.rop4 << ::testing::PrintToString(out);
+        EXPECT_FALSE(bZeroSurf);
+        TearDown();
+        SetUp();
+    }
+}
+
 }  // namespace
