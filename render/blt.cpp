@@ -118,6 +118,35 @@ SURFOBJ* _StretchMask(SURFOBJ* psoMask, HSURF* phsurf, RECTL* prclTrg) {
     return StretchedMask(psoMask, phsurf, prclTrg, BLACKONWHITE);
 }
 
+void NVSendImageRows(DEVDATA* pdev, CLIPOBJ* pco, BOOL enumerate, const BYTE* scan, LONG stride, WORD width,
+                     WORD height, LONG x, LONG y) {
+    PRINTERSTATUS* ps = &pdev->PrinterStatus;
+    TAVLINSTATUS* ts = &pdev->TavlinStatus;
+    NVCHNL* ch = &pdev->Chnl;
+    const BOOL compress = (pdev->flDevice & 0x2) ? 1 : 0;  // compression wanted
+    if (!enumerate) {
+        const DWORD piece = NVPieceRows((width + 7u) >> 3);
+        for (DWORD done = 0; done < height && ch->lJobId != -1;) {
+            const DWORD k = std::min<DWORD>(piece, height - done);
+            NVSetCP(ts, ch, x, y + static_cast<LONG>(done));
+            NVOutputImage(ps, ch, scan + static_cast<ptrdiff_t>(done) * stride, 0, stride, width, static_cast<WORD>(k),
+                          compress, 1);
+            NVFlushChnl(ch);
+            done += k;
+        }
+        return;
+    }
+    NVForEachClipRect(pdev, pco, [&](const RECTL& rc) {
+        LONG first, count;
+        // Rows of the rectangle outside the image have nothing to send.
+        if (!NVMaskRows(rc.top, rc.bottom, y, height, &first, &count)) return;
+        NVDoClipRect(pdev, &rc);
+        NVSetCP(ts, ch, x, y + first);
+        NVOutputImage(ps, ch, scan + static_cast<ptrdiff_t>(first) * stride, 0, stride, width,
+                      static_cast<WORD>(count), compress, 1);
+    });
+}
+
 BOOL _DownLoadMask(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x, LONG y, BOOL c) {
     // A mask without pixels has nothing to send (and no row width to cut
     // pieces by).
@@ -135,32 +164,9 @@ BOOL _DownLoadMask(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x, LONG y, BO
         NVInvertImage(s, 0, stride, width, height);
         scan = s;
     }
-    PRINTERSTATUS* ps = &pdev->PrinterStatus;
-    TAVLINSTATUS* ts = &pdev->TavlinStatus;
-    NVCHNL* ch = &pdev->Chnl;
-    const BOOL compress = (pdev->flDevice & 0x2) ? 1 : 0;  // compression wanted
     RECTL bounds{};
-    if (NVDoClipObj(pdev, pco, &bounds) != NV_CLIP_ENUM) {
-        const DWORD piece = NVPieceRows((width + 7u) >> 3);
-        for (DWORD done = 0; done < height && ch->lJobId != -1;) {
-            const DWORD k = std::min<DWORD>(piece, height - done);
-            NVSetCP(ts, ch, x, y + static_cast<LONG>(done));
-            NVOutputImage(ps, ch, scan + static_cast<ptrdiff_t>(done) * stride, 0, stride, width, static_cast<WORD>(k),
-                          compress, 1);
-            NVFlushChnl(ch);
-            done += k;
-        }
-    } else {
-        NVForEachClipRect(pdev, pco, [&](const RECTL& rc) {
-            LONG first, count;
-            // Rows of the rectangle outside the mask have no image.
-            if (!NVMaskRows(rc.top, rc.bottom, y, height, &first, &count)) return;
-            NVDoClipRect(pdev, &rc);
-            NVSetCP(ts, ch, x, y + first);
-            NVOutputImage(ps, ch, scan + static_cast<ptrdiff_t>(first) * stride, 0, stride, width,
-                          static_cast<WORD>(count), compress, 1);
-        });
-    }
+    const BOOL enumerate = NVDoClipObj(pdev, pco, &bounds) == NV_CLIP_ENUM;
+    NVSendImageRows(pdev, pco, enumerate, scan, stride, width, height, x, y);
     std::free(copy);
     return 1;
 }

@@ -69,6 +69,12 @@ SURFOBJ* _StretchMask(SURFOBJ* psoMask, HSURF* phsurf, RECTL* prclTrg);
 // unlocks and deletes what it is given.
 SURFOBJ* NVNewBitmap(LONG w, LONG h, ULONG format, HSURF* phsurf);
 void NVFreeSurface(SURFOBJ* pso, HSURF hsurf);
+// Sends 1-bit rows as raster images with their top-left corner at (x, y):
+// per enumerated clip rectangle (only the rows inside the image) when
+// enumerate is set, else in pieces of at most 64 KB, each flushed; both stop
+// when the channel breaks.
+void NVSendImageRows(DEVDATA* pdev, CLIPOBJ* pco, BOOL enumerate, const BYTE* scan, LONG stride, WORD width,
+                     WORD height, LONG x, LONG y);
 // Sends a 1-bit surface as raster images with its top-left corner at
 // (x, y), complemented when c is 1. 0 when the complemented copy cannot be
 // had or the surface has no pixels (nothing sent).

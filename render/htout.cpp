@@ -27,7 +27,6 @@ BOOL OutputBits(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x, LONG y, BOOL 
         return TRUE;
     }
     const WORD width = static_cast<WORD>(pso->sizlBitmap.cx), height = static_cast<WORD>(pso->sizlBitmap.cy);
-    const DWORD rw = (width + 7u) / 8u;
     const LONG stride = pso->lDelta;
     const BYTE* scan = static_cast<const BYTE*>(pso->pvScan0);
     BYTE* copy = nullptr;
@@ -63,33 +62,7 @@ BOOL OutputBits(DEVDATA* pdev, SURFOBJ* pso, CLIPOBJ* pco, LONG x, LONG y, BOOL 
         NVSetCP(ts, ch, x, y);
         pdev->flDevice |= 0x20;
     }
-    const BOOL compress = (pdev->flDevice & 0x2) ? 1 : 0;
-    if (clip == NV_CLIP_ENUM) {
-        CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
-        BOOL more = TRUE;
-        while (more && ch->lJobId != -1) {
-            ENUMRECTS er{};
-            more = CLIPOBJ_bEnum(pco, sizeof er, reinterpret_cast<ULONG*>(&er));
-            if (er.c == 0) break;
-            LONG first, count;
-            // Only the rows of the image itself, whatever the rectangle covers.
-            if (!NVMaskRows(er.arcl[0].top, er.arcl[0].bottom, y, height, &first, &count)) continue;
-            NVDoClipRect(pdev, &er.arcl[0]);
-            NVSetCP(ts, ch, x, y + first);
-            NVOutputImage(ps, ch, scan + static_cast<ptrdiff_t>(first) * stride, 0, stride, width,
-                          static_cast<WORD>(count), compress, 1);
-        }
-    } else {
-        const DWORD piece = NVPieceRows(rw);
-        for (DWORD done = 0; done < height && ch->lJobId != -1;) {
-            const DWORD k = std::min<DWORD>(piece, height - done);
-            NVSetCP(ts, ch, x, y + static_cast<LONG>(done));
-            NVOutputImage(ps, ch, scan + static_cast<ptrdiff_t>(done) * stride, 0, stride, width, static_cast<WORD>(k),
-                          compress, 1);
-            NVFlushChnl(ch);
-            done += k;
-        }
-    }
+    NVSendImageRows(pdev, pco, clip == NV_CLIP_ENUM, scan, stride, width, height, x, y);
     std::free(copy);
     if (res) {
         pdev->flDevice = (pdev->flDevice & ~0x20u) | (oldFlags & 0x20u);
