@@ -263,8 +263,9 @@ TEST(BitBlt, GreySourceInTgxModeGoesOutAsGreyBands) {
         ASSERT_EQ(images[0].bpp, 8);
         EXPECT_EQ(images[0].width, 8u);
         EXPECT_EQ(images[0].height, 2u);
-        if (images[0].expanded && c.coder[4] == '1' && c.coder[5] == '0') {
+        if (std::string(c.coder) == "GS 2;10 bct{I") {
             // The difference coder is lossless.
+            ASSERT_TRUE(images[0].expanded);
             EXPECT_EQ(images[0].pixels[9], c.inverted ? 255 - 33 : 33);
         }
     }
