@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "blt.h"
 #include "brush.h"
+#include "delvo/spooler_admin.h"
 #include "drawing.h"
 #include "halftone.h"
 #include "htout.h"
@@ -17,6 +20,7 @@
 #include "platform/gdi/objects.h"
 #include "raster_decode.h"
 #include "test_support.h"
+#include "win/dib.h"
 
 namespace {
 
@@ -634,6 +638,61 @@ TEST_F(EnginePage, Level2MaskPassRows) {
         TearDown();
         SetUp();
     }
+}
+
+// ---- a printed job: an application's blits through the whole print path ----
+
+class PrintedBlits : public TempStore {
+protected:
+    void SetUp() override {
+        TempStore::SetUp();
+        ASSERT_TRUE(delvo::spooler::AddPrinter({"Laser", "Norva Delvo-A Advanced", "FILE:" + dir_ + "/L.prn", "", 0x40}));
+    }
+    template <class F>
+    std::string PrintPage(F draw) {
+        HDC dc = CreateDCW(nullptr, u"Laser", nullptr, nullptr);
+        EXPECT_NE(dc, nullptr);
+        if (!dc) return {};
+        DOCINFOW di{sizeof(DOCINFOW), u"Blits", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc, &di), 0);
+        EXPECT_GT(StartPage(dc), 0);
+        draw(dc);
+        EXPECT_GT(EndPage(dc), 0);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        std::ifstream f(dir_ + "/L.prn", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+};
+
+TEST_F(PrintedBlits, FillAndOneBitPictureReachThePort) {
+    const std::string port = PrintPage([](HDC dc) {
+        EXPECT_TRUE(PatBlt(dc, 100, 200, 50, 20, BLACKNESS));
+        std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 8, 0);
+        auto* bh = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+        bh->biSize = sizeof(BITMAPINFOHEADER);
+        bh->biWidth = 16;
+        bh->biHeight = 4;  // bottom-up
+        bh->biPlanes = 1;
+        bh->biBitCount = 1;
+        auto* q = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
+        q[1] = {255, 255, 255, 0};  // 0 black, 1 white
+        void* bits = nullptr;
+        HBITMAP hbm = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(hbm, nullptr);
+        for (int y = 0; y < 4; y++) std::memcpy(static_cast<BYTE*>(bits) + (3 - y) * 4, &kPicture[y * 2], 2);
+        HDC mem = CreateCompatibleDC(dc);
+        SelectObject(mem, hbm);
+        EXPECT_TRUE(BitBlt(dc, 300, 400, 16, 4, mem, 0, 0, SRCCOPY));
+        DeleteDC(mem);
+        DeleteObject(hbm);
+    });
+    const Lines out = NVDecodeStream(port);
+    EXPECT_TRUE(Has(out, "GS 100;200;149;219;0 rG")) << ::testing::PrintToString(out);
+    const auto images = NVExpandImages(port);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].pixels, Not(kPicture));  // the printer's 1 bits are black
+    EXPECT_TRUE(Has(out, "GS 300 X") && Has(out, "GS 400 Y"));
 }
 
 }  // namespace
