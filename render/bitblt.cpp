@@ -16,8 +16,6 @@
 
 namespace {
 
-bool In(std::initializer_list<ULONG> set, ULONG v) { return std::find(set.begin(), set.end(), v) != set.end(); }
-
 // A mask pass of the level-2 path: what is downloaded, and how the engine
 // finishes it.
 struct MaskPassRow {
@@ -137,7 +135,7 @@ BOOL NVSourceOutput(DEVDATA* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* ps
         return NVOutputHTCompatibleBits(pdev, psoSrc, pco, l, t, invert);
     const WORD xRes = pdev->PrinterStatus.wXRes, yRes = pdev->PrinterStatus.wYRes;
     if ((pxlo || psoSrc->iBitmapFormat == BMF_24BPP) && NVIsTGX(pdev) &&
-        In({0xCCCC, 0xC0C0, 0x3333, 0xFBFB}, pdev->dwRop4)) {
+        NVRopIn({0xCCCC, 0xC0C0, 0x3333, 0xFBFB}, pdev->dwRop4)) {
         if (psoSrc->iBitmapFormat == BMF_1BPP && pdev->bTGXMode3 == 1 && NVIsHTCompatibleSurfObj(pdev, psoSrc, pxlo))
             return NVOutputPrinterHTBits(pdev, psoSrc, pco, l, t, 0, xRes, yRes);
         HSURF hs;
@@ -174,25 +172,25 @@ BOOL _NewBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco
                 return MaskPass(pdev, row, psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo,
                                 pptlBrush);
     pdev->psoDoc = psoTrg;
-    const BOOL invert = In({0x0F0F, 0x0A0A, 0xAFAF, 0xEFEF}, rop4);
+    const BOOL invert = NVRopIn({0x0F0F, 0x0A0A, 0xAFAF, 0xEFEF}, rop4);
     auto patFill = [&](LONG object) {
         return NVPatFill(pdev, 1, pbo, pptlBrush, rop4, prclTrg, invert, FALSE, pco, object, nullptr, nullptr);
     };
-    if (In({0x1111, 0x2222, 0x3333, 0x4444, 0x6666, 0x8888, 0xBBBB, 0xCCCC, 0xEEEE}, rop4))
+    if (NVRopIn({0x1111, 0x2222, 0x3333, 0x4444, 0x6666, 0x8888, 0xBBBB, 0xCCCC, 0xEEEE}, rop4))
         return NVSourceOutput(pdev, psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, TRUE, FALSE,
                               nullptr);
-    if (In({0xA8A8, 0xABAB, 0xB8B8, 0xC0C0, 0xE2E2, 0xECEC, 0xEFEF, 0xFBFB, 0xFCFC}, rop4)) {
+    if (NVRopIn({0xA8A8, 0xABAB, 0xB8B8, 0xC0C0, 0xE2E2, 0xECEC, 0xEFEF, 0xFBFB, 0xFCFC}, rop4)) {
         if (!patFill(1)) return FALSE;
         return NVSourceOutput(pdev, psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, TRUE, FALSE,
                               nullptr);
     }
-    if (prclTrg && In({0x0505, 0x0A0A, 0x0F0F, 0x5050, 0x5A5A, 0x5F5F, 0xA0A0, 0xA5A5, 0xAAF0, 0xAFAF, 0xF0F0, 0xF5F5,
+    if (prclTrg && NVRopIn({0x0505, 0x0A0A, 0x0F0F, 0x5050, 0x5A5A, 0x5F5F, 0xA0A0, 0xA5A5, 0xAAF0, 0xAFAF, 0xF0F0, 0xF5F5,
                        0xFAFA},
                       rop4)) {
         if (!patFill(0)) return FALSE;
         return RectangleFill(pdev, pco, prclTrg);
     }
-    if (prclTrg && In({0x0000, 0x5555, 0xFFFF}, rop4)) return RectangleFill(pdev, pco, prclTrg);
+    if (prclTrg && NVRopIn({0x0000, 0x5555, 0xFFFF}, rop4)) return RectangleFill(pdev, pco, prclTrg);
     return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
 }
 

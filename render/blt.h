@@ -29,8 +29,15 @@ inline BOOL NVMaskSendable(const SURFOBJ* mask) {
 extern bool g_NVBltFailAlloc;
 
 // ---- the bit-block transfer proper --------------------------------------
+#include <algorithm>
+#include <initializer_list>
 #include "devdata.h"
 #include "win/ddiobj.h"
+
+// Whether a raster operation is one of a set.
+inline bool NVRopIn(std::initializer_list<ULONG> set, ULONG rop) {
+    return std::find(set.begin(), set.end(), rop) != set.end();
+}
 
 // The level-2 and level-1 paths of DrvBitBlt, with its eleven arguments.
 BOOL _NewBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,

@@ -16,8 +16,6 @@
 
 namespace {
 
-bool In(std::initializer_list<ULONG> set, ULONG v) { return std::find(set.begin(), set.end(), v) != set.end(); }
-
 // Sends the mask as a 1-bit image with the raster operation rop4 in force
 // and palette entry 0 as pal0, then puts both back.
 void SendMaskAs(DEVDATA* pdev, SURFOBJ* mask, CLIPOBJ* pco, LONG x, LONG y, DWORD rop4, ULONG pal0) {
@@ -69,7 +67,7 @@ BOOL SourceOperation(DEVDATA* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* p
         const ULONG b = (rop4 >> 8) & 0xFF;
         if (b == 0x33 || b == 0xCC) SendMaskAs(pdev, psoMask, pco, l, t, 0xBBBB, 0);
         if (b == 0x33 || b == 0xEE) bZeroSurf = TRUE;
-        if (In({0x33, 0x88, 0xBB, 0xCC, 0xEE}, b)) {
+        if (NVRopIn({0x33, 0x88, 0xBB, 0xCC, 0xEE}, b)) {
             Complement(psoMask);
             complemented = true;
         }
@@ -141,21 +139,21 @@ BOOL _OldBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco
     if (!pdev) return FALSE;
     pdev->dwRop4 = rop4;
     NVSetScreenMode(&pdev->TavlinStatus, &pdev->Chnl, 1);
-    if (In({0x1111, 0x11AA, 0x3333, 0x33AA, 0x7777, 0x77AA, 0x9999, 0x99AA, 0xEEEE, 0xEEAA}, rop4))
+    if (NVRopIn({0x1111, 0x11AA, 0x3333, 0x33AA, 0x7777, 0x77AA, 0x9999, 0x99AA, 0xEEEE, 0xEEAA}, rop4))
         return SourceOperation(pdev, psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, rop4, TRUE);
-    if (In({0x4444, 0x44AA, 0x6666, 0x66AA, 0x8888, 0x88AA, 0xBBBB, 0xBBAA, 0xCCCC, 0xCCAA, 0xDDDD, 0xDDAA}, rop4))
+    if (NVRopIn({0x4444, 0x44AA, 0x6666, 0x66AA, 0x8888, 0x88AA, 0xBBBB, 0xBBAA, 0xCCCC, 0xCCAA, 0xDDDD, 0xDDAA}, rop4))
         return SourceOperation(pdev, psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, rop4, FALSE);
     pdev->psoDoc = psoTrg;
     if (rop4 == 0x5A5A || rop4 == 0x5AAA) return TRUE;
-    if (prclTrg && In({0x0000, 0x00AA, 0xFFFF, 0xFFAA}, rop4)) return SolidFill(pdev, psoMask, pco, prclTrg, rop4);
-    if (prclTrg && In({0xC0C0, 0xC0AA, 0xFBFB, 0xFBAA}, rop4)) {
+    if (prclTrg && NVRopIn({0x0000, 0x00AA, 0xFFFF, 0xFFAA}, rop4)) return SolidFill(pdev, psoMask, pco, prclTrg, rop4);
+    if (prclTrg && NVRopIn({0xC0C0, 0xC0AA, 0xFBFB, 0xFBAA}, rop4)) {
         // The mask is sent first; without one there is nothing to send.
         if ((rop4 == 0xC0AA || rop4 == 0xFBAA) && psoMask)
             SendMaskAs(pdev, psoMask, pco, prclTrg->left, prclTrg->top, 0xBBBB, 0);
         const ULONG engRop = rop4 == 0xFBFB ? 0xF3F3 : rop4 == 0xFBAA ? 0xF3AA : rop4;
         return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, engRop);
     }
-    if (prclTrg && In({0xF0F0, 0xF0AA, 0xFAFA, 0xAAF0}, rop4))
+    if (prclTrg && NVRopIn({0xF0F0, 0xF0AA, 0xFAFA, 0xAAF0}, rop4))
         return PatternFill(pdev, psoMask, pco, prclTrg, pptlMask, pbo, pptlBrush, rop4);
     BOOL masked = FALSE;
     if (psoMask) masked = NVPreMask(psoTrg, psoMask, pco, pxlo, nullptr, nullptr, prclTrg, pptlMask, FALSE);
