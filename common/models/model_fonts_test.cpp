@@ -94,6 +94,17 @@ TEST(ModelFonts, DirectoryEntriesLeadToCompleteMetrics) {
     }
 }
 
+TEST(ModelFonts, TextStampFacesHaveMetrics) {
+    // The default stamp face (24) and the one validation falls back to (17).
+    for (WORD id : {24, 17}) {
+        const NVFontResource* pfm = Find(520, id);
+        ASSERT_NE(pfm, nullptr) << id;
+        const DWORD face = U32(pfm->data + 44);
+        ASSERT_LT(face, pfm->size) << id;
+        EXPECT_GT(std::strlen(reinterpret_cast<const char*>(pfm->data + face)), 0u) << id;
+    }
+}
+
 TEST(ModelFonts, ProportionalWidthsAreRealistic) {
     // Liberation Sans stands in for the Arial-metric face: "A" 667, "i" 222
     const NVFontResource* pfm = Find(520, 5);

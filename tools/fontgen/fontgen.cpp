@@ -46,6 +46,10 @@
 // rows), model 5 those of table 1027 (all 30); font card 513 holds the
 // second group (rows 18-30), card 514 the third (rows 6-17).
 //
+// Metrics id 24, the default face of a text stamp, is Swiss721 SWM Bold
+// once more under that id: the stamp reads its metrics by id, outside any
+// directory, and the odd ids of the faces leave 24 free.
+//
 // Metrics are in design units of 1000 to the em at a master height of 240
 // points at 300 dpi (1000 dots), the widths of the proportional faces follow
 // code page 1252 (symbol faces: their own byte codes). Code translation
@@ -457,6 +461,18 @@ int main() {
     add(519, 5, Dir(group(0, 30)));
     add(519, 513, Dir(group(17, 30)));
     add(519, 514, Dir(group(5, 17)));
+    // The text stamp's default face (see above).
+    for (const Font& f : fonts)
+        if (f.family == "Swiss721 SWM" && f.bold && !f.italic) {
+            Font stamp = f;
+            stamp.id = 24;
+            stamp.pfm = Buf{};
+            stamp.ifi = Buf{};
+            BuildPfm(stamp);
+            BuildIfi(stamp, false);
+            fonts.push_back(std::move(stamp));
+            break;
+        }
     for (const Font& f : fonts) add(520, f.id, f.pfm.b);
     for (int c : {1, 2, 3, 10, 20}) add(521, c, Ctt(c));
     for (const Font& f : fonts) add(522, f.id, f.ifi.b);
