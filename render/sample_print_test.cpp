@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,18 @@ TEST(SamplePage, PrintedAndDecoded) {
     EXPECT_EQ(count("FF"), 1);         // one page; the pattern data is skipped
     // The clipped figure: two clip rectangles, each a clip path, the figure drawn per rectangle.
     EXPECT_GE(count("0;2 capG"), 2);
+    // The images, as the printer expands them: the grey gradient and the
+    // halftoned picture (each 1.2 in high, in pieces) and the logo twice.
+    const std::string images = RunCommand(delvo + " raster '" + d + "/out.prn'", &status);
+    ASSERT_EQ(status, 0) << images;
+    std::map<long, long> heightByWidth;
+    for (size_t at = images.find("IMAGE "); at != std::string::npos; at = images.find("IMAGE ", at + 1)) {
+        long w = 0, h = 0;
+        if (std::sscanf(images.c_str() + images.find(": ", at) + 2, "%ldx%ld", &w, &h) == 2) heightByWidth[w] += h;
+    }
+    EXPECT_EQ(heightByWidth[1200], 720);  // 2 in x 1.2 in at 600 dpi
+    EXPECT_EQ(heightByWidth[1080], 720);  // 1.8 in x 1.2 in
+    EXPECT_EQ(heightByWidth[480], 960);   // two logos of 0.8 in
     delvo::store::Reopen();
     unsetenv("DELVO_STORE");
     (void)!system(("rm -rf '" + d + "'").c_str());
