@@ -177,3 +177,56 @@ TEST(DownloadCache, EmptiedForEveryBookletPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every plan's byte budget, worked by hand from its formula, with the clamps
+// of each resolution class.
+TEST(DownloadCache, EachPlansBudgetAndItsClamps) {
+    struct Case {
+        int plan;
+        WORD dpi;
+        DWORD total, base;  // KB
+        LONG modelKb;
+        LONG want;
+    } cases[] = {
+        // plan 2 at 600 dpi: o = 4096, r = 2548, 4 MB base
+        {2, 600, 8192, 4096, 0, 606485},
+        // the same below 4 MB with a negative wish: the lower floor
+        {2, 600, 4096, 3072, 0, 102400},
+        // plan 3: r = 4 x 120 + 446
+        {3, 600, 8192, 4096, 0, 1160128},
+        {3, 300, 4096, 2048, 0, 409600},
+        // plan 6: o = 16384, kept 5898 + 48 + 8778
+        {6, 300, 16384, 0, 0, 236613},
+        {6, 600, 32768, 0, 0, 1818624},
+        {6, 600, 16384, 0, 0, 204800},
+        // plan 5 at 1200 dpi, held at its ceiling
+        {5, 1200, 131072, 0, 0, 5962752},
+        {5, 300, 4096 + 20000, 0, 4096, 634880},
+    };
+    for (const Case& c : cases) {
+        PRINTERSTATUS ps{};
+        ps.wXRes = ps.wYRes = c.dpi;
+        ps.dwPropMemory1 = c.total;
+        ps.dwPropMemory2 = c.base;
+        ps.ptPrintable = {8 * c.dpi, 11 * c.dpi};
+        EXPECT_EQ(NVPlanCacheBytes(c.plan, &ps, c.modelKb), c.want) << "plan " << c.plan << " at " << c.dpi;
+    }
+}
+
+TEST(DownloadCache, BudgetBelowTwoCellsSwitchesTheCacheOff) {
+    DEVDATA* pdev = static_cast<DEVDATA*>(GlobalAlloc(GPTR, sizeof(DEVDATA)));
+    pdev->flText = NV_FLTEXT_DLCACHE;
+    pdev->PrinterStatus.wXRes = pdev->PrinterStatus.wYRes = 1200;  // cells of 2816 bytes
+    pdev->PrinterStatus.dwPropMemory1 = pdev->PrinterStatus.dwPropMemory2 = 6144 + 9;  // plan 4: 3072 bytes
+    EXPECT_EQ(NVPlanCacheBytes(4, &pdev->PrinterStatus, 0), 3072);
+    ASSERT_TRUE(NVMemoryAllocFontCash(pdev, 4));
+    EXPECT_EQ(NVCache(pdev)->pCacheTable, nullptr);
+    EXPECT_EQ(NVCache(pdev)->cCacheSlots, 0);
+    EXPECT_EQ(pdev->flText & NV_FLTEXT_DLCACHE, 0u);
+    NVFreeDLCache(pdev);
+    GlobalFree(pdev);
+}
+
+}  // namespace
