@@ -16,3 +16,8 @@ void NVFreeIFIMetrics(DEVDATA* pdev);
 void NVPlanFontMemory(DEVDATA* pdev);
 // Frees the download-cache table once and clears its pointer.
 void NVFreeDLCache(DEVDATA* pdev);
+
+// Entries of the width table that proportional device-font metrics carry
+// from byte 58: last - first + 2 taken modulo 256, so a last character code
+// below the first wraps round instead of going negative.
+inline DWORD NVMetricsWidthCount(const BYTE* pfm) { return BYTE(pfm[33] - pfm[32] + 2); }

@@ -4,6 +4,7 @@
 #include "attrs.h"
 #include "common/devmode.h"
 #include "common/resources.h"
+#include "fonts.h"
 #include "format.h"
 #include "overlay.h"
 #include "stamp_text.h"
@@ -40,7 +41,7 @@ bool StampFont(const BYTE* pfm, DWORD size, NVStampFont* font) {
     font->pWidths = nullptr;
     font->cWidths = 0;
     if (!font->bFixed) {
-        const WORD n = static_cast<WORD>((pfm[33] - pfm[32] + 2) % 256);
+        const WORD n = static_cast<WORD>(NVMetricsWidthCount(pfm));
         if (58u + 2u * n > size) return false;
         font->pWidths = reinterpret_cast<const WORD*>(pfm + 58);
         font->cWidths = n;
@@ -126,7 +127,7 @@ const BYTE* _GetPFMInfo(const BYTE* pfm, DWORD size, WORD* len, WORD* ctt) {
     *ctt = 0;
     if (!pfm || size < 58) return nullptr;
     DWORD ext = 58;
-    if (pfm[26] & 1) ext += 2u * ((pfm[33] - pfm[32] + 2) % 256);
+    if (pfm[26] & 1) ext += 2u * NVMetricsWidthCount(pfm);
     if (ext + 32 > size) return nullptr;
     const DWORD dri = U32(pfm + ext + 24);
     if (dri > size || size - dri < 24) return nullptr;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 #include "common/resources.h"
 #include "delvo_program_test_support.h"
 #include "settings_job_test_support.h"
@@ -182,6 +184,29 @@ TEST(StampFont, SelectCommandOfTheMetricsStaysInsideThem) {
     }
     GlobalFree(pfm);
     FreeLibrary(module);
+}
+
+// A width table whose last character code lies below the first wraps
+// round (modulo 256): the selection command is found after it.
+TEST(StampFont, WidthTableOfWrappedCodesIsSkippedModulo256) {
+    for (auto [first, last, n] : {std::tuple{0x20, 0xFF, 225}, {0xF0, 0x10, 34}, {0x32, 0x04, 212}}) {
+        std::vector<BYTE> r(58 + 2 * n + 100, 0);
+        auto put32 = [&](size_t at, DWORD v) { std::memcpy(&r[at], &v, 4); };
+        r[26] = 1;
+        r[32] = BYTE(first);
+        r[33] = BYTE(last);
+        const DWORD ext = 58 + 2 * n, dri = ext + 32, sel = dri + 32;
+        put32(ext + 24, dri);
+        r[dri + 12] = 2;
+        put32(dri + 20, sel);
+        r[sel + 4] = 5;
+        std::memcpy(&r[sel + 6], "\x1D" "1ssF", 5);
+        WORD len = 0, ctt = 0;
+        const BYTE* cmd = _GetPFMInfo(r.data(), DWORD(r.size()), &len, &ctt);
+        ASSERT_NE(cmd, nullptr) << first << "-" << last;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(cmd), len), "\x1D" "1ssF");
+        EXPECT_EQ(ctt, 2);
+    }
 }
 
 std::string U32(DWORD v) {

@@ -139,18 +139,19 @@ BOOL NVLocCheckFont(PRINTERSTATUS*, DWORD, DWORD* accept, DWORD* flags) {
 void NVPFMtoIFI(NVDEVFONT* rec, WORD, WORD yRes, const BYTE* r, DWORD size, DWORD) {
     if (size < 58) return;
     DWORD ext = 58;
-    if (r[26] & 1) ext += 2u * ((r[33] - r[32] + 2) % 256);
+    if (r[26] & 1) ext += 2u * NVMetricsWidthCount(r);
     if (ext + 32 > size) return;
+    // offsets are compared by what is left after them, so none wraps round
     const DWORD etm = U32(r + ext + 4), dri = U32(r + ext + 24);
-    if (!etm || !dri || etm + 52 > size || dri + 32 > size) return;
+    if (!etm || !dri || etm > size || size - etm < 52 || dri > size || size - dri < 32) return;
     const WORD vres = U16(r + 4);
     const SHORT maxScale = SHORT(U16(r + etm + 10));
     if (vres) rec->ulMaxHeight = DWORD(LONG(yRes) * maxScale / LONG(vres));
     const DWORD sel = U32(r + dri + 20);
-    if (sel && sel + 6 <= size) {
+    if (sel && sel <= size && size - sel >= 6) {
         WORD len = U16(r + sel + 4);
         if (len > sizeof rec->ajSelect) len = sizeof rec->ajSelect;
-        if (sel + 6 + len > size) len = WORD(size - sel - 6);
+        if (len > size - sel - 6) len = WORD(size - sel - 6);
         rec->cbSelect = len;
         std::memcpy(rec->ajSelect, r + sel + 6, len);
     }

@@ -249,3 +249,74 @@ TEST(DoubleByte, CheckStringSplitsPrintableRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+void Put16(std::vector<BYTE>& b, size_t at, WORD v) {
+    b[at] = BYTE(v);
+    b[at + 1] = BYTE(v >> 8);
+}
+void Put32(std::vector<BYTE>& b, size_t at, DWORD v) {
+    Put16(b, at, WORD(v));
+    Put16(b, at + 2, WORD(v >> 16));
+}
+
+// Proportional metrics whose extension lies after a width table of n
+// entries; its selection command is "\x1D" "7ssF".
+std::vector<BYTE> ProportionalMetrics(BYTE first, BYTE last, DWORD n) {
+    std::vector<BYTE> r(58 + 2 * n + 200, 0);
+    r[26] = 1;
+    r[32] = first;
+    r[33] = last;
+    const DWORD ext = 58 + 2 * n, etm = ext + 32, dri = etm + 52, sel = dri + 32;
+    Put32(r, ext + 4, etm);
+    Put32(r, ext + 24, dri);
+    Put16(r, dri + 12, 3);
+    Put32(r, dri + 20, sel);
+    Put16(r, sel + 4, 5);
+    std::memcpy(&r[sel + 6], "\x1D" "7ssF", 5);
+    return r;
+}
+
+TEST(DeviceFonts, MetricsExtensionFollowsTheWidthTableModulo256) {
+    struct Case {
+        BYTE first, last;
+        DWORD n;  // entries of the width table
+    } cases[] = {{0x20, 0xFF, 225}, {0xF0, 0x10, 34}, {0x32, 0x04, 212}, {0x01, 0xFF, 0}};
+    for (const Case& c : cases) {
+        auto r = ProportionalMetrics(c.first, c.last, c.n);
+        NVDEVFONT rec{};
+        NVPFMtoIFI(&rec, 600, 600, r.data(), DWORD(r.size()), 1);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.ajSelect), rec.cbSelect), "\x1D" "7ssF")
+            << int(c.first) << "-" << int(c.last);
+        EXPECT_EQ(rec.wCttId, 3);
+    }
+}
+
+TEST(DeviceFonts, MetricsOffsetsPastTheResourceAreIgnored) {
+    auto good = ProportionalMetrics(0x20, 0x21, 3);
+    const DWORD ext = 58 + 6, dri = ext + 32 + 52;
+    struct Case {
+        const char* what;
+        DWORD at, value;
+    } cases[] = {
+        {"extended metrics near 4 GB", ext + 4, 0xFFFFFFF0u},
+        {"driver information near 4 GB", ext + 24, 0xFFFFFFF0u},
+        {"selection near 4 GB", dri + 20, 0xFFFFFFFCu},
+        {"selection length past the end", dri + 20, DWORD(good.size() - 6)},
+    };
+    for (const Case& c : cases) {
+        auto r = good;
+        Put32(r, c.at, c.value);
+        if (c.at == dri + 20 && c.value < r.size()) Put16(r, c.value + 4, 0xFFFF);
+        NVDEVFONT rec{};
+        NVPFMtoIFI(&rec, 600, 600, r.data(), DWORD(r.size()), 1);
+        EXPECT_LE(rec.cbSelect, sizeof rec.ajSelect) << c.what;
+        if (c.at == dri + 20 && c.value < r.size()) {
+            // cut at the end of the resource
+            EXPECT_EQ(rec.cbSelect, 0) << c.what;
+        }
+    }
+}
+
+}  // namespace
