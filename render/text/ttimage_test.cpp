@@ -1,7 +1,9 @@
 // TrueType text through the download cache: defined once, reused on later
 // pages, evicted within a small budget, images when the cache is off.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <string>
+#include <vector>
 #include "fonts.h"
 #include "platform/gdi/fontobj.h"
 #include "test_support.h"
@@ -126,6 +128,72 @@ TEST(TrueTypeText, LargeCharactersAreDownloadedCompressed) {
 TEST(TrueTypeText, WithoutCacheEveryGlyphIsAnImage) {
     TT t(0, 0);
     EXPECT_EQ(t.Draw(u"AB A"), "bi{I bi{I bi{I ");
+}
+
+}  // namespace
+
+namespace {
+
+// Heights of the raster images sent, and whether each later band was moved
+// down by the rows of the band before it.
+struct Bands {
+    std::vector<long> rows;
+    bool stepped = true;
+};
+Bands BandsOf(const std::string& s) {
+    Bands b;
+    size_t at = 0;
+    while ((at = s.find(" bi{I", at)) != std::string::npos) {
+        const size_t start = s.rfind("GS ", at);
+        long size = 0, w = 0, h = 0;
+        std::sscanf(s.c_str() + start, "GS %ld;%ld;%ld", &size, &w, &h);
+        if (!b.rows.empty()) {
+            const std::string down = "GS " + std::to_string(b.rows.back()) + " V";
+            const size_t prev = s.rfind(" bi{I", start);
+            const size_t move = s.find(down, prev);
+            b.stepped = b.stepped && move != std::string::npos && move < start;
+        }
+        b.rows.push_back(h);
+        at += 5;
+    }
+    return b;
+}
+
+// A glyph of more than 64 KB goes as images of whole 16-row multiples
+// (65535 / bytes a row, rounded down), the last band taking the rest; the
+// cache never takes it.
+TEST(TrueTypeText, GlyphsOver64KBGoInBandsOf16RowMultiples) {
+    for (int mode = 0; mode < 3; ++mode) {
+        const bool fixed = mode == 1, cached = mode == 2;
+        SCOPED_TRACE(mode);
+        TT t(cached ? 100 : 0, cached ? 100000000 : 0);
+        DelvoEngDeleteFontObj(t.fo);
+        t.fo = DelvoEngCreateFontObj(FO_TYPE_TRUETYPE, 0, nullptr, nullptr, kSans, 2000);
+        HGLYPH hg = DelvoEngGlyphOfChar(t.fo, u'M');
+        void* pv = nullptr;
+        ASSERT_EQ(FONTOBJ_cGetGlyphs(t.fo, FO_GLYPHBITS, 1, &hg, &pv), 1u);
+        const GLYPHDATA* gd = static_cast<const GLYPHDATA*>(pv);
+        const long w = gd->gdf.pgb->sizlBitmap.cx, h = gd->gdf.pgb->sizlBitmap.cy;
+        const long perRow = (w + 7) / 8;
+        ASSERT_GT(perRow * h, 65535) << "the glyph must need bands";
+        const long band = (65535 / perRow) & ~15L;
+        std::string s;
+        if (fixed) {
+            s = Fixed(t, u"M");
+        } else {
+            GLYPHPOS gp{hg, nullptr, {100, 3000}};
+            ASSERT_TRUE(NVTTImageOut(t.pdev, 1, &gp, t.fo));
+            t.r.ch = t.pdev->Chnl;
+            for (const std::string& x : t.r.Decoded())
+                if (x.rfind("DATA", 0) != 0) s += x + " | ";
+        }
+        const Bands b = BandsOf(s);
+        ASSERT_EQ(long(b.rows.size()), (h + band - 1) / band) << s;
+        for (size_t i = 0; i + 1 < b.rows.size(); ++i) EXPECT_EQ(b.rows[i], band) << i;
+        EXPECT_EQ(b.rows.back(), h - band * long(b.rows.size() - 1));
+        EXPECT_TRUE(b.stepped) << s;
+        EXPECT_EQ(s.find("db{I"), std::string::npos) << s;
+    }
 }
 
 }  // namespace
