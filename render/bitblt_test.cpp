@@ -640,6 +640,25 @@ TEST_F(EnginePage, Level2MaskPassRows) {
     }
 }
 
+TEST_F(EnginePage, Level1MaskedCopyInTwoPasses) {
+    // Background 0xCC, foreground 0xFF: pass 0xCCAA sends the mask first
+    // (white, complemented), then the source halftoned through the mask;
+    // pass 0xFFAA whitens where the (complemented) mask is 0.
+    Open(0);
+    Bitmap src(8, 1, BMF_24BPP);  // white on the left half
+    std::memset(src.Row(0), 0xFF, 12);
+    Bitmap mask(8, 1, BMF_1BPP);
+    mask.Set1({0x3C});
+    EXPECT_TRUE(Blt(src.so, mask.so, nullptr, {0, 0, 8, 1}, nullptr, 0xCCFF));
+    EXPECT_EQ(mask.Bits()[0], 0x3C);
+    const auto images = Images();
+    const Lines out = Take();
+    ASSERT_GE(images.size(), 3u) << ::testing::PrintToString(out);
+    EXPECT_EQ(images.front().pixels, Bytes{0xC3});
+    EXPECT_EQ(images.back().pixels, Bytes{0x3C});
+    EXPECT_TRUE(Has(out, "GS 1;0;0 spE"));  // white
+}
+
 // ---- a printed job: an application's blits through the whole print path ----
 
 class PrintedBlits : public TempStore {
