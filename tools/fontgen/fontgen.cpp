@@ -47,8 +47,8 @@
 // second group (rows 18-30), card 514 the third (rows 6-17).
 //
 // Metrics id 24, the default face of a text stamp, is Swiss721 SWM Bold
-// once more under that id: the stamp reads its metrics by id, outside any
-// directory, and the odd ids of the faces leave 24 free.
+// once more under that id (the same data): the stamp reads its metrics by
+// id, outside any directory, and the odd ids of the faces leave 24 free.
 //
 // Metrics are in design units of 1000 to the em at a master height of 240
 // points at 300 dpi (1000 dots), the widths of the proportional faces follow
@@ -461,21 +461,16 @@ int main() {
     add(519, 5, Dir(group(0, 30)));
     add(519, 513, Dir(group(17, 30)));
     add(519, 514, Dir(group(5, 17)));
-    // The text stamp's default face (see above).
-    for (const Font& f : fonts)
-        if (f.family == "Swiss721 SWM" && f.bold && !f.italic) {
-            Font stamp = f;
-            stamp.id = 24;
-            stamp.pfm = Buf{};
-            stamp.ifi = Buf{};
-            BuildPfm(stamp);
-            BuildIfi(stamp, false);
-            fonts.push_back(std::move(stamp));
-            break;
-        }
     for (const Font& f : fonts) add(520, f.id, f.pfm.b);
     for (int c : {1, 2, 3, 10, 20}) add(521, c, Ctt(c));
     for (const Font& f : fonts) add(522, f.id, f.ifi.b);
+    // The text stamp's default face (see above) shares the resources of its face.
+    for (const Font& f : fonts)
+        if (f.family == "Swiss721 SWM" && f.bold && !f.italic) {
+            entries.push_back({520, 24, "r520_" + std::to_string(f.id), f.pfm.b.size()});
+            entries.push_back({522, 24, "r522_" + std::to_string(f.id), f.ifi.b.size()});
+            break;
+        }
     std::printf("\nconst NVFontResource kFonts[] = {\n");
     for (const Entry& e : entries) std::printf("    {%d, %d, %s, %zu},\n", e.type, e.id, e.name.c_str(), e.size);
     std::printf("};\n\n}  // namespace\n\nstd::span<const NVFontResource> NVFontResources() { return kFonts; }\n");
