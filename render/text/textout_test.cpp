@@ -204,3 +204,49 @@ TEST(TextOut, BitImageModeDrawsTrueTypeIntoThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opaque and extra rectangles: as given without a clip region; with an
+// enumerated region once per clip rectangle they cross, one dot smaller on
+// the right and bottom, each behind its clip. Extras end at the first
+// all-zero rectangle.
+TEST(TextOut, OpaqueAndExtraRectanglesPerClipRectangle) {
+    struct Case {
+        bool enumerated;
+        const char* want;
+    } cases[] = {
+        {false, "0;0;4800;6600 caE | 90;150;200;220;0 rG | 100;205;130;208;0 rG"},
+        {true, "90;150;121;221 caE | 90;150;199;219;0 rG | 150;150;201;221 caE | 90;150;199;219;0 rG | "
+               "100;160;121;211 caE | 100;205;121;209 caE | 100;205;129;207;0 rG"},
+    };
+    for (const Case& c : cases) {
+        Out o;
+        o.d.pdev->PrinterStatus.ptPrintable = {4800, 6600};
+        FONTOBJ* f = o.Device(1, 50);
+        CLIPOBJ* clip = &o.clip;
+        if (c.enumerated) {
+            clip = EngCreateClip();
+            const RECTL parts[2] = {{0, 0, 120, 300}, {150, 0, 400, 300}};  // the text lies in the first only
+            EngSetClipRects(clip, 2, parts);
+        }
+        std::vector<GLYPHPOS> gp{{HGLYPH(u'x'), nullptr, {100, 200}}};
+        RECTL bk{100, 160, 130, 210};
+        STROBJ* s = DelvoEngCreateStrObj(gp.data(), 1, u"x", 0, SO_HORIZONTAL, &bk, 0);
+        RECTL opaque{90, 150, 200, 220};
+        RECTL extra[3] = {{100, 205, 130, 208}, {0, 0, 0, 0}, {1, 2, 3, 4}};
+        ASSERT_TRUE(DrvTextOut(&o.so, s, f, clip, extra, &opaque, &o.black, &o.black, nullptr, 0x0D0D));
+        DelvoEngDeleteStrObj(s);
+        std::string got;
+        const std::string all = o.Take() + " | ";
+        for (size_t at = 0, end; (end = all.find(" | ", at)) != std::string::npos; at = end + 3) {
+            const std::string line = all.substr(at, end - at);
+            if (line.size() > 4 && (line.ends_with(" caE") || line.ends_with(" rG")))
+                got += (got.empty() ? "" : " | ") + line.substr(3);
+        }
+        EXPECT_EQ(got, c.want);
+        if (c.enumerated) EngDeleteClip(clip);
+    }
+}
+
+}  // namespace
