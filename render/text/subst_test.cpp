@@ -86,3 +86,18 @@ TEST_F(Subst, AttributeScores) {
 }
 
 }  // namespace
+
+namespace {
+
+// The byte a substituted character is written as: symbol-area characters
+// by their low byte, characters the code table lacks as ".".
+TEST(SubstBytes, CharactersThroughTheCodeTable) {
+    struct Case {
+        char16_t w;
+        BYTE want;
+    } cases[] = {{u'A', 0x41}, {u'\uF041', 0x41}, {u'\u00E9', 0xE9}, {u'\uF0E9', 0xE9},
+                 {u'\u3042', 0x2E}, {u'\u0007', 0x2E}};
+    for (const Case& c : cases) EXPECT_EQ(NVSubstByte(c.w), c.want) << std::hex << int(c.w);
+}
+
+}  // namespace
