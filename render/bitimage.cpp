@@ -64,6 +64,8 @@ void NVStartBitImagePage(DEVDATA* pdev, SURFOBJ* pso) {
 }
 
 void NVSendPageBitmap(DEVDATA* pdev, SURFOBJ* so, LONG x, LONG y, BOOL journal) {
+    // An empty surface has nothing to send (and no row length to divide by).
+    if (so->sizlBitmap.cx <= 0 || so->sizlBitmap.cy <= 0 || !so->pvScan0) return;
     PRINTERSTATUS* ps = &pdev->PrinterStatus;
     TAVLINSTATUS* ts = &pdev->TavlinStatus;
     NVCHNL* ch = &pdev->Chnl;
