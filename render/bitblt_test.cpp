@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "blt.h"
+#include "blt_test_support.h"
 #include "brush.h"
 #include "delvo/spooler_admin.h"
 #include "drawing.h"
@@ -28,14 +29,8 @@ using Lines = std::vector<std::string>;
 using Bytes = std::vector<BYTE>;
 
 void InitDevice(DEVDATA* pdev, const NVCHNL& ch, DWORD flDevice, WORD res) {
-    pdev->dwMagic = NV_DEVDATA_MAGIC;
-    pdev->Chnl = ch;
-    pdev->flDevice = flDevice;
-    NVInitHTBlt(pdev);
-    pdev->PrinterStatus.wXRes = pdev->PrinterStatus.wYRes = res;
-    pdev->PrinterStatus.wModelWord88 = 101;
+    InitTestDevice(pdev, ch, flDevice, res);
     pdev->PrinterStatus.ptPrintable = {4800, 6600};
-    std::memset(&pdev->TavlinStatus, 0xFF, sizeof pdev->TavlinStatus);  // nothing known of the printer
     pdev->TavlinStatus.flHatchLoaded = 0;
 }
 
@@ -71,24 +66,7 @@ struct Page {
     }
 };
 
-struct Bitmap {
-    HSURF hs = nullptr;
-    SURFOBJ* so = nullptr;
-    Bitmap(LONG w, LONG h, ULONG format) {
-        hs = reinterpret_cast<HSURF>(EngCreateBitmap({w, h}, 0, format, BMF_TOPDOWN, nullptr));
-        so = EngLockSurface(hs);
-    }
-    ~Bitmap() {
-        EngUnlockSurface(so);
-        EngDeleteSurface(hs);
-    }
-    BYTE* Row(LONG y) const { return static_cast<BYTE*>(so->pvScan0) + y * so->lDelta; }
-    void Set1(const Bytes& rows) {
-        const size_t rw = (so->sizlBitmap.cx + 7) / 8;
-        for (LONG y = 0; y < so->sizlBitmap.cy; y++) std::memcpy(Row(y), &rows[y * rw], rw);
-    }
-    Bytes Bits() const { return Bytes(static_cast<BYTE*>(so->pvBits), static_cast<BYTE*>(so->pvBits) + so->cjBits); }
-};
+using Bitmap = TestBitmap;
 
 bool Has(const Lines& l, const std::string& s) { return std::find(l.begin(), l.end(), s) != l.end(); }
 size_t Count(const Lines& l, const std::string& s) { return std::count(l.begin(), l.end(), s); }
@@ -661,27 +639,9 @@ TEST_F(EnginePage, Level1MaskedCopyInTwoPasses) {
 
 // ---- a printed job: an application's blits through the whole print path ----
 
-class PrintedBlits : public TempStore {
+class PrintedBlits : public OnePrinterStore {
 protected:
-    void SetUp() override {
-        TempStore::SetUp();
-        ASSERT_TRUE(delvo::spooler::AddPrinter({"Laser", "Norva Delvo-A Advanced", "FILE:" + dir_ + "/L.prn", "", 0x40}));
-    }
-    template <class F>
-    std::string PrintPage(F draw) {
-        HDC dc = CreateDCW(nullptr, u"Laser", nullptr, nullptr);
-        EXPECT_NE(dc, nullptr);
-        if (!dc) return {};
-        DOCINFOW di{sizeof(DOCINFOW), u"Blits", nullptr, nullptr, 0};
-        EXPECT_GT(StartDocW(dc, &di), 0);
-        EXPECT_GT(StartPage(dc), 0);
-        draw(dc);
-        EXPECT_GT(EndPage(dc), 0);
-        EXPECT_GT(EndDoc(dc), 0);
-        DeleteDC(dc);
-        std::ifstream f(dir_ + "/L.prn", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
+    PrintedBlits() { doc_ = u"Blits"; }
 };
 
 TEST_F(PrintedBlits, FillAndOneBitPictureReachThePort) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "blt_test_support.h"
 #include "drawing.h"
 #include "halftone.h"
 #include "htout.h"
@@ -30,13 +31,7 @@ struct Page {
     SURFOBJ surf{};
     explicit Page(DWORD flDevice, WORD res = 600) {
         rec.StartJob();
-        pdev->dwMagic = NV_DEVDATA_MAGIC;
-        pdev->Chnl = rec.ch;
-        pdev->flDevice = flDevice;
-        NVInitHTBlt(pdev);
-        pdev->PrinterStatus.wXRes = pdev->PrinterStatus.wYRes = res;
-        pdev->PrinterStatus.wModelWord88 = 101;
-        std::memset(&pdev->TavlinStatus, 0xFF, sizeof pdev->TavlinStatus);  // nothing known of the printer
+        InitTestDevice(pdev, rec.ch, flDevice, res);
         surf.dhpdev = reinterpret_cast<DHPDEV>(pdev);
         surf.iType = STYPE_DEVICE;
         surf.iBitmapFormat = BMF_24BPP;
@@ -50,25 +45,7 @@ struct Page {
     }
 };
 
-// An engine bitmap, top-down, filled from rows given as bytes.
-struct Bitmap {
-    HSURF hs = nullptr;
-    SURFOBJ* so = nullptr;
-    Bitmap(LONG w, LONG h, ULONG format) {
-        hs = reinterpret_cast<HSURF>(EngCreateBitmap({w, h}, 0, format, BMF_TOPDOWN, nullptr));
-        so = EngLockSurface(hs);
-    }
-    ~Bitmap() {
-        EngUnlockSurface(so);
-        EngDeleteSurface(hs);
-    }
-    BYTE* Row(LONG y) const { return static_cast<BYTE*>(so->pvScan0) + y * so->lDelta; }
-    // 1 bpp: rows of (w + 7) / 8 bytes.
-    void Set1(const Bytes& rows) {
-        const size_t rw = (so->sizlBitmap.cx + 7) / 8;
-        for (LONG y = 0; y < so->sizlBitmap.cy; y++) std::memcpy(Row(y), &rows[y * rw], rw);
-    }
-};
+using Bitmap = TestBitmap;
 
 bool Has(const Lines& l, const std::string& s) { return std::find(l.begin(), l.end(), s) != l.end(); }
 

@@ -12,6 +12,7 @@
 
 #include "decode.h"
 #include "blt.h"
+#include "blt_test_support.h"
 #include "delvo/spooler_admin.h"
 #include "drawing.h"
 #include "platform/gdi/dcstate.h"
@@ -24,31 +25,12 @@ namespace {
 
 namespace sp = delvo::spooler;
 
-class EngineHandBack : public TempStore {
+class EngineHandBack : public OnePrinterStore {
 protected:
-    void SetUp() override {
-        TempStore::SetUp();
-        ASSERT_TRUE(sp::AddPrinter({"Laser", "Norva Delvo-A Advanced", "FILE:" + dir_ + "/Laser.prn", "", 0x40}));
-    }
+    EngineHandBack() { doc_ = u"Hand-back"; }
     void TearDown() override {
         sp::hooks::Clear();
-        TempStore::TearDown();
-    }
-    // Runs draw on one page of a job; the port's bytes.
-    template <class F>
-    std::string PrintPage(F draw) {
-        HDC dc = CreateDCW(nullptr, u"Laser", nullptr, nullptr);
-        EXPECT_NE(dc, nullptr);
-        if (!dc) return {};
-        DOCINFOW di{sizeof(DOCINFOW), u"Hand-back", nullptr, nullptr, 0};
-        EXPECT_GT(StartDocW(dc, &di), 0);
-        EXPECT_GT(StartPage(dc), 0);
-        draw(dc);
-        EXPECT_GT(EndPage(dc), 0);
-        EXPECT_GT(EndDoc(dc), 0);
-        DeleteDC(dc);
-        std::ifstream f(dir_ + "/Laser.prn", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
+        OnePrinterStore::TearDown();
     }
 };
 
