@@ -137,15 +137,24 @@ Bytes PackCodes(const std::vector<int>& values) {
 }
 
 TEST(GreyBand, FlatBlocksAreCountAndDcOnly) {
-    // Two flat 4x4 blocks of 100 and 90: count difference +1 and DC 100, then
-    // count difference 0 and DC difference -10.
-    Bytes band(4 * 8);
-    for (int y = 0; y < 4; y++)
-        for (int x = 0; x < 8; x++) band[y * 8 + x] = x < 4 ? 100 : 90;
-    Bytes out(band.size() + 24);
-    const DWORD n = DSTBand(band.data(), out.data(), static_cast<DWORD>(out.size()), 8, 4, 8, NV_DST_TRANSFORM, 0);
-    out.resize(n);
-    EXPECT_EQ(out, PackCodes({1, 100, 0, -10}));
+    // Two flat 4x4 blocks: count difference +1 and the first DC, then count
+    // difference 0 and the DC difference, both as signed bytes (modulo 256).
+    const struct {
+        BYTE left, right;
+        std::vector<int> codes;
+    } cases[] = {{100, 90, {1, 100, 0, -10}}, {200, 10, {1, -56, 0, 66}}, {10, 250, {1, 10, 0, -16}}};
+    for (const auto& c : cases) {
+        Bytes band(4 * 8);
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 8; x++) band[y * 8 + x] = x < 4 ? c.left : c.right;
+        Bytes out(band.size() + 24);
+        const DWORD n = DSTBand(band.data(), out.data(), static_cast<DWORD>(out.size()), 8, 4, 8, NV_DST_TRANSFORM, 0);
+        out.resize(n);
+        EXPECT_EQ(out, PackCodes(c.codes)) << int(c.left) << " " << int(c.right);
+        Bytes dec;
+        ASSERT_TRUE(NVDecodeGreyBand(out.data(), n, 8, 4, NV_DST_TRANSFORM, 0, &dec));
+        EXPECT_EQ(dec, band);
+    }
 }
 
 TEST(GreyBand, DifferenceModeCodes) {

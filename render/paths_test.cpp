@@ -1,9 +1,11 @@
 // Drawing attributes and path output, read back as decoded commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "attrib.h"
+#include "gfx.h"
 #include "platform/gdi/objects.h"
 #include "paths.h"
 #include "test_support.h"
@@ -55,6 +57,8 @@ PATHOBJ* Poly(std::initializer_list<POINTL> pts, bool close) {
 }
 
 using Lines = std::vector<std::string>;
+
+bool Has(const Lines& l, const std::string& s) { return std::find(l.begin(), l.end(), s) != l.end(); }
 
 TEST(PathOutput, RectangleDefinedOnceAndDrawnTwice) {
     Page pg;
@@ -143,15 +147,21 @@ TEST(PathOutput, PolygonUpTo128SubPathsThenMixed) {
 }
 
 TEST(PathOutput, MalformedBezierSendsNothing) {
-    for (DWORD fl : {static_cast<DWORD>(NV_FLDEV_PATHS), 0u}) {
-        Page pg(fl, 0);
+    // Fills on both levels, and a clip path, whose definition must not be
+    // left open in the printer either.
+    const struct {
+        DWORD fl;
+        LONG kind;
+    } cases[] = {{NV_FLDEV_PATHS, NV_PATH_FILL}, {0, NV_PATH_FILL}, {NV_FLDEV_PATHS, NV_PATH_CLIP}};
+    for (const auto& c : cases) {
+        Page pg(c.fl, 0);
         // A record of four curve points after its start, as a driver may meet it.
         PATHOBJ* p = EngCreatePath();
         POINTFIX all[5] = {Fx(0, 0), Fx(1, 1), Fx(2, 2), Fx(3, 3), Fx(4, 4)};
         EPath::Append(reinterpret_cast<EPath*>(p), PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_BEZIERS, all, 5);
         EXPECT_EQ(NVGetPathInfo(p), 0u);
-        EXPECT_FALSE(NVCommonPath(pg.pdev, p, NV_PATH_FILL, FP_ALTERNATEMODE));
-        EXPECT_TRUE(pg.Take().empty()) << fl;
+        EXPECT_FALSE(NVCommonPath(pg.pdev, p, c.kind, FP_ALTERNATEMODE));
+        EXPECT_TRUE(pg.Take().empty()) << c.fl << " " << c.kind;
         EngDeletePath(p);
     }
 }
@@ -184,6 +194,35 @@ TEST(Attributes, ClipRectanglesAndCrossedIntersections) {
     RECTL a{0, 0, 50, 50}, b{20, 60, 30, 70}, out;
     EXPECT_FALSE(_IntersectRect(&out, &a, &b));
     EXPECT_TRUE(_IntersectRect(&out, &a, &inside));
+}
+
+TEST(Attributes, SentAgainOnlyAfterASetUpThatForgetsThem) {
+    Page pg;
+    TAVLINSTATUS* ts = &pg.pdev->TavlinStatus;
+    PRINTERSTATUS* ps = &pg.pdev->PrinterStatus;
+    NVCHNL* ch = &pg.pdev->Chnl;
+    const BYTE grey[3] = {128, 128, 128};
+    RECTL inside{10, 20, 100, 200};
+    auto draw = [&] {
+        NVSelectPenOrBrush(ps, ts, ch, nullptr, TRUE, 0, 1, 0, grey, 0);
+        pg.pdev->dwRop4 = 0xF0F0;
+        pg.pdev->flRaster = 0x4;
+        NVNewSelectRop3(pg.pdev);
+        NVDoClipRect(pg.pdev, &inside);
+        return pg.Take();
+    };
+    const Lines all = {"GS 1;0;50 spE", "GS 1;160 wfE", "GS 10;20;101;201 caE"};
+    EXPECT_EQ(draw(), all);
+    // A later page's short set-up resets the clip only: the printer keeps
+    // pen and operation.
+    EXPECT_TRUE(_PageSetUp(pg.pdev, FALSE));
+    EXPECT_TRUE(Has(pg.Take(), "GS 0;0;4800;6600 caE"));
+    EXPECT_EQ(draw(), Lines{"GS 10;20;101;201 caE"});
+    // With a resident form the page starts from the form's state: all again.
+    pg.pdev->Layout.flLayout = NV_LO_FORM_RESIDENT;
+    EXPECT_TRUE(_PageSetUp(pg.pdev, FALSE));
+    pg.Take();
+    EXPECT_EQ(draw(), all);
 }
 
 TEST(Attributes, GreyPercentages) {
