@@ -28,27 +28,21 @@ namespace {
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<BYTE>;
 
-void InitDevice(DEVDATA* pdev, const NVCHNL& ch, DWORD flDevice, WORD res) {
-    InitTestDevice(pdev, ch, flDevice, res);
+// A whole printable page and no hatch loaded yet.
+void PageKnown(DEVDATA* pdev) {
     pdev->PrinterStatus.ptPrintable = {4800, 6600};
     pdev->TavlinStatus.flHatchLoaded = 0;
 }
 
+void InitDevice(DEVDATA* pdev, const NVCHNL& ch, DWORD flDevice, WORD res) {
+    InitTestDevice(pdev, ch, flDevice, res);
+    PageKnown(pdev);
+}
+
 // A device instance with a device surface of its own that the engine does
 // not know (for calls that never go back to the engine).
-struct Page {
-    BlockRecorder rec;
-    std::unique_ptr<DEVDATA> dev{new DEVDATA{}};
-    DEVDATA* pdev = dev.get();
-    SURFOBJ surf{};
-    explicit Page(DWORD flDevice, WORD res = 600) {
-        rec.StartJob();
-        InitDevice(pdev, rec.ch, flDevice, res);
-        surf.dhpdev = reinterpret_cast<DHPDEV>(pdev);
-        surf.iType = STYPE_DEVICE;
-        surf.iBitmapFormat = BMF_1BPP;
-        surf.sizlBitmap = {4800, 6600};
-    }
+struct Page : TestDevicePage {
+    explicit Page(DWORD flDevice, WORD res = 600) : TestDevicePage(flDevice, res, BMF_1BPP) { PageKnown(pdev); }
     Lines Take() {
         NVFlushChnl(&pdev->Chnl);
         Lines out = rec.Decoded();
@@ -460,8 +454,7 @@ TEST_F(EnginePage, OperationsTheCommandsCannotExpressArriveAsTheComposedImage) {
         src.Set1(kPicture);
         BRUSHOBJ black{0x000000, nullptr};
         EXPECT_TRUE(Blt(src.so, nullptr, nullptr, {100, 200, 116, 204}, &black, c.rop4)) << std::hex << c.rop4;
-        NVFlushChnl(&dev_->Chnl);
-        const auto images = NVExpandImages(rec_.Stream());
+        const auto images = Images();
         ASSERT_EQ(images.size(), 1u) << std::hex << c.rop4 << ::testing::PrintToString(Take());
         EXPECT_EQ(images[0].pixels, c.image) << std::hex << c.rop4;
         EXPECT_TRUE(Has(Take(), "GS 100 X"));
@@ -515,8 +508,7 @@ TEST_F(EnginePage, PatternsOtherThanEightByEightGoThroughTheEngine) {
         POINTL org{100, 200};
         EXPECT_TRUE(DrvBitBlt(so_, nullptr, nullptr, nullptr, nullptr, &rc, nullptr, nullptr, &b.bo, &org, 0xF0F0))
             << c.level;
-        NVFlushChnl(&dev_->Chnl);
-        const auto images = NVExpandImages(rec_.Stream());
+        const auto images = Images();
         const Lines out = Take();
         EXPECT_TRUE(Has(out, c.has)) << c.level << ::testing::PrintToString(out);
         EXPECT_EQ(CountSuffix(out, " rG"), c.rects) << c.level;
@@ -543,8 +535,7 @@ TEST_F(EnginePage, ColourSourcesAreHalftonedByTheEngine) {
         Bitmap src(16, 2, BMF_24BPP);
         for (LONG y = 0; y < 2; y++) std::memset(src.Row(y) + 24, 0xFF, 24);
         EXPECT_TRUE(Blt(src.so, nullptr, nullptr, {100, 200, 116, 202}, nullptr, c.rop4)) << std::hex << c.rop4;
-        NVFlushChnl(&dev_->Chnl);
-        const auto images = NVExpandImages(rec_.Stream());
+        const auto images = Images();
         ASSERT_EQ(images.size(), 1u) << std::hex << c.rop4 << ::testing::PrintToString(Take());
         EXPECT_EQ(images[0].pixels, c.image) << std::hex << c.rop4;
         EXPECT_TRUE(Has(Take(), "GS 200 Y"));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "drawing.h"
 #include "halftone.h"
 #include "platform/store/test_store.h"
+#include "test_support.h"
 #include "win/engbitmap.h"
 
 // A device instance that writes to ch, knowing nothing of the printer yet.
@@ -26,6 +28,23 @@ inline void InitTestDevice(DEVDATA* pdev, const NVCHNL& ch, DWORD flDevice, WORD
     pdev->PrinterStatus.wModelWord88 = 101;
     std::memset(&pdev->TavlinStatus, 0xFF, sizeof pdev->TavlinStatus);
 }
+
+// A device instance with a device surface of its own that the engine does
+// not know, the bytes it sends kept.
+struct TestDevicePage {
+    BlockRecorder rec;
+    std::unique_ptr<DEVDATA> dev{new DEVDATA{}};
+    DEVDATA* pdev = dev.get();
+    SURFOBJ surf{};
+    TestDevicePage(DWORD flDevice, WORD res, ULONG format) {
+        rec.StartJob();
+        InitTestDevice(pdev, rec.ch, flDevice, res);
+        surf.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+        surf.iType = STYPE_DEVICE;
+        surf.iBitmapFormat = format;
+        surf.sizlBitmap = {4800, 6600};
+    }
+};
 
 // An engine bitmap, top-down, locked for the test's lifetime.
 struct TestBitmap {

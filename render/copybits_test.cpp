@@ -24,19 +24,8 @@ using Lines = std::vector<std::string>;
 using Bytes = std::vector<BYTE>;
 
 // A device instance and its device surface, the bytes it sends kept.
-struct Page {
-    BlockRecorder rec;
-    std::unique_ptr<DEVDATA> dev{new DEVDATA{}};
-    DEVDATA* pdev = dev.get();
-    SURFOBJ surf{};
-    explicit Page(DWORD flDevice, WORD res = 600) {
-        rec.StartJob();
-        InitTestDevice(pdev, rec.ch, flDevice, res);
-        surf.dhpdev = reinterpret_cast<DHPDEV>(pdev);
-        surf.iType = STYPE_DEVICE;
-        surf.iBitmapFormat = BMF_24BPP;
-        surf.sizlBitmap = {4800, 6600};
-    }
+struct Page : TestDevicePage {
+    explicit Page(DWORD flDevice, WORD res = 600) : TestDevicePage(flDevice, res, BMF_24BPP) {}
     std::string Raw() {
         NVFlushChnl(&pdev->Chnl);
         std::string s = rec.Stream();
