@@ -386,3 +386,30 @@ TEST(BarcodeOut, EveryFaceNameOfTheDriverIsAnInstalledFace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A string laid out by a fixed increment is written glyph by glyph from the
+// pen and is never taken for a symbol.
+TEST(BarcodeOut, FixedIncrementStringPrintsTheTypedGlyphs) {
+    Bar b;
+    FONTOBJ* f = b.Face(u"Norva JAN-13", 500);
+    const std::u16string text = u"490123456789";
+    std::vector<GLYPHPOS> gp;
+    POINTL adv{};
+    DelvoEngGlyphAdvance(f, DelvoEngGlyphOfChar(f, u'4'), &adv);
+    ASSERT_GT(adv.x, 0);
+    for (size_t i = 0; i < text.size(); ++i)
+        gp.push_back({DelvoEngGlyphOfChar(f, text[i]), nullptr, {LONG(1000 + adv.x * LONG(i)), 3000}});
+    RECTL bk{0, 0, 4800, 6600};
+    STROBJ* s = DelvoEngCreateStrObj(gp.data(), ULONG(gp.size()), text.c_str(), ULONG(adv.x),
+                                     SO_FLAG_DEFAULT_PLACEMENT | SO_HORIZONTAL, &bk, 0);
+    ASSERT_TRUE(DrvTextOut(&b.so, s, f, &b.clip, nullptr, nullptr, &b.black, &b.black, nullptr, 0x0D0D));
+    DelvoEngDeleteStrObj(s);
+    const Page p = Read(b.Take());
+    EXPECT_FALSE(Has(p, " rG"));
+    EXPECT_EQ(p.boxes.size(), text.size());
+    EXPECT_FALSE(Has(p, "2600;"));  // no symbol's clip
+}
+
+}  // namespace
