@@ -445,17 +445,27 @@ TEST(OutputImage, Framing) {
     }
 }
 
-TEST(OutputImage, Mode5WithoutWorkBufferSendsNothing) {
-    const Bytes blank(12 * 40, 0);
+TEST(OutputImage, Mode5WithoutWorkBufferSendsTheImageUncompressed) {
+    Bytes bits(12 * 40, 0);
+    bits[5] = 0x81;
     BlockRecorder rec;
     rec.StartJob();
     PRINTERSTATUS ps{};
     ps.bModel76b8 = 1;
     ps.wModelFlags = NV_MODEL_RASTER5;
+    ps.flTavlinCaps = NV_TAVLIN_PADODD;
     g_NVImageFailAlloc = true;
-    NVOutputImage(&ps, &rec.ch, blank.data(), 0, 0, 96, 40, TRUE, TRUE);
+    NVOutputImage(&ps, &rec.ch, bits.data(), 0, 0, 96, 40, TRUE, TRUE);
     g_NVImageFailAlloc = false;
-    EXPECT_EQ(rec.Text(), "");
+    EXPECT_EQ(rec.Text(), "\x1d" "480;96;40;0bi{I" + Str(bits));
+    // Odd sizes keep their padding byte on this route too.
+    BlockRecorder odd;
+    odd.StartJob();
+    g_NVImageFailAlloc = true;
+    NVOutputImage(&ps, &odd.ch, bits.data(), 0, 0, 88, 39, TRUE, TRUE);  // 11 x 39 bytes: odd
+    g_NVImageFailAlloc = false;
+    const std::string text = odd.Text();
+    EXPECT_EQ(text, "\x1d" "430;88;39;0bi{I" + std::string(bits.begin(), bits.begin() + 429) + '\0');
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ DWORD _CompImage5(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, LONG stride, W
     NVWriteBYTEChnl(ch, buf, c5);
     std::free(buf);
     NVPrintChnl(ch, GS_erI);
-    return 0;
+    return c5;
 }
 
 int NVChooseImageMode(const PRINTERSTATUS* ps, const BYTE* bits, LONG stride, WORD width, WORD height,
@@ -103,8 +103,10 @@ void NVOutputImage(const PRINTERSTATUS* ps, NVCHNL* ch, const BYTE* bits, DWORD 
         NVPrintChnl(ch, GS_erI);
         return;
     case 5:
-        _CompImage5(ch, bits, 0, stride, width, height, TRUE);
-        return;
+        if (_CompImage5(ch, bits, 0, stride, width, height, TRUE)) return;
+        // Without its work buffer the image still prints, uncompressed.
+        size = rw * height;
+        break;
     case 3:
         NVPrintChnl(ch, GS_bcI, 3);
         NVPrintChnl(ch, GS_bibI, static_cast<LONG>(size), static_cast<int>(width), static_cast<int>(height), 0);

@@ -23,8 +23,8 @@ void NVOutputImage(const PRINTERSTATUS* ps, NVCHNL* ch, const BYTE* bits, DWORD 
 DWORD NVCompImage(void* context, NVCHNL* ch, const BYTE* bits, DWORD byteOffset, LONG stride, WORD width,
                   WORD height, BOOL write, WORD* mode);
 DWORD _CompImage4(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, LONG stride, WORD width, WORD height, BOOL write);
-// Mode 5 with its framing commands; nothing at all is sent when the work
-// buffer cannot be had.
+// Mode 5 with its framing commands; the bytes of encoded data written, or 0
+// with nothing at all sent when the work buffer cannot be had.
 DWORD _CompImage5(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, LONG stride, WORD width, WORD height, BOOL write);
 
 // Test hook: _CompImage5's work buffer cannot be allocated while set.

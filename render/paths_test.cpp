@@ -89,6 +89,36 @@ TEST(PathOutput, EncodedPathRegisters) {
     EngDeletePath(p);
 }
 
+TEST(PathOutput, BeziersInEveryPlainForm) {
+    // A line of two points and one Bezier after the start (100, 100).
+    struct Case {
+        DWORD fl;
+        WORD form;
+        LONG kind;
+        Lines want;
+    } cases[] = {
+        {NV_FLDEV_PATHS, 0, NV_PATH_STROKE,
+         {"GS 2 cmE", "GS 1 bgpG", "GS 0;100;100 mvpG", "GS 0;2;150;100;150;120 lnpG",
+          "GS 0;3;160;130;170;130;180;120 bzpG", "GS enpG", "GS 1;0 drpG"}},
+        {NV_FLDEV_PATHS, 1, NV_PATH_STROKE,
+         {"GS 2 cmE", "GS 1 bgpG", "GS 0;100;100 mvpG", "GS 1;2;50;0;0;20 lnpG", "GS 1;3;10;10;10;0;10;-10 bzpG",
+          "GS enpG", "GS 1;0 drpG"}},
+        {0, 0, NV_PATH_STROKE, {"GS 1;0;1;6;100;100;1;2;150;100;150;120;3;3;160;130;170;130;180;120 bG"}},
+        {0, 2, NV_PATH_STROKE,
+         {"GS 2 sarG", "GS 1;0;1;6;100;100;1;2;50;0;0;20;3;3;10;10;10;0;10;-10 bG", "GS 0 sarG"}},
+        {0, 0, NV_PATH_FILL, {"GS 1;1;1;6;100;100;1;2;150;100;150;120;3;3;160;130;170;130;180;120 bG"}},
+    };
+    for (const Case& c : cases) {
+        Page pg(c.fl, c.form);
+        PATHOBJ* p = Poly({{100, 100}, {150, 100}, {150, 120}}, false);
+        POINTFIX bez[3] = {Fx(160, 130), Fx(170, 130), Fx(180, 120)};
+        PATHOBJ_bPolyBezierTo(p, bez, 3);
+        EXPECT_TRUE(NVCommonPath(pg.pdev, p, c.kind, FP_ALTERNATEMODE));
+        EXPECT_EQ(pg.Take(), c.want) << c.fl << " " << c.form << " " << c.kind;
+        EngDeletePath(p);
+    }
+}
+
 TEST(PathOutput, PolylineFormsWithoutRegisters) {
     struct Case {
         WORD form;
