@@ -337,22 +337,29 @@ TEST(GreyBand, NoisyTransformStaysInsideTheBuffer) {
     // Single 4x4 blocks of black-and-white speckle: some code to more than
     // their 16 bytes of pixels; those must come back uncompressed, and no
     // block may write behind the 16 bytes it was given.
+    // The pixel-difference coder is held to the same buffer (with noise:
+    // the differences of speckle are small).
     std::mt19937 rng(6);
-    int fellBack = 0;
-    for (int i = 0; i < 400; i++) {
-        const Bytes src = GreyImage("speckle", 4, 4, 4, &rng);
-        Bytes out(16 + 32, 0xA5);
-        const DWORD n = DSTBand(src.data(), out.data(), 16, 4, 4, 4, NV_DST_TRANSFORM, 0);
-        for (size_t k = 16; k < out.size(); k++) ASSERT_EQ(out[k], 0xA5) << i;
-        if (n == 0) {
-            fellBack++;
-            EXPECT_TRUE(std::equal(src.begin(), src.end(), out.begin()));
-        } else {
-            Bytes dec;
-            EXPECT_TRUE(NVDecodeGreyBand(out.data(), n, 4, 4, NV_DST_TRANSFORM, 0, &dec));
+    for (int mode : {NV_DST_TRANSFORM, NV_DST_DIFFERENCE}) {
+        int fellBack = 0;
+        for (int i = 0; i < 400; i++) {
+            const Bytes src = GreyImage(mode == NV_DST_TRANSFORM ? "speckle" : "random", 4, 4, 4, &rng);
+            Bytes out(16 + 32, 0xA5);
+            const DWORD n = DSTBand(src.data(), out.data(), 16, 4, 4, 4, mode, 0);
+            for (size_t k = 16; k < out.size(); k++) ASSERT_EQ(out[k], 0xA5) << mode << " " << i;
+            if (n == 0) {
+                fellBack++;
+                EXPECT_TRUE(std::equal(src.begin(), src.end(), out.begin()));
+            } else {
+                Bytes dec;
+                EXPECT_TRUE(NVDecodeGreyBand(out.data(), n, 4, 4, mode, 0, &dec));
+                if (mode == NV_DST_DIFFERENCE) {
+                    EXPECT_EQ(dec, src);
+                }
+            }
         }
+        EXPECT_GT(fellBack, 0) << mode;
     }
-    EXPECT_GT(fellBack, 0);
     Bytes out(64);
     const Bytes src = GreyImage("flat", 4, 4, 4, &rng);
     EXPECT_EQ(DSTBand(src.data(), out.data(), 15, 4, 4, 4, NV_DST_TRANSFORM, 0), NV_DST_FAIL);

@@ -163,4 +163,31 @@ TEST(Framing, FirstPageHeaderAsksForJobInformation) {
     FreeLibrary(module);
 }
 
+TEST(Framing, EncodedModelsGetTheCommandListOnTheFirstPageOnly) {
+    HMODULE module = LoadLibraryA("gfx351.dll");
+    for (DWORD fl : {0u, static_cast<DWORD>(NV_FLDEV_ENCODED)}) {
+        BlockRecorder r;
+        auto devp = std::make_unique<DEVDATA>();
+        DEVDATA& dev = *devp;
+        dev.hModule = module;
+        dev.Chnl = r.ch;
+        dev.Chnl.lJobId = 5;
+        NVStartBlockChnl(&dev.Chnl);
+        dev.flDevice = fl;
+        dev.PrinterStatus.wXRes = dev.PrinterStatus.wYRes = 600;
+        dev.PrinterStatus.wOutPaperSize = 9;
+        dev.PrinterStatus.ptPrintable = {4720, 6776};
+        _PageSetUp(&dev, TRUE);
+        NVFlushChnl(&dev.Chnl);
+        const std::string first = r.Stream();
+        const std::string list = "\x1d" "42;1ec{EbGlGpGeGrGbgpGenpGmvpGlnpGbzpGclpGcapGdrpG\x1d" "1pmP";
+        EXPECT_EQ(first.find(list) != std::string::npos, fl != 0) << fl;
+        r.blocks.clear();
+        _PageSetUp(&dev, FALSE);
+        NVFlushChnl(&dev.Chnl);
+        EXPECT_EQ(r.Stream().find("ec{E"), std::string::npos);
+    }
+    FreeLibrary(module);
+}
+
 }  // namespace
