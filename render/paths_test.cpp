@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "attrib.h"
+#include "attrs.h"
 #include "gfx.h"
 #include "platform/gdi/objects.h"
 #include "paths.h"
@@ -253,6 +254,40 @@ TEST(Attributes, SentAgainOnlyAfterASetUpThatForgetsThem) {
     EXPECT_TRUE(_PageSetUp(pg.pdev, FALSE));
     pg.Take();
     EXPECT_EQ(draw(), all);
+}
+
+TEST(Attributes, HalftoneScreenAndToneCurveEveryTime) {
+    const std::string gs = "\x1d";
+    struct Case {
+        WORD screen, density, res, flags2;
+        std::string want;
+    } cases[] = {
+        {1, 3, 300, 0x100, gs + "1;45;106htmE"},
+        {1, 3, 1200, 0, gs + "1;45;141htmE"},
+        {1, 3, 1200, 0x100, gs + "1;45;156htmE" + gs + "1;1raE"},
+        {2, 3, 1200, 0x100, gs + "1;45;121htmE" + gs + "1;2raE"},
+        {2, 3, 600, 0x100, gs + "1;45;106htmE"},
+        {2, 3, 300, 0, gs + "1;45;71htmE"},
+        {0, 3, 600, 0, gs + "1;45;141htmE"},  // out of range: as screen 1
+        {9, 3, 300, 0, gs + "1;45;106htmE"},
+        {3, 3, 1200, 0x100, gs + "1;45;71htmE"},
+        {4, 3, 600, 0, gs + "1;45;53htmE"},
+        {4, 1, 600, 0, gs + "1;45;53htmE" + gs + "8;1ccr{E" + std::string("\0\0\x14\x28\x3c\x50\x64\x64", 8)},
+        {4, 5, 600, 0, gs + "1;45;53htmE" + gs + "8;1ccr{E" + std::string("\0\0\x28\x14\x50\x3c\x64\x64", 8)},
+        {4, 0, 600, 0, gs + "1;45;53htmE"},
+    };
+    for (const Case& c : cases) {
+        Page pg;
+        pg.pdev->wHalftoneScreen = c.screen;
+        pg.pdev->wHalftoneDensity = c.density;
+        pg.pdev->PrinterStatus.wXRes = c.res;
+        pg.pdev->PrinterStatus.wModelFlags2 = c.flags2;
+        // No state is kept: a second call sends the same again.
+        NVOutputTGXAdjust(pg.pdev);
+        NVOutputTGXAdjust(pg.pdev);
+        NVFlushChnl(&pg.pdev->Chnl);
+        EXPECT_EQ(pg.rec.Stream(), c.want + c.want) << c.screen << "/" << c.density << "/" << c.res << "/" << c.flags2;
+    }
 }
 
 TEST(Attributes, GreyPercentages) {
