@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "../store/test_store.h"
-#include "delvo/spooler_admin.h"
+#include "engine_test_support.h"
 #include "windows.h"
 #include "win/dib.h"
 
 namespace {
-
-namespace sp = delvo::spooler;
 
 // ---- DIB helpers -----------------------------------------------------------
 
@@ -320,60 +317,18 @@ BOOL FakeStretchBlt(SURFOBJ*, SURFOBJ* src, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* px
     return TRUE;
 }
 
-struct FakePdev {
-    HDEV hdev = nullptr;
-    HSURF hsurf = nullptr;
-};
-DHPDEV FakeEnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, LPWSTR, LPWSTR, HANDLE) {
-    return reinterpret_cast<DHPDEV>(new FakePdev);
-}
-void FakeCompletePDEV(DHPDEV p, HDEV hdev) { reinterpret_cast<FakePdev*>(p)->hdev = hdev; }
-HSURF FakeEnableSurface(DHPDEV p) {
-    auto* f = reinterpret_cast<FakePdev*>(p);
-    f->hsurf = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(p), SIZEL{1000, 800}, BMF_24BPP);
-    EngAssociateSurface(f->hsurf, f->hdev, HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS);
-    return f->hsurf;
-}
-void FakeDisableSurface(DHPDEV p) { EngDeleteSurface(reinterpret_cast<FakePdev*>(p)->hsurf); }
-void FakeDisablePDEV(DHPDEV p) { delete reinterpret_cast<FakePdev*>(p); }
-
-template <class F>
-PFN P(F* f) {
-    return reinterpret_cast<PFN>(reinterpret_cast<void*>(f));
-}
-DRVFN g_fns[] = {
-    {INDEX_DrvEnablePDEV, P(FakeEnablePDEV)},     {INDEX_DrvCompletePDEV, P(FakeCompletePDEV)},
-    {INDEX_DrvEnableSurface, P(FakeEnableSurface)}, {INDEX_DrvDisableSurface, P(FakeDisableSurface)},
-    {INDEX_DrvDisablePDEV, P(FakeDisablePDEV)},   {INDEX_DrvBitBlt, P(FakeBitBlt)},
-    {INDEX_DrvCopyBits, P(FakeCopyBits)},         {INDEX_DrvStretchBlt, P(FakeStretchBlt)},
-};
-BOOL EnableDriver(ULONG, ULONG cj, DRVENABLEDATA* ded) {
-    if (cj < sizeof *ded) return FALSE;
-    ded->iDriverVersion = DDI_DRIVER_VERSION_351;
-    ded->c = sizeof g_fns / sizeof g_fns[0];
-    ded->pdrvfn = g_fns;
-    return TRUE;
-}
-const DelvoExport kExports[] = {{"DrvEnableDriver", 0, DelvoProc(&EnableDriver)}};
-const DelvoModuleTable kTable = {kExports, 1, nullptr, 0, nullptr, 0, nullptr};
-
-class PrinterBlits : public TempStore {
+class PrinterBlits : public engine_test::DriverTest {
 protected:
     void SetUp() override {
-        TempStore::SetUp();
-        DelvoRegisterModule("bltgfx.dll", &kTable);
-        ASSERT_TRUE(sp::AddPrinter({"Blt", "Norva Delvo-A Advanced", "FILE:" + dir_ + "/blt.prn", "", 0x40}));
-        ASSERT_TRUE(sp::SetDriverFiles("Blt", {"bltgfx.dll", "ui351.dll", "ui351.dll", 1}));
-        dc_ = CreateDCW(nullptr, u"Blt", nullptr, nullptr);
-        ASSERT_NE(dc_, nullptr);
+        DriverTest::SetUp();
+        engine_test::Driver d;
+        d.size = {1000, 800};
+        d.entries = {{INDEX_DrvBitBlt, engine_test::Fn(FakeBitBlt)},
+                     {INDEX_DrvCopyBits, engine_test::Fn(FakeCopyBits)},
+                     {INDEX_DrvStretchBlt, engine_test::Fn(FakeStretchBlt)}};
+        Install("bltgfx.dll", "Blt", d);
         g_calls.clear();
     }
-    void TearDown() override {
-        if (dc_) DeleteDC(dc_);
-        DelvoRegisterModule("bltgfx.dll", nullptr);
-        TempStore::TearDown();
-    }
-    HDC dc_ = nullptr;
 };
 
 bool Eq(const RECTL& a, const RECTL& b) {

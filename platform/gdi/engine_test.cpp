@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "../store/test_store.h"
-#include "delvo/spooler_admin.h"
+#include "engine_test_support.h"
 #include "windows.h"
 #include "win/winddi.h"
 
 namespace {
-
-namespace sp = delvo::spooler;
 
 std::vector<std::string> g_calls;
 ULONG g_answerVersion = DDI_DRIVER_VERSION_351;
@@ -74,18 +71,15 @@ BOOL FakeEndDoc(SURFOBJ*, FLONG fl) {
 }
 ULONG FakeEscape(SURFOBJ*, ULONG esc, ULONG cjIn, PVOID, ULONG, PVOID) { return esc * 100 + cjIn; }
 
-template <class F>
-PFN P(F* f) {
-    return reinterpret_cast<PFN>(reinterpret_cast<void*>(f));
-}
+using engine_test::Fn;
 
 DRVFN g_fns[] = {
-    {INDEX_DrvEnablePDEV, P(FakeEnablePDEV)},     {INDEX_DrvCompletePDEV, P(FakeCompletePDEV)},
-    {INDEX_DrvEnableSurface, P(FakeEnableSurface)}, {INDEX_DrvDisableSurface, P(FakeDisableSurface)},
-    {INDEX_DrvDisablePDEV, P(FakeDisablePDEV)},   {INDEX_DrvResetPDEV, P(FakeResetPDEV)},
-    {INDEX_DrvStartDoc, P(FakeStartDoc)},         {INDEX_DrvStartPage, P(FakeStartPage)},
-    {INDEX_DrvSendPage, P(FakeSendPage)},         {INDEX_DrvEndDoc, P(FakeEndDoc)},
-    {INDEX_DrvEscape, P(FakeEscape)},
+    {INDEX_DrvEnablePDEV, Fn(FakeEnablePDEV)},       {INDEX_DrvCompletePDEV, Fn(FakeCompletePDEV)},
+    {INDEX_DrvEnableSurface, Fn(FakeEnableSurface)}, {INDEX_DrvDisableSurface, Fn(FakeDisableSurface)},
+    {INDEX_DrvDisablePDEV, Fn(FakeDisablePDEV)},     {INDEX_DrvResetPDEV, Fn(FakeResetPDEV)},
+    {INDEX_DrvStartDoc, Fn(FakeStartDoc)},           {INDEX_DrvStartPage, Fn(FakeStartPage)},
+    {INDEX_DrvSendPage, Fn(FakeSendPage)},           {INDEX_DrvEndDoc, Fn(FakeEndDoc)},
+    {INDEX_DrvEscape, Fn(FakeEscape)},
 };
 
 BOOL EnableDriver(ULONG version, ULONG cj, DRVENABLEDATA* ded) {
@@ -103,19 +97,13 @@ const DelvoExport kExports[] = {{"DrvEnableDriver", 0, DelvoProc(&EnableDriver)}
                                 {"DrvDisableDriver", 0, DelvoProc(&DisableDriver)}};
 const DelvoModuleTable kTable = {kExports, 2, nullptr, 0, nullptr, 0, nullptr};
 
-class Engine : public TempStore {
+class Engine : public engine_test::DriverPrinterTest {
 protected:
     void SetUp() override {
-        TempStore::SetUp();
-        DelvoRegisterModule("fakegfx.dll", &kTable);
-        ASSERT_TRUE(sp::AddPrinter({"Fake", "Norva Delvo-A Advanced", "FILE:" + dir_ + "/fake.prn", "", 0x40}));
-        ASSERT_TRUE(sp::SetDriverFiles("Fake", {"fakegfx.dll", "ui351.dll", "ui351.dll", 1}));
+        DriverPrinterTest::SetUp();
+        AddDriverPrinter("fakegfx.dll", &kTable, "Fake");
         g_calls.clear();
         g_answerVersion = DDI_DRIVER_VERSION_351;
-    }
-    void TearDown() override {
-        DelvoRegisterModule("fakegfx.dll", nullptr);
-        TempStore::TearDown();
     }
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../store/test_store.h"
+#include "delvo/printer_testing.h"
 #include "delvo/spooler_admin.h"
 #include "raster.h"
 #include "windows.h"
@@ -95,30 +96,52 @@ inline BOOL EnableDriver(ULONG, ULONG cj, DRVENABLEDATA* ded) {
 inline const DelvoExport kDriverExports[] = {{"DrvEnableDriver", 0, DelvoProc(&EnableDriver)}};
 inline const DelvoModuleTable kDriverTable = {kDriverExports, 1, nullptr, 0, nullptr, 0, nullptr};
 
-// A fresh store with a printer whose driver is the test driver; Open()
-// makes its device context and locks its surface.
-class DriverTest : public TempStore {
+// A fresh store; AddDriverPrinter() adds a printer whose graphics driver is
+// a module of the test's own, taken away again when the test ends.
+class DriverPrinterTest : public TempStore {
+protected:
+    void AddDriverPrinter(const char* module, const DelvoModuleTable* table, const std::string& printer) {
+        module_ = module;
+        DelvoRegisterModule(module, table);
+        std::string error;
+        ASSERT_TRUE(delvo::spooler::AddFilePrinter(dir_, printer, "Norva Delvo-A Advanced", &error)) << error;
+        ASSERT_TRUE(delvo::spooler::SetDriverFiles(printer, {module, "ui351.dll", "ui351.dll", 1}));
+    }
+    void TearDown() override {
+        if (!module_.empty()) DelvoRegisterModule(module_.c_str(), nullptr);
+        TempStore::TearDown();
+    }
+    std::string module_;
+};
+
+// A printer whose driver is the test driver; Install() makes its device
+// context and locks its surface.
+class DriverTest : public DriverPrinterTest {
 protected:
     void Install(const char* module, const std::string& printer, const Driver& spec) {
         Driver& d = TheDriver();
         d = spec;
-        module_ = module;
-        DelvoRegisterModule(module, &kDriverTable);
-        ASSERT_TRUE(delvo::spooler::AddPrinter(
-            {printer, "Norva Delvo-A Advanced", "FILE:" + dir_ + "/" + printer + ".prn", "", 0x40}));
-        ASSERT_TRUE(delvo::spooler::SetDriverFiles(printer, {module, "ui351.dll", "ui351.dll", 1}));
+        AddDriverPrinter(module, &kDriverTable, printer);
+        if (HasFatalFailure()) return;
         dc_ = CreateDCW(nullptr, std::u16string(printer.begin(), printer.end()).c_str(), nullptr, nullptr);
         ASSERT_NE(dc_, nullptr);
         so_ = EngLockSurface(d.hsurf);
         ASSERT_NE(so_, nullptr);
     }
+    // Lets go of the surface and deletes the device context before the test
+    // ends (for tests of what happens once it is gone); DeleteDC's answer.
+    BOOL CloseDc() {
+        if (so_) EngUnlockSurface(so_);
+        so_ = nullptr;
+        BOOL ok = DeleteDC(dc_);
+        dc_ = nullptr;
+        return ok;
+    }
     void TearDown() override {
         if (so_) EngUnlockSurface(so_);
         if (dc_) DeleteDC(dc_);
-        if (!module_.empty()) DelvoRegisterModule(module_.c_str(), nullptr);
-        TempStore::TearDown();
+        DriverPrinterTest::TearDown();
     }
-    std::string module_;
     HDC dc_ = nullptr;
     SURFOBJ* so_ = nullptr;
 };

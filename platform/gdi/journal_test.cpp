@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "../store/test_store.h"
-#include "delvo/spooler_admin.h"
+#include "engine_test_support.h"
 #include "engine_internal.h"
 #include "win/engbitmap.h"
 #include "windows.h"
 
 namespace {
-
-namespace sp = delvo::spooler;
 
 constexpr LONG kW = 96, kH = 100;
 LONG g_bandH = 0;  // 0: the page in one bitmap; else a journal and bands this high
@@ -97,15 +94,12 @@ BOOL DBitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* 
     return EngBitBlt(trg, src, mask, pco, xlo, r, ps, pm, pbo, pb, rop4);
 }
 
-template <class F>
-PFN P(F* f) {
-    return reinterpret_cast<PFN>(reinterpret_cast<void*>(f));
-}
-DRVFN g_fns[] = {{INDEX_DrvEnablePDEV, P(DEnablePDEV)},     {INDEX_DrvCompletePDEV, P(DCompletePDEV)},
-                 {INDEX_DrvEnableSurface, P(DEnableSurface)}, {INDEX_DrvDisableSurface, P(DDisableSurface)},
-                 {INDEX_DrvDisablePDEV, P(DDisablePDEV)},     {INDEX_DrvStartPage, P(DStartPage)},
-                 {INDEX_DrvSendPage, P(DSendPage)},           {INDEX_DrvBitBlt, P(DBitBlt)},
-                 {INDEX_DrvStartDoc, P(DStartDoc)},           {INDEX_DrvEndDoc, P(DEndDoc)}};
+using engine_test::Fn;
+DRVFN g_fns[] = {{INDEX_DrvEnablePDEV, Fn(DEnablePDEV)},       {INDEX_DrvCompletePDEV, Fn(DCompletePDEV)},
+                 {INDEX_DrvEnableSurface, Fn(DEnableSurface)}, {INDEX_DrvDisableSurface, Fn(DDisableSurface)},
+                 {INDEX_DrvDisablePDEV, Fn(DDisablePDEV)},     {INDEX_DrvStartPage, Fn(DStartPage)},
+                 {INDEX_DrvSendPage, Fn(DSendPage)},           {INDEX_DrvBitBlt, Fn(DBitBlt)},
+                 {INDEX_DrvStartDoc, Fn(DStartDoc)},           {INDEX_DrvEndDoc, Fn(DEndDoc)}};
 BOOL EnableDriver(ULONG, ULONG cj, DRVENABLEDATA* ded) {
     if (cj < sizeof *ded) return FALSE;
     *ded = {DDI_DRIVER_VERSION_351, sizeof g_fns / sizeof g_fns[0], g_fns};
@@ -114,18 +108,12 @@ BOOL EnableDriver(ULONG, ULONG cj, DRVENABLEDATA* ded) {
 const DelvoExport kExports[] = {{"DrvEnableDriver", 0, DelvoProc(&EnableDriver)}};
 const DelvoModuleTable kTable = {kExports, 1, nullptr, 0, nullptr, 0, nullptr};
 
-class Journal : public TempStore {
+class Journal : public engine_test::DriverPrinterTest {
 protected:
     void SetUp() override {
-        TempStore::SetUp();
-        DelvoRegisterModule("bandgfx.dll", &kTable);
-        ASSERT_TRUE(sp::AddPrinter({"Bands", "Norva Delvo-A Advanced", "FILE:" + dir_ + "/b.prn", "", 0x40}));
-        ASSERT_TRUE(sp::SetDriverFiles("Bands", {"bandgfx.dll", "ui351.dll", "ui351.dll", 1}));
+        DriverPrinterTest::SetUp();
+        AddDriverPrinter("bandgfx.dll", &kTable, "Bands");
         g_blits.clear();
-    }
-    void TearDown() override {
-        DelvoRegisterModule("bandgfx.dll", nullptr);
-        TempStore::TearDown();
     }
 
     // A blit as the application side hands it on: to the surface's hooked

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../store/test_store.h"
-#include "delvo/spooler_admin.h"
+#include "engine_test_support.h"
 #include "objects.h"
 #include "windows.h"
 
@@ -265,28 +264,9 @@ TEST(EngineRaster, HatchBrushWithTransparentBackground) {
 
 // ---- a driver whose device surface is drawn through its DrvCopyBits ---------
 
-namespace sp = delvo::spooler;
-
-struct Dev {
-    HDEV hdev = nullptr;
-    HSURF hsurf = nullptr;
-};
 std::vector<std::string> g_copies;
 std::vector<std::string> g_written;  // rows of the bitmap written back
-Dev* g_dev = nullptr;
 
-DHPDEV DEnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, LPWSTR, LPWSTR, HANDLE) {
-    return reinterpret_cast<DHPDEV>(g_dev = new Dev);
-}
-void DCompletePDEV(DHPDEV p, HDEV h) { reinterpret_cast<Dev*>(p)->hdev = h; }
-HSURF DEnableSurface(DHPDEV p) {
-    Dev* d = reinterpret_cast<Dev*>(p);
-    d->hsurf = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(p), SIZEL{64, 32}, BMF_1BPP);
-    EngAssociateSurface(d->hsurf, d->hdev, HOOK_BITBLT | HOOK_COPYBITS);
-    return d->hsurf;
-}
-void DDisableSurface(DHPDEV p) { EngDeleteSurface(reinterpret_cast<Dev*>(p)->hsurf); }
-void DDisablePDEV(DHPDEV p) { delete reinterpret_cast<Dev*>(p); }
 // The printer's page is never read back: the driver answers a white area
 // and takes the composed bitmap as an image.
 BOOL DCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ*, XLATEOBJ*, RECTL* r, POINTL* pt) {
@@ -310,56 +290,32 @@ BOOL DCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ*, XLATEOBJ*, RECTL* r, POINTL
     return dst->iType == STYPE_DEVICE;
 }
 
-template <class F>
-PFN P(F* f) {
-    return reinterpret_cast<PFN>(reinterpret_cast<void*>(f));
-}
-DRVFN g_fns[] = {{INDEX_DrvEnablePDEV, P(DEnablePDEV)},     {INDEX_DrvCompletePDEV, P(DCompletePDEV)},
-                 {INDEX_DrvEnableSurface, P(DEnableSurface)}, {INDEX_DrvDisableSurface, P(DDisableSurface)},
-                 {INDEX_DrvDisablePDEV, P(DDisablePDEV)},     {INDEX_DrvCopyBits, P(DCopyBits)}};
-BOOL EnableDriver(ULONG, ULONG cj, DRVENABLEDATA* ded) {
-    if (cj < sizeof *ded) return FALSE;
-    *ded = {DDI_DRIVER_VERSION_351, sizeof g_fns / sizeof g_fns[0], g_fns};
-    return TRUE;
-}
-const DelvoExport kExports[] = {{"DrvEnableDriver", 0, DelvoProc(&EnableDriver)}};
-const DelvoModuleTable kTable = {kExports, 1, nullptr, 0, nullptr, 0, nullptr};
-
-class EngineDevice : public TempStore {
+class EngineDevice : public engine_test::DriverTest {
 protected:
     void SetUp() override {
-        TempStore::SetUp();
-        DelvoRegisterModule("rastergfx.dll", &kTable);
-        ASSERT_TRUE(sp::AddPrinter({"Raster", "Norva Delvo-A Advanced", "FILE:" + dir_ + "/r.prn", "", 0x40}));
-        ASSERT_TRUE(sp::SetDriverFiles("Raster", {"rastergfx.dll", "ui351.dll", "ui351.dll", 1}));
+        DriverTest::SetUp();
+        engine_test::Driver d;
+        d.format = BMF_1BPP;
+        d.hooks = HOOK_BITBLT | HOOK_COPYBITS;
+        d.entries = {{INDEX_DrvCopyBits, engine_test::Fn(DCopyBits)}};
+        Install("rastergfx.dll", "Raster", d);
         g_copies.clear();
-    }
-    void TearDown() override {
-        DelvoRegisterModule("rastergfx.dll", nullptr);
-        TempStore::TearDown();
     }
 };
 
 TEST_F(EngineDevice, FillReadsBackComposesAndWritesBack) {
-    HDC dc = CreateDCW(nullptr, u"Raster", nullptr, nullptr);
-    ASSERT_NE(dc, nullptr);
-    SURFOBJ* so = EngLockSurface(g_dev->hsurf);
-    ASSERT_NE(so, nullptr);
     PATHOBJ* p = Polygon({{10, 4}, {14, 4}, {12, 6}});
     BRUSHOBJ black{0, nullptr};
-    EXPECT_TRUE(EngFillPath(so, p, nullptr, &black, nullptr, R2_COPYPEN, FP_ALTERNATEMODE));
+    EXPECT_TRUE(EngFillPath(so_, p, nullptr, &black, nullptr, R2_COPYPEN, FP_ALTERNATEMODE));
     std::vector<std::string> want = {"read 10,4 5x3", "write 10,4"};
     EXPECT_EQ(g_copies, want);
     std::vector<std::string> image = {"####.", ".##..", "....."};
     EXPECT_EQ(g_written, image);
     EngDeletePath(p);
-    EngUnlockSurface(so);
-    DeleteDC(dc);
 }
 
 TEST_F(EngineDevice, DeviceContextDrawingWithoutPathHooks) {
-    HDC dc = CreateDCW(nullptr, u"Raster", nullptr, nullptr);
-    ASSERT_NE(dc, nullptr);
+    HDC dc = dc_;
     HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
     HPEN none = CreatePen(PS_NULL, 0, 0);
     EXPECT_NE(SelectObject(dc, black), nullptr);
@@ -388,7 +344,7 @@ TEST_F(EngineDevice, DeviceContextDrawingWithoutPathHooks) {
     EXPECT_EQ(g_copies.size(), 2u);
     EXPECT_FALSE(FillPath(dc));  // the path was used up
     EXPECT_FALSE(DeleteObject(black));  // still selected
-    DeleteDC(dc);
+    EXPECT_TRUE(CloseDc());
     EXPECT_TRUE(DeleteObject(black));  // its device context is gone
     EXPECT_TRUE(DeleteObject(none));
     DeleteObject(clip);
