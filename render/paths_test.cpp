@@ -298,7 +298,7 @@ TEST(Attributes, GreyPercentages) {
         BYTE dark;
     } cases[] = {{0, 0, 0, 101, 100, 255},     {255, 255, 255, 101, 0, 0}, {128, 128, 128, 101, 50, 127},
                  {255, 0, 0, 101, 70, 179},    {128, 128, 128, 5, 50, 127}, {200, 200, 200, 5, 25, 55},
-                 {200, 200, 200, 0, 22, 55},   {200, 200, 200, 1000, 22, 55}};  // no steps: whole percentages
+                 {200, 200, 200, 0, 22, 55},   {200, 200, 200, 1, 22, 55},  {200, 200, 200, 1000, 22, 55}};  // no steps: whole percentages
     for (const Case& c : cases) {
         const BYTE rgb[3] = {c.r, c.g, c.b};
         BYTE dark = 0;
