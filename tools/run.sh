@@ -1,7 +1,8 @@
 #!/bin/sh
 # Sets up the machine, builds the system and runs the delvo program
 # (arguments are passed on; with none it lists the models and printers,
-# prints the default printer's sample job into a file and decodes it).
+# prints the default printer's sample page, stamped, into a file, decodes
+# it and lists its images).
 set -e
 cd "$(dirname "$0")/.."
 sh tools/setup.sh
@@ -15,8 +16,9 @@ if [ $# -eq 0 ]; then
     echo
     out="${XDG_DATA_HOME:-${HOME:-/tmp}/.local/share}/delvo/out/sample.prn"
     mkdir -p "$(dirname "$out")"
-    ./build/bin/delvo print --out "$out"
+    ./build/bin/delvo print --sample yes --stamp Draft --out "$out"
     ./build/bin/delvo decode "$out"
+    ./build/bin/delvo raster "$out"
 else
     ./build/bin/delvo "$@"
 fi
