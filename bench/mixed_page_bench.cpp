@@ -12,8 +12,9 @@
 #include <vector>
 
 #include <windows.h>
+#include "delvo/printer_testing.h"
 #include "delvo/spooler_admin.h"
-#include "delvo/store.h"
+#include "delvo/store_testing.h"
 #include "win/dib.h"
 #include "win/winddi.h"
 
@@ -93,20 +94,14 @@ void DrawPage(HDC dc, const Picture& pic) {
 }
 
 void BM_MixedPage(benchmark::State& state) {
-    char dir[] = "/tmp/delvo-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
+    delvo::store::ScopedTempStore store;
+    const std::string d = store.dir();
+    if (d.empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string d = dir;
-    setenv("DELVO_STORE", (d + "/store.db").c_str(), 1);
-    delvo::store::Reopen();
-    sp::PrinterSpec spec;
-    spec.name = "Bench";
-    spec.model = "Norva Delvo-A Advanced";
-    spec.port = "FILE:" + d + "/out.prn";
     std::string error;
-    if (!sp::AddPrinter(spec, &error)) {
+    if (!sp::AddFilePrinter(d, "Bench", "Norva Delvo-A Advanced", &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -127,12 +122,9 @@ void BM_MixedPage(benchmark::State& state) {
     EndDoc(dc);
     DeleteDC(dc);
     struct stat st{};
-    stat((d + "/out.prn").c_str(), &st);
+    stat(sp::FilePortOf(d, "Bench").c_str(), &st);
     state.SetItemsProcessed(pages);
     state.counters["bytes_per_page"] = pages ? double(st.st_size) / double(pages) : 0;
-    delvo::store::Reopen();
-    unsetenv("DELVO_STORE");
-    (void)!system(("rm -rf '" + d + "'").c_str());
 }
 BENCHMARK(BM_MixedPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 

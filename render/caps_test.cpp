@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 #include "common/devmode.h"
+#include "delvo/printer_testing.h"
 #include "delvo/spooler_admin.h"
-#include "delvo/store.h"
+#include "delvo/store_testing.h"
 #include "geometry.h"
 #include "gfx.h"
 #include "win/winddi.h"
@@ -19,14 +20,10 @@ namespace sp = delvo::spooler;
 class Caps : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/delvo-caps-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        setenv("DELVO_STORE", (dir_ + "/store.db").c_str(), 1);
-        delvo::store::Reopen();
+        ASSERT_FALSE(store_.dir().empty());
         for (auto [name, model] : {std::pair{"A", "Norva Delvo-A Advanced"}, std::pair{"B", "Norva Delvo-B Advanced"},
                                    std::pair{"C", "Norva Delvo-C Advanced"}})
-            ASSERT_TRUE(sp::AddPrinter({name, model, "FILE:" + dir_ + "/" + name + ".prn", "", 0x40}));
+            ASSERT_TRUE(sp::AddFilePrinter(store_.dir(), name, model));
         mod_ = LoadLibraryA("gfx351.dll");
         ASSERT_NE(mod_, nullptr);
         auto enable =
@@ -35,9 +32,6 @@ protected:
     }
     void TearDown() override {
         FreeLibrary(mod_);
-        delvo::store::Reopen();
-        unsetenv("DELVO_STORE");
-        (void)!system(("rm -rf '" + dir_ + "'").c_str());
     }
     template <class F>
     F Entry(ULONG index) {
@@ -71,7 +65,7 @@ protected:
         ClosePrinter(h);
         return pdev != nullptr;
     }
-    std::string dir_;
+    delvo::store::ScopedTempStore store_;
     HMODULE mod_ = nullptr;
     DRVENABLEDATA ded_{};
 };

@@ -14,34 +14,26 @@
 #include <windows.h>
 
 #include "decode.h"
+#include "delvo/printer_testing.h"
 #include "delvo/spooler_admin.h"
-#include "delvo/store.h"
+#include "platform/store/test_store.h"
 #include "win/winddi.h"
 
-class PrintedJob : public ::testing::Test {
+class PrintedJob : public TempStore {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/delvo-job-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        setenv("DELVO_STORE", (dir_ + "/store.db").c_str(), 1);
-        delvo::store::Reopen();
+        TempStore::SetUp();
+        if (HasFatalFailure()) return;
         AddPrinter("Laser", "Norva Delvo-A Advanced");
     }
     void TearDown() override {
         if (dc_) DeleteDC(dc_);
         delvo::spooler::hooks::Clear();
-        delvo::store::Reopen();
-        unsetenv("DELVO_STORE");
-        (void)!system(("rm -rf '" + dir_ + "'").c_str());
+        TempStore::TearDown();
     }
     void AddPrinter(const std::string& name, const std::string& model) {
-        delvo::spooler::PrinterSpec spec;
-        spec.name = name;
-        spec.model = model;
-        spec.port = "FILE:" + dir_ + "/" + name + ".prn";
         std::string error;
-        ASSERT_TRUE(delvo::spooler::AddPrinter(spec, &error)) << error;
+        ASSERT_TRUE(delvo::spooler::AddFilePrinter(dir_, name, model, &error)) << error;
     }
     // Opens the printer, starts a document and its first page.
     HDC Start(const std::u16string& printer = u"Laser", const DEVMODEW* dm = nullptr) {
@@ -61,10 +53,10 @@ protected:
         EXPECT_GT(EndDoc(dc_), 0);
         EXPECT_TRUE(DeleteDC(dc_));
         dc_ = nullptr;
-        std::ifstream f(dir_ + "/" + printer_ + ".prn", std::ios::binary);
+        std::ifstream f(delvo::spooler::FilePortOf(dir_, printer_), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
     std::vector<std::string> Finish() { return NVDecodeStream(FinishRaw()); }
-    std::string dir_, printer_;
+    std::string printer_;
     HDC dc_ = nullptr;
 };

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "delvo/printer_testing.h"
 #include "delvo/spooler_admin.h"
-#include "delvo/store.h"
+#include "delvo/store_testing.h"
 #include "delvo_program_test_support.h"
 
 namespace {
@@ -22,17 +23,11 @@ namespace sp = delvo::spooler;
 TEST(SamplePage, PrintedAndDecoded) {
     const std::string delvo = DelvoProgram();
     if (delvo.empty()) GTEST_SKIP() << "the delvo program is not built";
-    char dir[] = "/tmp/delvo-sample-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string d = dir;
-    setenv("DELVO_STORE", (d + "/store.db").c_str(), 1);
-    delvo::store::Reopen();
-    sp::PrinterSpec spec;
-    spec.name = "Laser";
-    spec.model = "Norva Delvo-A Advanced";
-    spec.port = "FILE:" + d + "/port.prn";
+    delvo::store::ScopedTempStore store;
+    const std::string d = store.dir();
+    ASSERT_FALSE(d.empty());
     std::string error;
-    ASSERT_TRUE(sp::AddPrinter(spec, &error)) << error;
+    ASSERT_TRUE(sp::AddFilePrinter(d, "Laser", "Norva Delvo-A Advanced", &error)) << error;
     int status = -1;
     std::string said = RunCommand(delvo + " print --printer Laser --sample yes --out '" + d + "/out.prn'", &status);
     ASSERT_EQ(status, 0) << said;
@@ -64,9 +59,6 @@ TEST(SamplePage, PrintedAndDecoded) {
     EXPECT_EQ(heightByWidth[1200], 720);  // 2 in x 1.2 in at 600 dpi
     EXPECT_EQ(heightByWidth[1080], 720);  // 1.8 in x 1.2 in
     EXPECT_EQ(heightByWidth[480], 960);   // two logos of 0.8 in
-    delvo::store::Reopen();
-    unsetenv("DELVO_STORE");
-    (void)!system(("rm -rf '" + d + "'").c_str());
 }
 
 }  // namespace

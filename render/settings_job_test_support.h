@@ -28,7 +28,7 @@ inline size_t CountLines(const std::vector<std::string>& v, const std::string& s
 class SettingsJob : public PrintedJob {
 protected:
     std::string Port(const std::string& name = "Laser") {
-        std::ifstream f(dir_ + "/" + name + ".prn", std::ios::binary);
+        std::ifstream f(delvo::spooler::FilePortOf(dir_, name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
     // The model's default devmode of a printer, for a test to change.
