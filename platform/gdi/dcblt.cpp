@@ -423,22 +423,10 @@ WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usa
 }
 
 WINBASEAPI int WINAPI SetStretchBltMode(HDC hdc, int mode) {
-    std::lock_guard<std::recursive_mutex> g(S().lock);
-    Dc* dc = DcOf(hdc);
-    if (!dc || mode < BLACKONWHITE || mode > HALFTONE) {
-        if (dc) SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    const int old = dc->stretchMode;
-    dc->stretchMode = mode;
-    return old;
+    return SetDcField(hdc, &Dc::stretchMode, mode, mode >= BLACKONWHITE && mode <= HALFTONE);
 }
 
-WINBASEAPI int WINAPI GetStretchBltMode(HDC hdc) {
-    std::lock_guard<std::recursive_mutex> g(S().lock);
-    Dc* dc = DcOf(hdc);
-    return dc ? dc->stretchMode : 0;
-}
+WINBASEAPI int WINAPI GetStretchBltMode(HDC hdc) { return GetDcField(hdc, &Dc::stretchMode); }
 
 WINBASEAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     std::lock_guard<std::recursive_mutex> g(S().lock);

@@ -451,20 +451,14 @@ WINBASEAPI int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
     return r->rects.empty() ? NULLREGION : r->rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-#define DC_SETTER(name, field, type, check)                         \
-    WINBASEAPI type WINAPI name(HDC hdc, type v) {                  \
-        std::lock_guard<std::recursive_mutex> g(S().lock);          \
-        Dc* dc = DcOf(hdc);                                         \
-        if (!dc || !(check)) return 0;                              \
-        type old = static_cast<type>(dc->field);                    \
-        dc->field = v;                                              \
-        return old;                                                 \
-    }
-DC_SETTER(SetROP2, rop2, int, v >= R2_BLACK && v <= R2_WHITE)
-DC_SETTER(SetBkMode, bkMode, int, v == TRANSPARENT || v == OPAQUE)
-DC_SETTER(SetBkColor, bkColor, COLORREF, true)
-DC_SETTER(SetPolyFillMode, fillMode, int, v == ALTERNATE || v == WINDING)
-#undef DC_SETTER
+WINBASEAPI int WINAPI SetROP2(HDC hdc, int v) { return SetDcField(hdc, &Dc::rop2, v, v >= R2_BLACK && v <= R2_WHITE); }
+WINBASEAPI int WINAPI SetBkMode(HDC hdc, int v) {
+    return SetDcField(hdc, &Dc::bkMode, v, v == TRANSPARENT || v == OPAQUE);
+}
+WINBASEAPI COLORREF WINAPI SetBkColor(HDC hdc, COLORREF v) { return SetDcField(hdc, &Dc::bkColor, v, true); }
+WINBASEAPI int WINAPI SetPolyFillMode(HDC hdc, int v) {
+    return SetDcField(hdc, &Dc::fillMode, v, v == ALTERNATE || v == WINDING);
+}
 
 WINBASEAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, POINT* ppt) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
@@ -620,11 +614,7 @@ WINBASEAPI int WINAPI SetGraphicsMode(HDC hdc, int iMode) {
     return old;
 }
 
-WINBASEAPI int WINAPI GetGraphicsMode(HDC hdc) {
-    std::lock_guard<std::recursive_mutex> g(S().lock);
-    Dc* dc = DcOf(hdc);
-    return dc ? dc->graphicsMode : 0;
-}
+WINBASEAPI int WINAPI GetGraphicsMode(HDC hdc) { return GetDcField(hdc, &Dc::graphicsMode); }
 
 WINBASEAPI BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* lpxf) {
     std::lock_guard<std::recursive_mutex> g(S().lock);

@@ -82,4 +82,27 @@ HGDIOBJ SelectFont(HDC hdc, HGDIOBJ h);
 // Selects a bitmap into a memory DC; the bitmap selected before, or null.
 HGDIOBJ SelectBitmap(HDC hdc, HGDIOBJ h);
 
+// One of the DC's modes or colours: set to v when `valid` holds, giving the
+// old value; `failed` for no DC or a refused value (the last error then
+// says the parameter was bad).
+template <class T, class F>
+T SetDcField(HDC hdc, F Dc::*field, T v, bool valid, T failed = 0) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    if (!dc || !valid) {
+        if (dc) SetLastError(ERROR_INVALID_PARAMETER);
+        return failed;
+    }
+    const T old = static_cast<T>(dc->*field);
+    dc->*field = v;
+    return old;
+}
+// Its current value, 0 for no DC.
+template <class F>
+F GetDcField(HDC hdc, F Dc::*field) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    return dc ? dc->*field : F{};
+}
+
 }  // namespace delvo_gdi

@@ -479,21 +479,12 @@ WINBASEAPI HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
 }
 
 WINBASEAPI COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
-    std::lock_guard<std::recursive_mutex> g(S().lock);
-    Dc* dc = DcOf(hdc);
-    if (!dc) return CLR_INVALID;
-    const COLORREF old = dc->textColor;
-    dc->textColor = color;
-    return old;
+    return SetDcField(hdc, &Dc::textColor, color, true, static_cast<COLORREF>(CLR_INVALID));
 }
 
 WINBASEAPI UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
-    std::lock_guard<std::recursive_mutex> g(S().lock);
-    Dc* dc = DcOf(hdc);
-    if (!dc) return GDI_ERROR;
-    const UINT old = dc->textAlign;
-    dc->textAlign = align & (TA_UPDATECP | TA_CENTER | TA_BASELINE);
-    return old;
+    return SetDcField(hdc, &Dc::textAlign, align & (TA_UPDATECP | TA_CENTER | TA_BASELINE), true,
+                      static_cast<UINT>(GDI_ERROR));
 }
 
 WINBASEAPI BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
