@@ -270,13 +270,21 @@ void Keep(Journal* j, std::unique_ptr<Rec> r) {
 
 // ---- the recorder: the journal's device, with the driver's call shapes ----
 
+// A record of the kind with the call's clip; null when the clip lets
+// nothing through (the call then has nothing to record and succeeds).
+std::unique_ptr<Rec> NewRec(Rec::Kind kind, CLIPOBJ* pco) {
+    auto r = std::make_unique<Rec>();
+    r->kind = kind;
+    if (!CopyClip(pco, r.get())) return nullptr;
+    return r;
+}
+
 BOOL RecStroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* org, LINEATTRS* pla,
                ULONG mix) {
     Journal* j = ByRecorder(pso);
     if (!j) return FALSE;
-    auto r = std::make_unique<Rec>();
-    r->kind = Rec::kStroke;
-    if (!CopyClip(pco, r.get())) return TRUE;
+    auto r = NewRec(Rec::kStroke, pco);
+    if (!r) return TRUE;
     if (!CopyPath(ppo, &r->path) || !CopyBrush(pbo, &r->brush)) return FALSE;
     CopyXform(pxo, r.get());
     CopyLine(pla, r.get());
@@ -289,9 +297,8 @@ BOOL RecStroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ
 BOOL RecFill(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* org, ULONG mix, FLONG options) {
     Journal* j = ByRecorder(pso);
     if (!j) return FALSE;
-    auto r = std::make_unique<Rec>();
-    r->kind = Rec::kFill;
-    if (!CopyClip(pco, r.get())) return TRUE;
+    auto r = NewRec(Rec::kFill, pco);
+    if (!r) return TRUE;
     if (!CopyPath(ppo, &r->path) || !CopyBrush(pbo, &r->brush)) return FALSE;
     CopyPoint(org, &r->hasOrg, &r->org);
     r->mix = mix;
@@ -304,9 +311,8 @@ BOOL RecStrokeAndFill(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, B
                       BRUSHOBJ* pboFill, POINTL* org, ULONG mix, FLONG options) {
     Journal* j = ByRecorder(pso);
     if (!j) return FALSE;
-    auto r = std::make_unique<Rec>();
-    r->kind = Rec::kStrokeAndFill;
-    if (!CopyClip(pco, r.get())) return TRUE;
+    auto r = NewRec(Rec::kStrokeAndFill, pco);
+    if (!r) return TRUE;
     if (!CopyPath(ppo, &r->path) || !CopyBrush(pboStroke, &r->brush) || !CopyBrush(pboFill, &r->brush2))
         return FALSE;
     CopyXform(pxo, r.get());
@@ -327,9 +333,8 @@ BOOL RecBitBlt(SURFOBJ* pso, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ
                POINTL* ptMask, BRUSHOBJ* pbo, POINTL* org, ULONG rop4) {
     Journal* j = ByRecorder(pso);
     if (!j || !trg || ReadsJournal(j, src)) return FALSE;
-    auto r = std::make_unique<Rec>();
-    r->kind = Rec::kBitBlt;
-    if (!CopyClip(pco, r.get())) return TRUE;
+    auto r = NewRec(Rec::kBitBlt, pco);
+    if (!r) return TRUE;
     if (!CopySurface(src, &r->hasSrc, &r->src) || !CopySurface(mask, &r->hasMask, &r->mask) ||
         !CopyBrush(pbo, &r->brush))
         return FALSE;
@@ -346,9 +351,8 @@ BOOL RecBitBlt(SURFOBJ* pso, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ
 BOOL RecCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* trg, POINTL* ptSrc) {
     Journal* j = ByRecorder(dst);
     if (!j || !trg || !src || ReadsJournal(j, src)) return FALSE;  // reading a journal back: nothing to read
-    auto r = std::make_unique<Rec>();
-    r->kind = Rec::kCopyBits;
-    if (!CopyClip(pco, r.get())) return TRUE;
+    auto r = NewRec(Rec::kCopyBits, pco);
+    if (!r) return TRUE;
     if (!CopySurface(src, &r->hasSrc, &r->src)) return FALSE;
     CopyXlate(pxlo, r.get());
     r->trg = *trg;
@@ -361,9 +365,8 @@ BOOL RecStretchBlt(SURFOBJ* pso, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLAT
                    POINTL* htOrg, RECTL* trg, RECTL* srcRect, POINTL* ptMask, ULONG mode) {
     Journal* j = ByRecorder(pso);
     if (!j || !trg || !srcRect || !src || ReadsJournal(j, src)) return FALSE;
-    auto r = std::make_unique<Rec>();
-    r->kind = Rec::kStretchBlt;
-    if (!CopyClip(pco, r.get())) return TRUE;
+    auto r = NewRec(Rec::kStretchBlt, pco);
+    if (!r) return TRUE;
     if (!CopySurface(src, &r->hasSrc, &r->src) || !CopySurface(mask, &r->hasMask, &r->mask)) return FALSE;
     CopyXlate(pxlo, r.get());
     r->hasCa = pca != nullptr;
