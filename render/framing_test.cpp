@@ -123,16 +123,22 @@ TEST(Framing, OutputUnitsOfThePageLanguage) {
     }
 }
 
+// A device instance of the module writing into the recorder, its job started.
+std::unique_ptr<DEVDATA> FramingDevice(HMODULE module, BlockRecorder& r, DWORD flDevice) {
+    auto dev = std::make_unique<DEVDATA>();
+    dev->hModule = module;
+    dev->Chnl = r.ch;
+    dev->Chnl.lJobId = 5;
+    NVStartBlockChnl(&dev->Chnl);
+    dev->flDevice = flDevice;
+    return dev;
+}
+
 TEST(Framing, FirstPageHeaderAsksForJobInformation) {
     HMODULE module = LoadLibraryA("gfx351.dll");
     BlockRecorder r;
-    auto devp = std::make_unique<DEVDATA>();
+    auto devp = FramingDevice(module, r, NV_FLDEV_KWL | NV_FLDEV_STARTJOB);
     DEVDATA& dev = *devp;
-    dev.hModule = module;
-    dev.Chnl = r.ch;
-    dev.Chnl.lJobId = 5;
-    NVStartBlockChnl(&dev.Chnl);
-    dev.flDevice = NV_FLDEV_KWL | NV_FLDEV_STARTJOB;
     PRINTERSTATUS& ps = dev.PrinterStatus;
     ps.wModelId = 1;
     ps.wXRes = ps.wYRes = 300;
@@ -167,13 +173,8 @@ TEST(Framing, EncodedModelsGetTheCommandListOnTheFirstPageOnly) {
     HMODULE module = LoadLibraryA("gfx351.dll");
     for (DWORD fl : {0u, static_cast<DWORD>(NV_FLDEV_ENCODED)}) {
         BlockRecorder r;
-        auto devp = std::make_unique<DEVDATA>();
+        auto devp = FramingDevice(module, r, fl);
         DEVDATA& dev = *devp;
-        dev.hModule = module;
-        dev.Chnl = r.ch;
-        dev.Chnl.lJobId = 5;
-        NVStartBlockChnl(&dev.Chnl);
-        dev.flDevice = fl;
         dev.PrinterStatus.wXRes = dev.PrinterStatus.wYRes = 600;
         dev.PrinterStatus.wOutPaperSize = 9;
         dev.PrinterStatus.ptPrintable = {4720, 6776};
