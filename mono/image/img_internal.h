@@ -59,25 +59,6 @@ bool FreeRecord(T* rec) {
 inline int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 inline int32_t ClampI(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// The rectangle (ax0, ay0)-(ax1, ay1) clamped to a w x h image, and the
-// rectangle a neighbourhood filter of the given reach needs from the stage
-// above: widened by `reach` on every side, kept inside the image.
-struct FilterWindow {
-    int32_t x0, y0;        // clamped top left corner of the asked rectangle
-    int32_t e, f, h, m;    // needed rectangle: left, top, right, bottom
-};
-inline FilterWindow WidenRect(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1, int32_t w, int32_t h,
-                              int32_t reach) {
-    FilterWindow r{};
-    r.x0 = ClampI(ax0, 0, w - 1);
-    r.y0 = ClampI(ay0, 0, h - 1);
-    const int32_t cx1 = ClampI(ax1, r.x0, w - 1), cy1 = ClampI(ay1, r.y0, h - 1);
-    r.e = r.x0 - reach > 0 ? r.x0 - reach : 0;
-    r.f = r.y0 - reach > 0 ? r.y0 - reach : 0;
-    r.h = cx1 + reach < w - 1 ? cx1 + reach : w - 1;
-    r.m = cy1 + reach < h - 1 ? cy1 + reach : h - 1;
-    return r;
-}
 // Largest r with r * r <= n; 0 for n <= 0.
 uint32_t ISqrt(int64_t n);
 // Bytes of a difference triple back to a byte triple.
@@ -215,6 +196,27 @@ public:
     virtual bool Init(int32_t rows) = 0;
     // Frees the buffers; false when a release was refused.
     virtual bool FreeBuffers() = 0;
+};
+
+// A filter stage that reads a window around each rectangle it is asked for:
+// the asked rectangle clamped to the image and widened by the filter's reach.
+class WindowStage : public Stage {
+public:
+    int32_t x0 = 0, y0 = 0;              // clamped top left corner of the asked rectangle
+    int32_t e = 0, f = 0, h = 0, m = 0;  // needed rectangle: left, top, right, bottom
+
+protected:
+    // Sets the window for the asked rectangle and asks the stage above for it.
+    int32_t BeginWindow(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1, int32_t reach) {
+        x0 = ClampI(ax0, 0, W - 1);
+        y0 = ClampI(ay0, 0, H - 1);
+        const int32_t cx1 = ClampI(ax1, x0, W - 1), cy1 = ClampI(ay1, y0, H - 1);
+        e = x0 - reach > 0 ? x0 - reach : 0;
+        f = y0 - reach > 0 ? y0 - reach : 0;
+        h = cx1 + reach < W - 1 ? cx1 + reach : W - 1;
+        m = cy1 + reach < H - 1 ? cy1 + reach : H - 1;
+        return up->BeginRect(e, f, h, m);
+    }
 };
 
 // Makes a stage of kind S into *slot; 0, or 7 with everything released.

@@ -8,13 +8,12 @@ namespace img {
 
 namespace {
 
-class LightenStage final : public Stage {
+class LightenStage final : public WindowStage {
 public:
     Block outRow;
     Block sums[3];
     int32_t w[9] = {};
     uint32_t Q = 1;
-    int32_t e = 0, f = 0, h = 0, m = 0, x0 = 0, y0 = 0;
     const uint8_t* win[9] = {};
 
     bool Init(int32_t) override {
@@ -35,14 +34,7 @@ public:
     }
 
     int32_t BeginRect(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1) override {
-        const FilterWindow w = WidenRect(ax0, ay0, ax1, ay1, W, H, 4);
-        x0 = w.x0;
-        y0 = w.y0;
-        e = w.e;
-        f = w.f;
-        h = w.h;
-        m = w.m;
-        return up->BeginRect(e, f, h, m);
+        return BeginWindow(ax0, ay0, ax1, ay1, 4);
     }
 
     void Filter() {

@@ -10,10 +10,10 @@ namespace {
 
 constexpr int32_t kBlur[5] = {1, 4, 8, 4, 1};
 
-class SharpenStage final : public Stage {
+class SharpenStage final : public WindowStage {
 public:
     Block outRow;
-    int32_t e = 0, f = 0, h = 0, m = 0, x0 = 0, y0 = 0, P = 0;
+    int32_t P = 0;
     const int32_t* win[5] = {};
 
     bool Init(int32_t) override {
@@ -25,15 +25,9 @@ public:
     bool FreeBuffers() override { return FreeBlock(&outRow); }
 
     int32_t BeginRect(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1) override {
-        const FilterWindow w = WidenRect(ax0, ay0, ax1, ay1, W, H, 2);
-        x0 = w.x0;
-        y0 = w.y0;
-        e = w.e;
-        f = w.f;
-        h = w.h;
-        m = w.m;
+        const int32_t r = BeginWindow(ax0, ay0, ax1, ay1, 2);
         P = h - e + 1 + (h == W - 1 ? 2 : 0);
-        return up->BeginRect(e, f, h, m);
+        return r;
     }
 
     void Filter() {

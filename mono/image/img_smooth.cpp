@@ -11,13 +11,13 @@ namespace img {
 
 namespace {
 
-class SmoothStage final : public Stage {
+class SmoothStage final : public WindowStage {
 public:
     RowRing ring;
     int32_t n = 9;        // window size
     int32_t radius = 4;
     int32_t divisor = 77;
-    int32_t e = 0, f = 0, h = 0, m = 0, x0 = 0, y0 = 0, P = 0;
+    int32_t P = 0;
     int32_t* win[9] = {};
 
     bool Init(int32_t rows) override {
@@ -38,15 +38,9 @@ public:
     bool FreeBuffers() override { return ring.Free(); }
 
     int32_t BeginRect(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1) override {
-        const FilterWindow w = WidenRect(ax0, ay0, ax1, ay1, W, H, 4);
-        x0 = w.x0;
-        y0 = w.y0;
-        e = w.e;
-        f = w.f;
-        h = w.h;
-        m = w.m;
+        const int32_t r = BeginWindow(ax0, ay0, ax1, ay1, 4);
         P = h - e + 1 + (h == W - 1 ? 4 : 0);
-        return up->BeginRect(e, f, h, m);
+        return r;
     }
 
     // Four copies of the last image pixel beyond the right edge.
