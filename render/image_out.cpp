@@ -20,26 +20,26 @@ NVBITIMAGE Image(const BYTE* bits, DWORD byteOffset, LONG stride, WORD width, WO
     const DWORD rw = (width + 7u) / 8u;
     return NVBITIMAGE{bits + byteOffset, stride ? stride : static_cast<LONG>(rw), width, height};
 }
+
+// The coded size when counting, else the image coded into the channel (0).
+template <class Encoder>
+DWORD CountOrWrite(Encoder encode, NVCHNL* ch, const NVBITIMAGE& img, BOOL write) {
+    if (!write) return encode(img, nullptr);
+    NVBYTESINK sink;
+    sink.ch = ch;
+    encode(img, &sink);
+    return 0;
+}
 }  // namespace
 
 DWORD NVCompImage(void*, NVCHNL* ch, const BYTE* bits, DWORD byteOffset, LONG stride, WORD width, WORD height,
                   BOOL write, WORD* mode) {
     if (mode) *mode = 3;
-    const NVBITIMAGE img = Image(bits, byteOffset, stride, width, height);
-    if (!write) return NVEncodeMode3(img, nullptr);
-    NVBYTESINK sink;
-    sink.ch = ch;
-    NVEncodeMode3(img, &sink);
-    return 0;
+    return CountOrWrite(NVEncodeMode3, ch, Image(bits, byteOffset, stride, width, height), write);
 }
 
 DWORD _CompImage4(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, LONG stride, WORD width, WORD height, BOOL write) {
-    const NVBITIMAGE img = Image(bits, byteOffset, stride, width, height);
-    if (!write) return NVEncodeMode4(img, nullptr);
-    NVBYTESINK sink;
-    sink.ch = ch;
-    NVEncodeMode4(img, &sink);
-    return 0;
+    return CountOrWrite(NVEncodeMode4, ch, Image(bits, byteOffset, stride, width, height), write);
 }
 
 DWORD _CompImage5(NVCHNL* ch, const BYTE* bits, DWORD byteOffset, LONG stride, WORD width, WORD height, BOOL write) {
