@@ -181,6 +181,22 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
     const LONG clip = NVDoClipObj(pdev, pco, &bounds);
     pdev->flDevice |= paths;
 
+    // fn once per clip rectangle crossing `against`, clipped to it; FALSE
+    // as soon as fn fails.
+    auto eachClip = [&](const RECTL& against, auto&& fn) -> BOOL {
+        CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
+        ENUMRECTS er;
+        BOOL more;
+        do {
+            more = CLIPOBJ_bEnum(pco, sizeof er, reinterpret_cast<ULONG*>(&er));
+            RECTL r;
+            if (er.c && _IntersectRect(&r, &er.arcl[0], &against)) {
+                NVDoClipRect(pdev, &r);
+                if (!fn()) return FALSE;
+            }
+        } while (more);
+        return TRUE;
+    };
     // every glyph batch, in one call when the string holds its positions
     auto glyphs = [&](const RECTL* only) -> BOOL {
         ULONG done = 0;
@@ -188,18 +204,7 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
             LPCWSTR wide = pstro->pwszOrg ? pstro->pwszOrg + done : nullptr;
             done += c;
             if (!only) return _DrawGlyphs(t, c, p, wide);
-            CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
-            ENUMRECTS er;
-            BOOL more;
-            do {
-                more = CLIPOBJ_bEnum(pco, sizeof er, reinterpret_cast<ULONG*>(&er));
-                RECTL r;
-                if (er.c && _IntersectRect(&r, &er.arcl[0], &pstro->rclBkGround)) {
-                    NVDoClipRect(pdev, &r);
-                    if (!_DrawGlyphs(t, c, p, wide)) return FALSE;
-                }
-            } while (more);
-            return TRUE;
+            return eachClip(*only, [&] { return _DrawGlyphs(t, c, p, wide); });
         };
         if (pstro->pgp) return batch(pstro->cGlyphs, pstro->pgp);
         STROBJ_vEnumStart(pstro);
@@ -227,22 +232,12 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
         }
         return TRUE;
     }
-    auto eachClip = [&](const RECTL& against, auto&& fn) {
-        CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
-        ENUMRECTS er;
-        BOOL more;
-        do {
-            more = CLIPOBJ_bEnum(pco, sizeof er, reinterpret_cast<ULONG*>(&er));
-            RECTL r;
-            if (er.c && _IntersectRect(&r, &er.arcl[0], &against)) {
-                NVDoClipRect(pdev, &r);
-                fn();
-            }
-        } while (more);
-    };
     if (prclOpaque) {
         SelectBrush(pdev, pboOpaque, 0, true, false);
-        eachClip(*prclOpaque, [&] { SendRect(pdev, *prclOpaque, 1); });
+        eachClip(*prclOpaque, [&] {
+            SendRect(pdev, *prclOpaque, 1);
+            return TRUE;
+        });
     }
     if (t.rec && !_SelectFont(pdev, pfo, t.rec, t.pifi, t.pxo)) return FALSE;
     SelectBrush(pdev, pboFore, 1, false, t.transparent);
@@ -250,7 +245,10 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
     if (prclExtra) {
         SelectBrush(pdev, pboFore, 0, true, t.transparent);
         for (RECTL* r = prclExtra; r->left || r->top || r->right || r->bottom; ++r)
-            eachClip(*r, [&] { SendRect(pdev, *r, 1); });
+            eachClip(*r, [&] {
+                SendRect(pdev, *r, 1);
+                return TRUE;
+            });
     }
     return TRUE;
 }
