@@ -1,6 +1,7 @@
 // The path entry points and the brushes: what the printer is sent, and what
 // goes back to the engine, which then draws on the surface of the call.
 #include <gtest/gtest.h>
+#include "platform/gdi/path_test_support.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,8 +69,6 @@ struct Target {
                                               [](BYTE b) { return b != 0xFF; }));
     }
 };
-
-POINTFIX Fx(LONG x, LONG y) { return {x << 4, y << 4}; }
 
 PATHOBJ* Triangle() {
     PATHOBJ* p = EngCreatePath();

@@ -1,5 +1,6 @@
 // Drawing attributes and path output, read back as decoded commands.
 #include <gtest/gtest.h>
+#include "platform/gdi/path_test_support.h"
 
 #include <algorithm>
 #include <memory>
@@ -44,26 +45,13 @@ struct Page {
     }
 };
 
-POINTFIX Fx(LONG x, LONG y) { return {x << 4, y << 4}; }
-
-PATHOBJ* Poly(std::initializer_list<POINTL> pts, bool close) {
-    PATHOBJ* p = EngCreatePath();
-    auto it = pts.begin();
-    PATHOBJ_bMoveTo(p, Fx(it->x, it->y));
-    std::vector<POINTFIX> rest;
-    for (++it; it != pts.end(); ++it) rest.push_back(Fx(it->x, it->y));
-    PATHOBJ_bPolyLineTo(p, rest.data(), static_cast<ULONG>(rest.size()));
-    if (close) PATHOBJ_bCloseFigure(p);
-    return p;
-}
-
 using Lines = std::vector<std::string>;
 
 bool Has(const Lines& l, const std::string& s) { return std::find(l.begin(), l.end(), s) != l.end(); }
 
 TEST(PathOutput, RectangleDefinedOnceAndDrawnTwice) {
     Page pg;
-    PATHOBJ* p = Poly({{10, 10}, {20, 10}, {20, 30}, {10, 30}, {10, 10}}, true);
+    PATHOBJ* p = PolygonPath({{10, 10}, {20, 10}, {20, 30}, {10, 30}, {10, 10}}, true);
     EXPECT_TRUE(NVCommonPath(pg.pdev, p, NV_PATH_FILL, FP_ALTERNATEMODE));
     EXPECT_TRUE(NVCommonPath(pg.pdev, p, NV_PATH_FILL, FP_WINDINGMODE));
     Lines want = {"GS 2 cmE",   "GS 1 bgpG",  "GS 0;10;10 mvpG", "GS 0;4;19;10;19;29;10;29;10;10 lnpG",
@@ -72,7 +60,7 @@ TEST(PathOutput, RectangleDefinedOnceAndDrawnTwice) {
     EngDeletePath(p);
     // Counter-clockwise: reordered to start at the top left.
     Page ccw;
-    PATHOBJ* q = Poly({{20, 30}, {20, 10}, {10, 10}, {10, 30}, {20, 30}}, true);
+    PATHOBJ* q = PolygonPath({{20, 30}, {20, 10}, {10, 10}, {10, 30}, {20, 30}}, true);
     EXPECT_TRUE(NVCommonPath(ccw.pdev, q, NV_PATH_STROKE, FP_ALTERNATEMODE));
     EXPECT_EQ(ccw.Take()[3], "GS 0;4;10;29;19;29;19;10;10;10 lnpG");
     EngDeletePath(q);
@@ -80,7 +68,7 @@ TEST(PathOutput, RectangleDefinedOnceAndDrawnTwice) {
 
 TEST(PathOutput, EncodedPathRegisters) {
     Page pg(NV_FLDEV_PATHS | NV_FLDEV_ENCODED, 1);
-    PATHOBJ* p = Poly({{100, 100}, {150, 100}, {150, 120}}, false);
+    PATHOBJ* p = PolygonPath({{100, 100}, {150, 100}, {150, 120}}, false);
     POINTFIX bez[3] = {Fx(160, 130), Fx(170, 130), Fx(180, 120)};
     PATHOBJ_bPolyBezierTo(p, bez, 3);
     EXPECT_TRUE(NVCommonPath(pg.pdev, p, NV_PATH_STROKE, FP_ALTERNATEMODE));
@@ -111,7 +99,7 @@ TEST(PathOutput, BeziersInEveryPlainForm) {
     };
     for (const Case& c : cases) {
         Page pg(c.fl, c.form);
-        PATHOBJ* p = Poly({{100, 100}, {150, 100}, {150, 120}}, false);
+        PATHOBJ* p = PolygonPath({{100, 100}, {150, 100}, {150, 120}}, false);
         POINTFIX bez[3] = {Fx(160, 130), Fx(170, 130), Fx(180, 120)};
         PATHOBJ_bPolyBezierTo(p, bez, 3);
         EXPECT_TRUE(NVCommonPath(pg.pdev, p, c.kind, FP_ALTERNATEMODE));
@@ -131,7 +119,7 @@ TEST(PathOutput, PolylineFormsWithoutRegisters) {
     };
     for (const Case& c : cases) {
         Page pg(0, c.form);
-        PATHOBJ* p = Poly({{10, 10}, {15, 10}, {15, 20}}, false);
+        PATHOBJ* p = PolygonPath({{10, 10}, {15, 10}, {15, 20}}, false);
         EXPECT_TRUE(NVCommonPath(pg.pdev, p, NV_PATH_STROKE, FP_ALTERNATEMODE));
         EXPECT_EQ(pg.Take(), c.want) << c.form;
         EngDeletePath(p);

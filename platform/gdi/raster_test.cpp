@@ -3,6 +3,7 @@
 // raster operations on small bitmaps of each depth, and drawing on a
 // driver's device surface through its DrvCopyBits.
 #include <gtest/gtest.h>
+#include "path_test_support.h"
 
 #include <string>
 #include <vector>
@@ -12,19 +13,6 @@
 #include "windows.h"
 
 namespace {
-
-POINTFIX Fx(LONG x, LONG y) { return {x << 4, y << 4}; }
-
-PATHOBJ* Polygon(std::initializer_list<POINTL> pts, bool close = true) {
-    PATHOBJ* p = EngCreatePath();
-    auto it = pts.begin();
-    PATHOBJ_bMoveTo(p, Fx(it->x, it->y));
-    std::vector<POINTFIX> rest;
-    for (++it; it != pts.end(); ++it) rest.push_back(Fx(it->x, it->y));
-    PATHOBJ_bPolyLineTo(p, rest.data(), static_cast<ULONG>(rest.size()));
-    if (close) PATHOBJ_bCloseFigure(p);
-    return p;
-}
 
 struct Bitmap {
     HBITMAP h;
@@ -61,7 +49,7 @@ struct Bitmap {
 };
 
 TEST(EnginePath, EnumeratesRecordsWithStartPointsAndRestarts) {
-    PATHOBJ* p = Polygon({{1, 1}, {5, 1}, {5, 4}});
+    PATHOBJ* p = PolygonPath({{1, 1}, {5, 1}, {5, 4}});
     POINTFIX curve[3] = {Fx(8, 8), Fx(9, 9), Fx(10, 8)};
     PATHOBJ_bMoveTo(p, Fx(7, 7));
     PATHOBJ_bPolyBezierTo(p, curve, 3);
@@ -145,7 +133,7 @@ TEST(EngineXform, AppliesToLongsAndFixedPoint) {
 TEST(EngineRaster, FillRulesOn1Bpp) {
     // Two squares the same way round: the overlap is inside for winding,
     // a hole for alternate.
-    PATHOBJ* p = Polygon({{0, 0}, {6, 0}, {6, 4}, {0, 4}});
+    PATHOBJ* p = PolygonPath({{0, 0}, {6, 0}, {6, 4}, {0, 4}});
     PATHOBJ_bMoveTo(p, Fx(3, 1));
     POINTFIX sq[3] = {Fx(9, 1), Fx(9, 3), Fx(3, 3)};
     PATHOBJ_bPolyLineTo(p, sq, 3);
@@ -165,7 +153,7 @@ TEST(EngineRaster, FillRulesOn1Bpp) {
 }
 
 TEST(EngineRaster, StrokesWidthsCapsAndDashes) {
-    PATHOBJ* p = Polygon({{1, 2}, {10, 2}}, false);
+    PATHOBJ* p = PolygonPath({{1, 2}, {10, 2}}, false);
     BRUSHOBJ black{0, nullptr};
     FLOAT_LONG dash[2];
     dash[0].l = 2;
@@ -200,7 +188,7 @@ TEST(EngineRaster, StrokesWidthsCapsAndDashes) {
 }
 
 TEST(EngineRaster, RasterOperationsOnEachDepth) {
-    PATHOBJ* p = Polygon({{0, 0}, {2, 0}, {2, 1}, {0, 1}});
+    PATHOBJ* p = PolygonPath({{0, 0}, {2, 0}, {2, 1}, {0, 1}});
     struct Case {
         ULONG format, background, brush, mix, want;
     } cases[] = {
@@ -253,7 +241,7 @@ TEST(EngineRaster, HatchBrushWithTransparentBackground) {
     EBrush hatch;
     hatch.SetHatch(HS_HORIZONTAL, 0x00FF00, 0x000000);
     Bitmap bm(8, 8, BMF_8BPP, 0xFFFFFF);
-    PATHOBJ* p = Polygon({{0, 0}, {8, 0}, {8, 8}, {0, 8}});
+    PATHOBJ* p = PolygonPath({{0, 0}, {8, 0}, {8, 8}, {0, 8}});
     EXPECT_TRUE(EngFillPath(bm.so, p, nullptr, &hatch.bo, nullptr, R2_COPYPEN | (R2_NOP << 8), FP_ALTERNATEMODE));
     EXPECT_EQ(bm.Rows(255)[3], "########");
     EXPECT_EQ(bm.Rows(255)[2], "........");
@@ -304,7 +292,7 @@ protected:
 };
 
 TEST_F(EngineDevice, FillReadsBackComposesAndWritesBack) {
-    PATHOBJ* p = Polygon({{10, 4}, {14, 4}, {12, 6}});
+    PATHOBJ* p = PolygonPath({{10, 4}, {14, 4}, {12, 6}});
     BRUSHOBJ black{0, nullptr};
     EXPECT_TRUE(EngFillPath(so_, p, nullptr, &black, nullptr, R2_COPYPEN, FP_ALTERNATEMODE));
     std::vector<std::string> want = {"read 10,4 5x3", "write 10,4"};
