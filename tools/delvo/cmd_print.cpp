@@ -65,12 +65,6 @@ bool StampDevmode(const std::u16string& printer, const std::string& text, std::v
     std::memset(p->StampMark.Text, 0, sizeof p->StampMark.Text);
     std::memcpy(p->StampMark.Text, text.data(), text.size());
     if (p->StampMark.Size == 0) p->StampMark.Size = 50;
-    // A font the driver has no metrics for prints no stamp: take the
-    // validation's default face instead.
-    if (LPVOID metrics = NVGetResource(module, p->StampMark.FontId, NV_RT_FONTMETRICS))
-        GlobalFree(metrics);
-    else
-        p->StampMark.FontId = 17;
     *out = std::move(dm);
     return true;
 }
