@@ -172,8 +172,8 @@ TEST(NVHypot, LargeValuesDoNotOverflow)
             EXPECT_LT((uint64_t)(n - 1) * (n - 1), sum) << a << ", " << b;
         }
     }
-    EXPECT_EQ(NVHypot(LONG_MIN, 0), LONG_MAX);
-    EXPECT_EQ(NVHypot(LONG_MIN, LONG_MIN), LONG_MAX);
+    EXPECT_EQ(NVHypot(INT32_MIN, 0), INT32_MAX);
+    EXPECT_EQ(NVHypot(INT32_MIN, INT32_MIN), INT32_MAX);
 }
 
 TEST(NVTrig, TableHoldsRoundedSinesThrough449)
@@ -197,8 +197,8 @@ TEST(NVTrig, SinAndCosFoldTheAngle)
     EXPECT_EQ(NVCos(180), -10000);
     EXPECT_EQ(NVCos(-60), 5000);
     // The most negative angle has no positive twin in 32 bits.
-    EXPECT_EQ(NVSin(LONG_MIN), -TrigonometricTable[2147483648ll % 360]);
-    EXPECT_EQ(NVCos(LONG_MIN), TrigonometricTable[90 + 2147483648ll % 360]);
+    EXPECT_EQ(NVSin(INT32_MIN), -TrigonometricTable[2147483648ll % 360]);
+    EXPECT_EQ(NVCos(INT32_MIN), TrigonometricTable[90 + 2147483648ll % 360]);
 }
 
 TEST(NVLocMBIsFirstChar, NeverALeadByte)

@@ -1,5 +1,6 @@
 #include "overlay.h"
 #include <cstring>
+#include <initializer_list>
 #include "formbase.h"
 #include "helpers.h"
 #include "win/spool.h"
@@ -67,10 +68,12 @@ BOOL NVFormSetPaper(HMODULE module, const NVModelInfo* m, WORD paperId, DWORD na
 void NVFormDeletePInfo(NVOverlayPageInfo* info) {
     if (!info)
         return;
-    if (info->DocPaper.NameAddress)
-        GlobalFree((HGLOBAL)NVOverlayPaperName(info->DocPaper));
-    if (info->OutPaper.NameAddress)
-        GlobalFree((HGLOBAL)NVOverlayPaperName(info->OutPaper));
+    for (NVOverlayPaper* paper : {&info->DocPaper, &info->OutPaper}) {
+        if (LPSTR name = NVOverlayPaperName(*paper)) {
+            NVOverlayForgetPaperName(name);
+            GlobalFree(name);
+        }
+    }
     GlobalFree(info);
 }
 
@@ -82,8 +85,8 @@ NVOverlayPageInfo* NVFormCreatePInfo(HMODULE module, const NVModelInfo* m, const
         return nullptr;
     LPSTR docName = (LPSTR)GlobalAlloc(GPTR, NV_OVERLAY_NAME_SIZE);
     LPSTR outName = (LPSTR)GlobalAlloc(GPTR, NV_OVERLAY_NAME_SIZE);
-    info->DocPaper.NameAddress = (DWORD)(UINT_PTR)docName;
-    info->OutPaper.NameAddress = (DWORD)(UINT_PTR)outName;
+    NVOverlaySetPaperName(info->DocPaper, docName);
+    NVOverlaySetPaperName(info->OutPaper, outName);
     if (!docName || !outName) {
         NVFormDeletePInfo(info);
         return nullptr;

@@ -3,6 +3,7 @@
 // engine for one export each, and the file-type test of form files.
 #pragma once
 #include <windows.h>
+#include "delvo/handles.h"
 #include "devmode.h"
 #include "resources.h"
 
@@ -48,8 +49,12 @@ static_assert(sizeof(NVOverlayPageInfo) == 56 && offsetof(NVOverlayPageInfo, Doc
               offsetof(NVOverlayPageInfo, FuncLevel) == 50 && offsetof(NVOverlayPageInfo, ModelId) == 52 &&
               offsetof(NVOverlayPageInfo, Flags) == 54);
 
-// The paper's name as the record points to it.
-inline LPSTR NVOverlayPaperName(const NVOverlayPaper& p) { return (LPSTR)(UINT_PTR)p.NameAddress; }
+// The paper's name as the record points to it. The field is 32 bits wide in
+// every build, so it holds the platform's 32-bit number for the buffer;
+// whoever frees a buffer it named forgets it first.
+inline LPSTR NVOverlayPaperName(const NVOverlayPaper& p) { return static_cast<LPSTR>(delvo::DwordToAddress(p.NameAddress)); }
+inline void NVOverlaySetPaperName(NVOverlayPaper& p, LPSTR name) { p.NameAddress = delvo::AddressToDword(name); }
+inline void NVOverlayForgetPaperName(LPSTR name) { delvo::ReleaseAddressDword(name); }
 
 // A new page-info record for the devmode (with its two name buffers), or
 // none when memory runs out or a paper cannot be described.

@@ -178,7 +178,7 @@ struct DEVDATA {
     HSURF hsurfDevice;
     SURFOBJ* psoDoc;
     DWORD flText;
-    DWORD dwDLCache[21];  // download cache state; the first word is the table
+    ULONG_PTR dwDLCache[21];  // download cache state (NVDLCACHE); the first word is the table
     DWORD dwRop4;
     WORD wHalftoneScreen, wHalftoneDensity;
     DWORD bTGXMode3;

@@ -273,8 +273,8 @@ static BOOL _SetDEVDATA_FormOverlay(DEVDATA* pdev, const NVModelInfo* model, con
             std::memcpy(copy, info, sizeof pdev->OvlPageInfo);
             if (LPSTR in = NVOverlayPaperName(info->DocPaper)) NVStrncpy(pdev->szOvlInPaper, in, 49);
             if (LPSTR out = NVOverlayPaperName(info->OutPaper)) NVStrncpy(pdev->szOvlOutPaper, out, 49);
-            copy->DocPaper.NameAddress = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(pdev->szOvlInPaper));
-            copy->OutPaper.NameAddress = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(pdev->szOvlOutPaper));
+            NVOverlaySetPaperName(copy->DocPaper, pdev->szOvlInPaper);
+            NVOverlaySetPaperName(copy->OutPaper, pdev->szOvlOutPaper);
             NVFormDeletePInfo(info);
         }
     }
@@ -420,6 +420,8 @@ void DrvDisablePDEV(DHPDEV dhpdev) {
     NVFreeDLCache(pdev);
     NVFreeIFIMetrics(pdev);
     NVFreeModule(pdev->hModule);
+    NVOverlayForgetPaperName(pdev->szOvlInPaper);
+    NVOverlayForgetPaperName(pdev->szOvlOutPaper);
     pdev->dwMagic = 0;
     GlobalFree(pdev);
 }

@@ -6,6 +6,7 @@
 #include "bitimage.h"
 #include "common/formbase.h"
 #include "common/helpers.h"
+#include "dlcache.h"
 #include "fonts.h"
 #include "format.h"
 #include "geometry.h"
@@ -277,7 +278,7 @@ BOOL _PageSetUp(DEVDATA* pdev, BOOL first) {
         NVPrintChnl(ch, GS_ipP, 5);
         if (!creating) NVPrintChnl(ch, GS_imM, 160);
         if (pdev->flText & NV_FLTEXT_DLCACHE) {
-            LONG v = static_cast<LONG>(pdev->dwDLCache[2]);  // slot count of the cache
+            LONG v = NVCache(pdev)->cCacheSlots;
             NVPrintChnl(ch, GS_ibI, v < 1010 ? v : v < 1020 ? v + 2 : v + 3);
         }
         if (!(pdev->flDevice & NV_FLDEV_KWL) && !creating && !_SetPaperSource(pdev->hModule, &ps, ch, 0)) ok = FALSE;

@@ -53,7 +53,7 @@ TEST(Framing, DownloadCacheIsFreedOnce) {
     dev.Chnl = r.ch;
     dev.Chnl.lJobId = 3;
     dev.flText = NV_FLTEXT_DLCACHE;
-    dev.dwDLCache[0] = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(GlobalAlloc(GPTR, 64)));
+    dev.dwDLCache[0] = reinterpret_cast<ULONG_PTR>(GlobalAlloc(GPTR, 64));
     dev.wDocState = 0x4;
     SURFOBJ so{};
     so.dhpdev = reinterpret_cast<DHPDEV>(&dev);

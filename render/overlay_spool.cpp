@@ -56,8 +56,8 @@ LONG NVOvlFormCommand(NVSPLCTX* ctx, DWORD code, const BYTE* data, DWORD cb) {
     case 153:
         if (cb != sizeof ctx->FormPageInfo) return 0;
         std::memcpy(ctx->FormPageInfo, data, cb);
-        info->DocPaper.NameAddress = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(ctx->szFormInPaper));
-        info->OutPaper.NameAddress = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(ctx->szFormOutPaper));
+        NVOverlaySetPaperName(info->DocPaper, ctx->szFormInPaper);
+        NVOverlaySetPaperName(info->OutPaper, ctx->szFormOutPaper);
         return 1;
     case 154:
         ctx->bFormInline = 1;

@@ -407,6 +407,8 @@ void DrvSplClose(LPVOID p) {
     // A job that never ended leaves no open file and no temporary copy.
     if (!(ctx->flState & NVSPL_ENDED)) NVProcEndDoc(ctx);
     NVStampEndBitmap(ctx);
+    NVOverlayForgetPaperName(ctx->szFormInPaper);
+    NVOverlayForgetPaperName(ctx->szFormOutPaper);
     std::memset(ctx->tag, 0, 4);
     GlobalFree(ctx);
 }

@@ -104,7 +104,8 @@ DWORD GetDword(const void* at) {
     std::memcpy(&v, at, 4);
     return v;
 }
-WORD* ArrayAt(void* rec, int byteOffset) { return (WORD*)(UINT_PTR)GetDword((BYTE*)rec + byteOffset); }
+// The caller's arrays are named by 32-bit address fields inside its records.
+WORD* ArrayAt(void* rec, int byteOffset) { return (WORD*)delvo::DwordToAddress(GetDword((BYTE*)rec + byteOffset)); }
 
 DWORD Tenths(DWORD dots, WORD res) { return res ? (dots * 254 + res / 2) / res : 0; }
 
@@ -113,7 +114,7 @@ void FillList(void* rec, const WORD* values, WORD count) {
     auto* l = Rec<NVDDListRecord>(rec);
     l->wCount = count;
     l->wForm = 2;
-    if (WORD* out = (WORD*)(UINT_PTR)l->dwAddress)
+    if (WORD* out = (WORD*)delvo::DwordToAddress(l->dwAddress))
         std::memcpy(out, values, count * sizeof(WORD));
 }
 
@@ -368,7 +369,7 @@ extern "C" int NVDD_GetCmdLevel(void*, WORD item) {
 
 namespace nvdd_detail {
 int Data(Ctx& c, WORD item, void* r);
-int Set(Ctx& c, WORD item, DWORD value);
+int Set(Ctx& c, WORD item, ULONG_PTR value);
 int MultibinRange(Ctx& c, void* r);
 }  // namespace nvdd_detail
 
@@ -396,7 +397,7 @@ extern "C" int NVDD_GetData(void* block, WORD item, void* data) {
     return nvdd_detail::Data(c, item, data);
 }
 
-extern "C" int NVDD_SetData(void* block, WORD item, DWORD value) {
+extern "C" int NVDD_SetData(void* block, WORD item, ULONG_PTR value) {
     if (!FindItem(item))
         return NVDD_NO_ITEM;
     Ctx c;

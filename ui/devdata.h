@@ -30,7 +30,7 @@ enum : int {
 struct NVDDListRecord {
     WORD wCount;
     WORD wForm;       // 2
-    DWORD dwAddress;  // u16 array filled when non-zero
+    DWORD dwAddress;  // u16 array filled when non-zero (the platform's 32-bit number for it)
 };
 struct NVDDStampRecord {
     SHORT on;
@@ -60,5 +60,6 @@ int NVDD_GetDrivInfo(void* block, void* out);
 int NVDD_GetCmdLevel(void* block, WORD item);
 int NVDD_GetRange(void* block, WORD item, void* range);
 int NVDD_GetData(void* block, WORD item, void* data);
-int NVDD_SetData(void* block, WORD item, DWORD value);
+// `value` is a number, or the address of the item's record: pointer-sized.
+int NVDD_SetData(void* block, WORD item, ULONG_PTR value);
 }

@@ -1,5 +1,6 @@
 // The device-data interface item by item, as an outside application calls it.
 #include <cstring>
+#include "delvo/handles.h"
 #include "delvo/testhooks.h"
 #include "devdata.h"
 #include "ui_fixture.h"
@@ -24,7 +25,9 @@ protected:
     }
     static DEVMODEW* dm(std::vector<BYTE>& b) { return (DEVMODEW*)&b[kDevmodeAt]; }
     static NVPrivate* priv(std::vector<BYTE>& b) { return NVPriv(dm(b)); }
-    static DWORD addr(const void* p) { return DWORD(UINT_PTR(p)); }
+    static ULONG_PTR addr(const void* p) { return ULONG_PTR(p); }
+    // An array named inside a record: the record's 32-bit address field.
+    static DWORD field(const void* p) { return delvo::AddressToDword(p); }
 
     void SetUp() override {
         UiFixture::SetUp();
@@ -180,7 +183,7 @@ TEST_F(DevData, PaperSize) {
     // Range: limits in 0.1 mm and the interface ids of the model's papers.
     WORD ids[64] = {};
     BYTE range[16] = {};
-    const DWORD a = addr(ids);
+    const DWORD a = field(ids);
     std::memcpy(range + 10, &a, 4);
     ASSERT_EQ(NVDD_GetRange(b.data(), NVDD_PAPERSIZE, range), 0);
     WORD lim[5];
@@ -198,7 +201,7 @@ TEST_F(DevData, ListRanges) {
     auto list = [&](const char* printer, WORD item) {
         std::vector<BYTE> b = block(printer);
         std::memset(values, 0, sizeof values);
-        NVDDListRecord rec = {0, 0, addr(values)};
+        NVDDListRecord rec = {0, 0, field(values)};
         EXPECT_EQ(NVDD_GetRange(b.data(), item, &rec), 0);
         EXPECT_EQ(rec.wForm, 2);
         return std::vector<SHORT>((SHORT*)values, (SHORT*)values + rec.wCount);
@@ -234,7 +237,7 @@ TEST_F(DevData, FixedRanges) {
     EXPECT_EQ(r[0], 1);
     WORD pair[2] = {};
     BYTE pm[12] = {};
-    const DWORD a = addr(pair);
+    const DWORD a = field(pair);
     std::memcpy(pm + 6, &a, 4);
     EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_PRINTMODE, pm), 0);
     EXPECT_EQ(pair[0], 8);

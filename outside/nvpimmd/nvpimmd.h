@@ -31,7 +31,7 @@ struct IMMDBitmap {
     WORD zero;
 };
 #pragma pack(pop)
-static_assert(sizeof(IMMDBitmap) == 18);
+WIN32_LAYOUT_ASSERT(sizeof(IMMDBitmap) == 18);
 
 NVPIMMD_API DWORD IMMDInit(LONG a, LONG b, WORD c, WORD resolution, WORD e, WORD f);
 NVPIMMD_API WORD IMMDEnd(DWORD h);

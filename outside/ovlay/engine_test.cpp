@@ -70,8 +70,8 @@ TEST_F(Overlay, PageInfoRecordDescribesTheDevmode) {
     DWORD nameAt16, nameAt40;
     std::memcpy(&nameAt16, raw + 16, 4);
     std::memcpy(&nameAt40, raw + 40, 4);
-    EXPECT_EQ(std::string((const char*)(UINT_PTR)nameAt16), "A4 210 x 297 mm");
-    EXPECT_EQ(std::string((const char*)(UINT_PTR)nameAt40), "A5 148 x 210 mm");
+    EXPECT_EQ(std::string((const char*)delvo::DwordToAddress(nameAt16)), "A4 210 x 297 mm");
+    EXPECT_EQ(std::string((const char*)delvo::DwordToAddress(nameAt40)), "A5 148 x 210 mm");
     EXPECT_EQ(info->LayoutMode, 2);
     EXPECT_EQ(info->Zoom, 71);
     EXPECT_EQ(info->OutPaper.PaperId, 11);

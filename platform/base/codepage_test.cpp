@@ -125,7 +125,7 @@ TEST(Wsprintf, FormatsAsTheSystemDoes) {
     };
     EXPECT_STREQ(buf, checks[0].expect);
     EXPECT_EQ(checks[0].n, int(strlen(checks[0].expect)));
-    wsprintfA(buf, "%ld %lu %lx %hd %c%%", -5L, 4000000000UL, 0xABCDEFUL, 70000, 'Z');
+    wsprintfA(buf, "%ld %lu %lx %hd %c%%", LONG(-5), DWORD(4000000000u), DWORD(0xABCDEF), 70000, 'Z');
     EXPECT_STREQ(buf, "-5 4000000000 abcdef 4464 Z%");
     wsprintfA(buf, "[%5s][%-5s][%.2s][%S][%04x][%.3d][%#x]", "ab", "ab", "abc", u"w\u00e9", 0x1f, 7, 26);
     EXPECT_STREQ(buf, "[   ab][ab   ][ab][w\xe9][001f][007][0x1a]");

@@ -58,6 +58,62 @@ BOOL CloseKernelHandle(HANDLE h) {
     return o->onClose();
 }
 
+namespace {
+struct AddressTable {
+    std::mutex mutex;
+    std::map<const void*, DWORD> numbers;
+    std::map<DWORD, const void*> addresses;
+    DWORD next = 0x10;
+};
+AddressTable& Addresses() {
+    static auto* t = new AddressTable;
+    return *t;
+}
+}  // namespace
+
+DWORD AddressToDword(const void* p) {
+    if (!p) return 0;
+    if constexpr (sizeof(void*) == sizeof(DWORD)) {
+        return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(p));
+    } else {
+        AddressTable& t = Addresses();
+        std::lock_guard l(t.mutex);
+        auto it = t.numbers.find(p);
+        if (it != t.numbers.end()) return it->second;
+        // Numbers are not reused while the table can still hand out new
+        // ones, so a stale field never reaches a newer buffer.
+        DWORD v = t.next;
+        while (v == 0 || t.addresses.count(v)) ++v;
+        t.next = v + 0x10;
+        t.numbers[p] = v;
+        t.addresses[v] = p;
+        return v;
+    }
+}
+
+void* DwordToAddress(DWORD v) {
+    if (!v) return nullptr;
+    if constexpr (sizeof(void*) == sizeof(DWORD)) {
+        return reinterpret_cast<void*>(static_cast<UINT_PTR>(v));
+    } else {
+        AddressTable& t = Addresses();
+        std::lock_guard l(t.mutex);
+        auto it = t.addresses.find(v);
+        return it == t.addresses.end() ? nullptr : const_cast<void*>(it->second);
+    }
+}
+
+void ReleaseAddressDword(const void* p) {
+    if constexpr (sizeof(void*) != sizeof(DWORD)) {
+        AddressTable& t = Addresses();
+        std::lock_guard l(t.mutex);
+        auto it = t.numbers.find(p);
+        if (it == t.numbers.end()) return;
+        t.addresses.erase(it->second);
+        t.numbers.erase(it);
+    }
+}
+
 }  // namespace delvo
 
 WINBASEAPI BOOL WINAPI CloseHandle(HANDLE hObject) { return delvo::CloseKernelHandle(hObject); }

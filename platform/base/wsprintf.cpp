@@ -104,12 +104,15 @@ int Format(C* buf, const C* fmt, va_list args) {
         case 'x':
         case 'X': {
             numeric = true;
-            unsigned long v = va_arg(args, unsigned long);
+            // INT, LONG and DWORD are all 32 bits wide, so %d and %ld read
+            // the same; a host long may be wider and is never what callers pass.
+            uint32_t raw = va_arg(args, uint32_t);
+            if (size == Short) raw = (type == 'd' || type == 'i') ? uint32_t(int32_t(int16_t(raw))) : uint16_t(raw);
+            uint64_t v = raw;
             bool neg = false;
-            if (size == Short) v = (type == 'd' || type == 'i') ? (unsigned long)(long)(short)v : (unsigned short)v;
-            if ((type == 'd' || type == 'i') && long(v) < 0) {
+            if ((type == 'd' || type == 'i') && int32_t(raw) < 0) {
                 neg = true;
-                v = 0UL - v;
+                v = uint64_t(-int64_t(int32_t(raw)));
             }
             unsigned base = (type == 'x' || type == 'X') ? 16 : 10;
             const char* digits = type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";

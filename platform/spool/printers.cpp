@@ -405,7 +405,7 @@ void Block::Text(size_t field, const std::u16string& s, bool narrow) {
 }
 
 void Block::Bytes(size_t field, const std::vector<uint8_t>& bytes) {
-    relocs_.emplace_back(field, Append(bytes.data(), bytes.size(), 4));
+    relocs_.emplace_back(field, Append(bytes.data(), bytes.size(), alignof(void*)));
 }
 
 BOOL Block::Deliver(LPBYTE out, DWORD cbBuf, LPDWORD pcbNeeded) const {
@@ -420,8 +420,8 @@ BOOL Block::Deliver(LPBYTE out, DWORD cbBuf, LPDWORD pcbNeeded) const {
     }
     std::memcpy(out, data_.data(), data_.size());
     for (auto [field, target] : relocs_) {
-        uint32_t addr = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out + target));
-        std::memcpy(out + field, &addr, 4);
+        const BYTE* addr = out + target;
+        std::memcpy(out + field, &addr, sizeof addr);
     }
     return TRUE;
 }

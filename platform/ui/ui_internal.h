@@ -41,13 +41,13 @@ struct Window {
     std::vector<HWND> children;
     WNDPROC proc = nullptr;
     HINSTANCE inst = nullptr;
-    LONG userData = 0;
-    std::vector<LONG> extra;
+    LONG_PTR userData = 0;
+    std::vector<BYTE> extra;  // the class's extra bytes
     std::thread::id thread;
     // dialogs
     DLGPROC dlgProc = nullptr;
-    LONG msgResult = 0;
-    LONG dlgUser = 0;
+    LRESULT msgResult = 0;
+    LONG_PTR dlgUser = 0;
     bool modal = false, ended = false, shownOnce = false;
     INT_PTR endResult = 0;
     // state

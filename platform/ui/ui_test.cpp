@@ -40,10 +40,10 @@ struct DialogLog {
 };
 
 INT_PTR SettingsProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* log = (DialogLog*)GetWindowLongA(h, DWL_USER);
+    auto* log = (DialogLog*)GetWindowLongPtrA(h, DWLP_USER);
     switch (msg) {
     case WM_INITDIALOG:
-        SetWindowLongA(h, DWL_USER, lp);
+        SetWindowLongPtrA(h, DWLP_USER, lp);
         ((DialogLog*)lp)->initParam = lp;
         SendDlgItemMessageA(h, 102, CB_ADDSTRING, 0, (LPARAM)"Letter");
         SendDlgItemMessageA(h, 102, CB_ADDSTRING, 0, (LPARAM)"A4");
@@ -389,7 +389,7 @@ TEST(SystemMenu, AppendedItemIsListed) {
     char buf[32];
     GetMenuStringA(m, 16, buf, sizeof buf, MF_BYCOMMAND);
     EXPECT_STREQ(buf, "&About...");
-    delete (DialogLog*)GetWindowLongA(h, DWL_USER);
+    delete (DialogLog*)GetWindowLongPtrA(h, DWLP_USER);
     DestroyWindow(h);
 }
 
@@ -464,9 +464,9 @@ struct PaintLog {
 };
 
 INT_PTR PaintProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* log = (PaintLog*)GetWindowLongA(h, DWL_USER);
+    auto* log = (PaintLog*)GetWindowLongPtrA(h, DWLP_USER);
     if (msg == WM_INITDIALOG) {
-        SetWindowLongA(h, DWL_USER, lp);
+        SetWindowLongPtrA(h, DWLP_USER, lp);
         return TRUE;
     }
     if (msg == WM_DRAWITEM) {

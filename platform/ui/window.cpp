@@ -462,7 +462,7 @@ HWND createWindow(DWORD exStyle, const std::string& clsIn, const std::u16string&
             return nullptr;
         }
         w->proc = it->second.proc;
-        w->extra.assign((it->second.cbWndExtra + 3) / 4, 0);
+        w->extra.assign(size_t(std::max(it->second.cbWndExtra, 0)), 0);
     } else if (w->kind == Kind::Dialog) {
         w->proc = dialogWndProc;
     } else {
@@ -824,68 +824,98 @@ WINBASEAPI int WINAPI GetWindowTextLengthW(HWND h) {
     return (int)SendMessageW(h, WM_GETTEXTLENGTH, 0, 0);
 }
 
-WINBASEAPI LONG WINAPI GetWindowLongA(HWND h, int index) {
-    auto w = get(h);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    if (w->kind == Kind::Dialog && index >= 0) {
-        if (index == DWL_MSGRESULT) return w->msgResult;
-        if (index == DWL_DLGPROC) return (LONG)(uintptr_t)w->dlgProc;
-        if (index == DWL_USER) return w->dlgUser;
-    }
-    switch (index) {
-    case GWL_WNDPROC: return (LONG)(uintptr_t)w->proc;
-    case GWL_HINSTANCE: return (LONG)(uintptr_t)w->inst;
-    case GWL_HWNDPARENT: return (LONG)(uintptr_t)(w->parent ? w->parent : w->owner);
-    case GWL_STYLE: return (LONG)(w->style | (w->visible ? WS_VISIBLE : 0) | (w->enabled ? 0 : WS_DISABLED));
-    case GWL_EXSTYLE: return (LONG)w->exStyle;
-    case GWL_USERDATA: return w->userData;
-    case GWL_ID: return w->id;
-    default:
-        if (index >= 0 && index % 4 == 0 && (size_t)index / 4 < w->extra.size()) return w->extra[index / 4];
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-}
-WINBASEAPI LONG WINAPI GetWindowLongW(HWND h, int index) { return GetWindowLongA(h, index); }
+namespace {
 
-WINBASEAPI LONG WINAPI SetWindowLongA(HWND h, int index, LONG value) {
+// One window long, read (value null) or written: `width` is 4 for the LONG
+// calls and pointer-sized for the Ptr calls, so that the extra bytes of a
+// class hold a pointer whole where a window procedure keeps one there.
+LONG_PTR windowLong(HWND h, int index, size_t width, const LONG_PTR* value) {
     auto w = get(h);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    LONG old = GetWindowLongA(h, index);
-    if (w->kind == Kind::Dialog && index >= 0 && index <= DWL_USER) {
-        if (index == DWL_MSGRESULT) w->msgResult = value;
-        else if (index == DWL_DLGPROC) w->dlgProc = (DLGPROC)(uintptr_t)value;
-        else w->dlgUser = value;
+    LONG_PTR old = 0;
+    if (w->kind == Kind::Dialog && (index == DWLP_MSGRESULT || index == DWLP_DLGPROC || index == DWLP_USER)) {
+        if (index == DWLP_MSGRESULT) {
+            old = w->msgResult;
+            if (value) w->msgResult = *value;
+        } else if (index == DWLP_DLGPROC) {
+            old = (LONG_PTR)w->dlgProc;
+            if (value) w->dlgProc = (DLGPROC)*value;
+        } else {
+            old = w->dlgUser;
+            if (value) w->dlgUser = *value;
+        }
         return old;
     }
     switch (index) {
-    case GWL_WNDPROC: w->proc = (WNDPROC)(uintptr_t)value; break;
-    case GWL_HINSTANCE: w->inst = (HINSTANCE)(uintptr_t)value; break;
+    case GWL_WNDPROC:
+        old = (LONG_PTR)w->proc;
+        if (value) w->proc = (WNDPROC)*value;
+        return old;
+    case GWL_HINSTANCE:
+        old = (LONG_PTR)w->inst;
+        if (value) w->inst = (HINSTANCE)*value;
+        return old;
+    case GWL_HWNDPARENT:
+        return (LONG_PTR)(w->parent ? w->parent : w->owner);
     case GWL_STYLE:
-        w->style = (DWORD)value;
-        w->visible = (value & WS_VISIBLE) != 0;
-        w->enabled = !(value & WS_DISABLED);
-        break;
-    case GWL_EXSTYLE: w->exStyle = (DWORD)value; break;
-    case GWL_USERDATA: w->userData = value; break;
-    case GWL_ID: w->id = value; break;
+        old = (LONG)(w->style | (w->visible ? WS_VISIBLE : 0) | (w->enabled ? 0 : WS_DISABLED));
+        if (value) {
+            w->style = (DWORD)*value;
+            w->visible = (*value & WS_VISIBLE) != 0;
+            w->enabled = !(*value & WS_DISABLED);
+        }
+        return old;
+    case GWL_EXSTYLE:
+        old = (LONG)w->exStyle;
+        if (value) w->exStyle = (DWORD)*value;
+        return old;
+    case GWL_USERDATA:
+        old = w->userData;
+        if (value) w->userData = *value;
+        return old;
+    case GWL_ID:
+        old = w->id;
+        if (value) w->id = (int)*value;
+        return old;
     default:
-        if (index >= 0 && index % 4 == 0 && (size_t)index / 4 < w->extra.size()) {
-            w->extra[index / 4] = value;
-            break;
+        if (index >= 0 && (size_t)index + width <= w->extra.size()) {
+            if (width == sizeof(LONG_PTR)) {
+                std::memcpy(&old, &w->extra[index], width);
+                if (value) std::memcpy(&w->extra[index], value, width);
+            } else {
+                LONG v32;
+                std::memcpy(&v32, &w->extra[index], sizeof v32);
+                old = v32;
+                if (value) {
+                    v32 = (LONG)*value;
+                    std::memcpy(&w->extra[index], &v32, sizeof v32);
+                }
+            }
+            return old;
         }
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return old;
+}
+
+}  // namespace
+
+WINBASEAPI LONG WINAPI GetWindowLongA(HWND h, int index) { return (LONG)windowLong(h, index, sizeof(LONG), nullptr); }
+WINBASEAPI LONG WINAPI GetWindowLongW(HWND h, int index) { return GetWindowLongA(h, index); }
+WINBASEAPI LONG WINAPI SetWindowLongA(HWND h, int index, LONG value) {
+    LONG_PTR v = value;
+    return (LONG)windowLong(h, index, sizeof(LONG), &v);
 }
 WINBASEAPI LONG WINAPI SetWindowLongW(HWND h, int index, LONG value) { return SetWindowLongA(h, index, value); }
+WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrA(HWND h, int index) { return windowLong(h, index, sizeof(LONG_PTR), nullptr); }
+WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrW(HWND h, int index) { return GetWindowLongPtrA(h, index); }
+WINBASEAPI LONG_PTR WINAPI SetWindowLongPtrA(HWND h, int index, LONG_PTR value) {
+    return windowLong(h, index, sizeof(LONG_PTR), &value);
+}
+WINBASEAPI LONG_PTR WINAPI SetWindowLongPtrW(HWND h, int index, LONG_PTR value) { return SetWindowLongPtrA(h, index, value); }
 
 WINBASEAPI BOOL WINAPI EnableWindow(HWND h, BOOL enable) {
     auto w = get(h);

@@ -16,7 +16,7 @@ struct NVCACHESLOT {
     DWORD dwFontId;  // unique id of the engine font
     DWORD cbSize;    // bytes the definition occupies in the printer
 };
-static_assert(sizeof(NVCACHESLOT) == 24);
+WIN32_LAYOUT_ASSERT(sizeof(NVCACHESLOT) == 24);
 
 struct NVQUEUE {
     NVCACHESLOT* pHead;
@@ -35,7 +35,8 @@ struct NVDLCACHE {
     NVQUEUE CacheQueue30;
     NVQUEUE CacheQueueHigh;
 };
-static_assert(sizeof(NVDLCACHE) <= sizeof(DEVDATA::dwDLCache) && offsetof(NVDLCACHE, cCacheSlots) == 8);
+static_assert(sizeof(NVDLCACHE) <= sizeof(DEVDATA::dwDLCache));
+WIN32_LAYOUT_ASSERT(offsetof(NVDLCACHE, cCacheSlots) == 8);
 
 inline NVDLCACHE* NVCache(DEVDATA* pdev) { return reinterpret_cast<NVDLCACHE*>(pdev->dwDLCache); }
 

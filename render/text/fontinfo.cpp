@@ -80,7 +80,7 @@ FD_GLYPHSET* NVSetFDGlyphSet(const WORD* table) {
             ++glyphs;
             if (u == 0 || table[u - 1] == 0xFFFF) ++runs;
         }
-    const DWORD head = 16 + 8 * runs;
+    const DWORD head = DWORD(offsetof(FD_GLYPHSET, awcrun) + sizeof(WCRUN) * runs);
     auto* set = static_cast<FD_GLYPHSET*>(GlobalAlloc(GPTR, (head + 4 * glyphs) & ~3u));
     if (!set) return nullptr;
     set->cjThis = head;

@@ -29,7 +29,7 @@ TEST(GlyphSets, AnsiSetHasTheCodeTableInRuns) {
     EXPECT_EQ(pSJGlyphSet, nullptr);  // double-byte support is off on every code page
     const FD_GLYPHSET* g = pAnsiGlyphSet;
     EXPECT_EQ(g->cGlyphsSupported, 224u);
-    EXPECT_EQ(g->cjThis, 16 + 8 * g->cRuns);
+    EXPECT_EQ(g->cjThis, offsetof(FD_GLYPHSET, awcrun) + sizeof(WCRUN) * g->cRuns);
     // 0x20-0x7F and 0xA0-0xFF and the C1 values 0x81, 0x8D, 0x8F-0x90, 0x9D
     // are runs; so are the scattered 1252 punctuation and letters.
     EXPECT_EQ(g->awcrun[0].wcLow, 0x20);
@@ -57,7 +57,7 @@ TEST(GlyphSets, RunsOfAHandMadeTable) {
     ASSERT_TRUE(g);
     ASSERT_EQ(g->cRuns, 3u);
     EXPECT_EQ(g->cGlyphsSupported, 4u);
-    EXPECT_EQ(GlobalSize(g), (16 + 8 * 3 + 4 * 4u) & ~3u);
+    EXPECT_EQ(GlobalSize(g), (offsetof(FD_GLYPHSET, awcrun) + sizeof(WCRUN) * 3 + 4 * 4u) & ~3u);
     EXPECT_EQ(g->awcrun[1].wcLow, 5);
     EXPECT_EQ(g->awcrun[1].cGlyphs, 2);
     EXPECT_EQ(g->awcrun[1].phg[1], 3u);

@@ -20,7 +20,10 @@ struct NVDEVFONT {
     BYTE ajSelect[102];
 };
 #pragma pack(pop)
-static_assert(sizeof(NVDEVFONT) == 132 && offsetof(NVDEVFONT, pIfiMetrics) == 24 && offsetof(NVDEVFONT, ajSelect) == 30);
+// Held in the device instance only, so the engine-metrics pointer keeps its
+// natural size; the 32-bit layout is the one the device-font Parts give.
+static_assert(offsetof(NVDEVFONT, pIfiMetrics) == 24);
+WIN32_LAYOUT_ASSERT(sizeof(NVDEVFONT) == 132 && offsetof(NVDEVFONT, ajSelect) == 30);
 
 #define NV_MAX_DEVFONTS 100
 #define NV_DBCS_CODEPAGE 0xFFFF   // no code page or character set equals it

@@ -35,4 +35,14 @@ std::shared_ptr<T> LookupHandleAs(HANDLE h, HandleKind kind) {
 // Removes the handle and calls onClose; FALSE (error 6) for an unknown one.
 BOOL CloseKernelHandle(HANDLE h);
 
+// A 32-bit field that a record lays out for an address (records sent to
+// another module or stored keep their 32-bit layout in every build). In a
+// 32-bit build it is the address itself; in a wider one a number from a
+// table, the same for the same address until it is released, never 0.
+DWORD AddressToDword(const void* p);
+// The address a field holds; null for 0 or a number no address has.
+void* DwordToAddress(DWORD v);
+// Forgets an address before its memory is freed.
+void ReleaseAddressDword(const void* p);
+
 }  // namespace delvo

@@ -85,6 +85,8 @@ typedef struct _IFIMETRICS {
     PANOSE panose;
     BYTE ajPad[2];
 } IFIMETRICS, *PIFIMETRICS;
+// The engine metrics are kept in the models' font resources (type 522), so
+// their layout is fixed in every build.
 static_assert(sizeof(IFIMETRICS) == 184);
 static_assert(offsetof(IFIMETRICS, dpFontSim) == 24 && offsetof(IFIMETRICS, jWinCharSet) == 44 &&
               offsetof(IFIMETRICS, fsSelection) == 52 && offsetof(IFIMETRICS, fwdUnitsPerEm) == 56 &&
@@ -109,6 +111,8 @@ typedef struct _FONTDIFF {
     IFIPOINTL ptlCaret;
 } FONTDIFF;
 static_assert(sizeof(FONTSIM) == 12 && sizeof(FONTDIFF) == 20);
+
+#pragma pack(pop)
 
 // fsSelection
 #define FM_SEL_ITALIC 0x0001
@@ -143,9 +147,8 @@ typedef struct _FD_GLYPHSET {
     ULONG cRuns;
     WCRUN awcrun[1];
 } FD_GLYPHSET;
-static_assert(sizeof(WCRUN) == 8 && offsetof(FD_GLYPHSET, awcrun) == 16);
+WIN32_LAYOUT_ASSERT(sizeof(WCRUN) == 8 && offsetof(FD_GLYPHSET, awcrun) == 16);
 
-#pragma pack(pop)
 
 // ---- font and string objects the engine hands a driver ----------------------
 
@@ -161,7 +164,7 @@ typedef struct _FONTOBJ {
     PVOID pvConsumer;
     PVOID pvProducer;
 } FONTOBJ;
-static_assert(sizeof(FONTOBJ) == 44 && offsetof(FONTOBJ, flFontType) == 12 && offsetof(FONTOBJ, pvConsumer) == 36);
+WIN32_LAYOUT_ASSERT(sizeof(FONTOBJ) == 44 && offsetof(FONTOBJ, flFontType) == 12 && offsetof(FONTOBJ, pvConsumer) == 36);
 
 #define FO_TYPE_RASTER 0x1
 #define FO_TYPE_DEVICE 0x2
@@ -185,7 +188,7 @@ typedef struct _GLYPHPOS {
     GLYPHDEF* pgdf;
     POINTL ptl;
 } GLYPHPOS;
-static_assert(sizeof(GLYPHPOS) == 16);
+WIN32_LAYOUT_ASSERT(sizeof(GLYPHPOS) == 16);
 
 typedef struct _POINTQF {
     LONG xLow, xHigh;   // 32.32 fixed point
@@ -199,7 +202,7 @@ typedef struct _GLYPHDATA {
     RECTL rclInk;
     POINTQF ptqD;
 } GLYPHDATA;
-static_assert(sizeof(GLYPHDATA) == 60 && offsetof(GLYPHDATA, rclInk) == 28 && offsetof(GLYPHDATA, ptqD) == 44);
+WIN32_LAYOUT_ASSERT(sizeof(GLYPHDATA) == 60 && offsetof(GLYPHDATA, rclInk) == 28 && offsetof(GLYPHDATA, ptqD) == 44);
 
 typedef struct _POINTE {
     FLOAT x, y;
@@ -218,7 +221,7 @@ typedef struct _FD_DEVICEMETRICS {
     POINTL ptlSOThickness;
     ULONG cxMax;
 } FD_DEVICEMETRICS;
-static_assert(sizeof(FD_DEVICEMETRICS) == 68);
+WIN32_LAYOUT_ASSERT(sizeof(FD_DEVICEMETRICS) == 68);
 
 typedef struct _STROBJ {
     ULONG cGlyphs;
@@ -228,7 +231,7 @@ typedef struct _STROBJ {
     GLYPHPOS* pgp;     // all positions when the engine has them at once
     LPWSTR pwszOrg;
 } STROBJ;
-static_assert(sizeof(STROBJ) == 36);
+WIN32_LAYOUT_ASSERT(sizeof(STROBJ) == 36);
 
 // flAccel
 #define SO_FLAG_DEFAULT_PLACEMENT 0x1

@@ -5,7 +5,6 @@
 #pragma once
 #include "win/winddi.h"
 
-#pragma pack(push, 1)
 
 typedef struct _POINTFIX {
     FIX x;
@@ -27,32 +26,32 @@ typedef struct _CLIPOBJ {
     BYTE iMode;
     BYTE fjOptions;
 } CLIPOBJ;
-static_assert(sizeof(CLIPOBJ) == 24 && offsetof(CLIPOBJ, iDComplexity) == 20 && offsetof(CLIPOBJ, iMode) == 22);
+WIN32_LAYOUT_ASSERT(sizeof(CLIPOBJ) == 24 && offsetof(CLIPOBJ, iDComplexity) == 20 && offsetof(CLIPOBJ, iMode) == 22);
 
 typedef struct _ENUMRECTS {
     ULONG c;
     RECTL arcl[1];
 } ENUMRECTS;
-static_assert(sizeof(ENUMRECTS) == 20);
+WIN32_LAYOUT_ASSERT(sizeof(ENUMRECTS) == 20);
 
 typedef struct _PATHOBJ {
     FLONG fl;
     ULONG cCurves;
 } PATHOBJ;
-static_assert(sizeof(PATHOBJ) == 8);
+WIN32_LAYOUT_ASSERT(sizeof(PATHOBJ) == 8);
 
 typedef struct _PATHDATA {
     FLONG flags;
     ULONG count;
     POINTFIX* pptfx;
 } PATHDATA, *PPATHDATA;
-static_assert(sizeof(PATHDATA) == 12);
+WIN32_LAYOUT_ASSERT(sizeof(PATHDATA) == 12);
 
 typedef struct _BRUSHOBJ {
     ULONG iSolidColor;  // 0xFFFFFFFF: not solid, see pvRbrush
     PVOID pvRbrush;
 } BRUSHOBJ;
-static_assert(sizeof(BRUSHOBJ) == 8);
+WIN32_LAYOUT_ASSERT(sizeof(BRUSHOBJ) == 8);
 
 typedef struct _XLATEOBJ {
     ULONG iUniq;
@@ -62,7 +61,7 @@ typedef struct _XLATEOBJ {
     ULONG cEntries;
     ULONG* pulXlate;
 } XLATEOBJ;
-static_assert(sizeof(XLATEOBJ) == 20 && offsetof(XLATEOBJ, cEntries) == 12 && offsetof(XLATEOBJ, pulXlate) == 16);
+WIN32_LAYOUT_ASSERT(sizeof(XLATEOBJ) == 20 && offsetof(XLATEOBJ, cEntries) == 12 && offsetof(XLATEOBJ, pulXlate) == 16);
 
 typedef struct _XFORMOBJ {
     ULONG ulReserved;
@@ -71,7 +70,7 @@ typedef struct _XFORMOBJ {
 typedef struct _XFORM {
     FLOAT eM11, eM12, eM21, eM22, eDx, eDy;
 } XFORM, *PXFORM, *LPXFORM;
-static_assert(sizeof(XFORM) == 24);
+WIN32_LAYOUT_ASSERT(sizeof(XFORM) == 24);
 
 typedef union _FLOAT_LONG {
     FLOAT e;
@@ -88,9 +87,8 @@ typedef struct _LINEATTRS {
     FLOAT_LONG* pstyle;
     FLOAT_LONG elStyleState;
 } LINEATTRS, *PLINEATTRS;
-static_assert(sizeof(LINEATTRS) == 32 && offsetof(LINEATTRS, cstyle) == 20 && offsetof(LINEATTRS, elStyleState) == 28);
+WIN32_LAYOUT_ASSERT(sizeof(LINEATTRS) == 32 && offsetof(LINEATTRS, cstyle) == 20 && offsetof(LINEATTRS, elStyleState) == 28);
 
-#pragma pack(pop)
 
 // Clip complexity and enumeration.
 #define DC_TRIVIAL 0

@@ -31,7 +31,7 @@ typedef struct _STARTUPINFOA {
     HANDLE hStdOutput;
     HANDLE hStdError;
 } STARTUPINFOA, *LPSTARTUPINFOA;
-static_assert(sizeof(STARTUPINFOA) == 68);
+WIN32_LAYOUT_ASSERT(sizeof(STARTUPINFOA) == 68);
 
 typedef struct _PROCESS_INFORMATION {
     HANDLE hProcess;
@@ -98,7 +98,7 @@ typedef struct tagVS_FIXEDFILEINFO {
     DWORD dwFileDateMS;
     DWORD dwFileDateLS;
 } VS_FIXEDFILEINFO;
-static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
+WIN32_LAYOUT_ASSERT(sizeof(VS_FIXEDFILEINFO) == 52);
 #define VS_FFI_SIGNATURE 0xFEEF04BDu
 #define VS_VERSION_INFO 1
 

@@ -67,7 +67,6 @@
 #define FORM_BUILTIN 0x00000001
 #define FORM_PRINTER 0x00000002
 
-#pragma pack(push, 1)
 
 typedef struct _PRINTER_DEFAULTSA {
     LPSTR pDatatype;
@@ -79,7 +78,7 @@ typedef struct _PRINTER_DEFAULTSW {
     DEVMODEW* pDevMode;
     DWORD DesiredAccess;
 } PRINTER_DEFAULTSW, *PPRINTER_DEFAULTSW, *LPPRINTER_DEFAULTSW;
-static_assert(sizeof(PRINTER_DEFAULTSW) == 12);
+WIN32_LAYOUT_ASSERT(sizeof(PRINTER_DEFAULTSW) == 12);
 
 typedef struct _PRINTER_INFO_2A {
     LPSTR pServerName;
@@ -127,10 +126,10 @@ typedef struct _PRINTER_INFO_2W {
     DWORD cJobs;
     DWORD AveragePPM;
 } PRINTER_INFO_2W, *PPRINTER_INFO_2W, *LPPRINTER_INFO_2W;
-static_assert(sizeof(PRINTER_INFO_2W) == 84 && sizeof(PRINTER_INFO_2A) == 84);
-static_assert(offsetof(PRINTER_INFO_2W, pPortName) == 12 && offsetof(PRINTER_INFO_2W, pDriverName) == 16);
-static_assert(offsetof(PRINTER_INFO_2W, pComment) == 20 && offsetof(PRINTER_INFO_2W, pDevMode) == 28);
-static_assert(offsetof(PRINTER_INFO_2W, Attributes) == 52 && offsetof(PRINTER_INFO_2W, Priority) == 56);
+WIN32_LAYOUT_ASSERT(sizeof(PRINTER_INFO_2W) == 84 && sizeof(PRINTER_INFO_2A) == 84);
+WIN32_LAYOUT_ASSERT(offsetof(PRINTER_INFO_2W, pPortName) == 12 && offsetof(PRINTER_INFO_2W, pDriverName) == 16);
+WIN32_LAYOUT_ASSERT(offsetof(PRINTER_INFO_2W, pComment) == 20 && offsetof(PRINTER_INFO_2W, pDevMode) == 28);
+WIN32_LAYOUT_ASSERT(offsetof(PRINTER_INFO_2W, Attributes) == 52 && offsetof(PRINTER_INFO_2W, Priority) == 56);
 
 typedef struct _DRIVER_INFO_2A {
     DWORD cVersion;
@@ -148,7 +147,7 @@ typedef struct _DRIVER_INFO_2W {
     LPWSTR pDataFile;
     LPWSTR pConfigFile;
 } DRIVER_INFO_2W, *PDRIVER_INFO_2W, *LPDRIVER_INFO_2W;
-static_assert(sizeof(DRIVER_INFO_2W) == 24 && offsetof(DRIVER_INFO_2W, pDataFile) == 16);
+WIN32_LAYOUT_ASSERT(sizeof(DRIVER_INFO_2W) == 24 && offsetof(DRIVER_INFO_2W, pDataFile) == 16);
 
 typedef struct _FORM_INFO_1A {
     DWORD Flags;
@@ -162,7 +161,7 @@ typedef struct _FORM_INFO_1W {
     SIZEL Size;
     RECTL ImageableArea;
 } FORM_INFO_1W, *PFORM_INFO_1W, *LPFORM_INFO_1W;
-static_assert(sizeof(FORM_INFO_1W) == 32 && offsetof(FORM_INFO_1W, Size) == 8 &&
+WIN32_LAYOUT_ASSERT(sizeof(FORM_INFO_1W) == 32 && offsetof(FORM_INFO_1W, Size) == 8 &&
               offsetof(FORM_INFO_1W, ImageableArea) == 16);
 
 typedef struct _JOB_INFO_2W {
@@ -190,7 +189,7 @@ typedef struct _JOB_INFO_2W {
     DWORD Time;
     DWORD PagesPrinted;
 } JOB_INFO_2W, *PJOB_INFO_2W, *LPJOB_INFO_2W;
-static_assert(sizeof(JOB_INFO_2W) == 104 && offsetof(JOB_INFO_2W, Priority) == 56 &&
+WIN32_LAYOUT_ASSERT(sizeof(JOB_INFO_2W) == 104 && offsetof(JOB_INFO_2W, Priority) == 56 &&
               offsetof(JOB_INFO_2W, TotalPages) == 72 && offsetof(JOB_INFO_2W, Submitted) == 80);
 
 typedef struct _DOC_INFO_1A {
@@ -203,13 +202,12 @@ typedef struct _DOC_INFO_1W {
     LPWSTR pOutputFile;
     LPWSTR pDatatype;
 } DOC_INFO_1W, *PDOC_INFO_1W, *LPDOC_INFO_1W;
-static_assert(sizeof(DOC_INFO_1W) == 12);
+WIN32_LAYOUT_ASSERT(sizeof(DOC_INFO_1W) == 12);
 
 typedef struct _DRIVER_INFO_1W {
     LPWSTR pName;
 } DRIVER_INFO_1W;
 
-#pragma pack(pop)
 
 // ---- printers ---------------------------------------------------------------
 // With no defaults the handle gets what the user may do with the printer

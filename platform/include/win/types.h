@@ -1,10 +1,20 @@
-// Integer, handle and string types of the Windows platform, as the driver
-// family's records lay them out on 32-bit x86.
+// Integer, handle and string types of the Windows platform. Fixed-width
+// types keep the sizes the driver family's records lay out; the *_PTR types,
+// WPARAM, LPARAM and LRESULT are pointer-sized, as on 64-bit Windows.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-static_assert(sizeof(void*) == 4, "the Delvo drivers are 32-bit programs: build with -m32");
+
+// Platform structures take the compiler's natural layout, as on 64-bit
+// Windows; the sizes and offsets checked with this are the 32-bit interface's,
+// so they are checked in the i386 build only. Records whose bytes are stored
+// or sent use plain static_assert, which holds in every build.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#define WIN32_LAYOUT_ASSERT(...) static_assert(__VA_ARGS__)
+#else
+#define WIN32_LAYOUT_ASSERT(...) static_assert(true)
+#endif
 
 // Every platform call is an ordinary C call here; the calling-convention
 // words stay so that declarations read as the interfaces define them.
@@ -45,10 +55,10 @@ typedef uint64_t DWORD64;
 typedef float FLOAT;
 typedef void VOID;
 typedef BYTE BOOLEAN;
-typedef int32_t INT_PTR;
-typedef uint32_t UINT_PTR;
-typedef int32_t LONG_PTR;
-typedef uint32_t ULONG_PTR;
+typedef intptr_t INT_PTR;
+typedef uintptr_t UINT_PTR;
+typedef intptr_t LONG_PTR;
+typedef uintptr_t ULONG_PTR;
 typedef ULONG_PTR DWORD_PTR;
 typedef ULONG_PTR SIZE_T;
 typedef LONG HRESULT;

@@ -139,9 +139,13 @@ typedef LRESULT (*HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
 #define GWL_EXSTYLE (-20)
 #define GWL_USERDATA (-21)
 #define GWL_ID (-12)
-#define DWL_MSGRESULT 0
-#define DWL_DLGPROC 4
-#define DWL_USER 8
+// A dialog's own longs are pointer-sized: 0, 4, 8 in a 32-bit build.
+#define DWLP_MSGRESULT 0
+#define DWLP_DLGPROC ((int)sizeof(LRESULT))
+#define DWLP_USER (DWLP_DLGPROC + (int)sizeof(DLGPROC))
+#define DWL_MSGRESULT DWLP_MSGRESULT
+#define DWL_DLGPROC DWLP_DLGPROC
+#define DWL_USER DWLP_USER
 
 // ---- dialog results and commands ----------------------------------------------
 #define IDOK 1
@@ -355,7 +359,7 @@ typedef struct tagNMHDR {
     UINT_PTR idFrom;
     UINT code;
 } NMHDR, *LPNMHDR;
-static_assert(sizeof(NMHDR) == 12);
+WIN32_LAYOUT_ASSERT(sizeof(NMHDR) == 12);
 
 typedef struct _NM_UPDOWN {
     NMHDR hdr;
@@ -373,7 +377,7 @@ typedef struct tagTOOLINFOW {
     LPWSTR lpszText;
     LPARAM lParam;
 } TOOLINFOW, *LPTOOLINFOW;
-static_assert(sizeof(TOOLINFOW) == 44);
+WIN32_LAYOUT_ASSERT(sizeof(TOOLINFOW) == 44);
 
 typedef struct tagNMTTDISPINFOW {
     NMHDR hdr;
@@ -393,7 +397,7 @@ typedef struct tagHELPINFO {
     DWORD_PTR dwContextId;
     POINT MousePos;
 } HELPINFO, *LPHELPINFO;
-static_assert(sizeof(HELPINFO) == 28);
+WIN32_LAYOUT_ASSERT(sizeof(HELPINFO) == 28);
 #define HELPINFO_WINDOW 0x0001
 
 typedef struct tagDRAWITEMSTRUCT {
@@ -407,7 +411,7 @@ typedef struct tagDRAWITEMSTRUCT {
     RECT rcItem;
     ULONG_PTR itemData;
 } DRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
-static_assert(sizeof(DRAWITEMSTRUCT) == 48);
+WIN32_LAYOUT_ASSERT(sizeof(DRAWITEMSTRUCT) == 48);
 #define ODT_MENU 1
 #define ODT_LISTBOX 2
 #define ODT_COMBOBOX 3
@@ -428,7 +432,7 @@ typedef struct tagMSG {
     DWORD time;
     POINT pt;
 } MSG, *PMSG, *LPMSG;
-static_assert(sizeof(MSG) == 28);
+WIN32_LAYOUT_ASSERT(sizeof(MSG) == 28);
 
 typedef struct tagPAINTSTRUCT {
     HDC hdc;
@@ -438,7 +442,7 @@ typedef struct tagPAINTSTRUCT {
     BOOL fIncUpdate;
     BYTE rgbReserved[32];
 } PAINTSTRUCT, *LPPAINTSTRUCT;
-static_assert(sizeof(PAINTSTRUCT) == 64);
+WIN32_LAYOUT_ASSERT(sizeof(PAINTSTRUCT) == 64);
 
 typedef struct tagWNDCLASSA {
     UINT style;
@@ -525,14 +529,17 @@ WINBASEAPI LONG WINAPI GetWindowLongA(HWND hWnd, int index);
 WINBASEAPI LONG WINAPI GetWindowLongW(HWND hWnd, int index);
 WINBASEAPI LONG WINAPI SetWindowLongA(HWND hWnd, int index, LONG value);
 WINBASEAPI LONG WINAPI SetWindowLongW(HWND hWnd, int index, LONG value);
-#define GetWindowLongPtrA GetWindowLongA
-#define GetWindowLongPtrW GetWindowLongW
-#define SetWindowLongPtrA SetWindowLongA
-#define SetWindowLongPtrW SetWindowLongW
+// The Ptr forms read and write pointer-sized values (window procedures,
+// instance handles, pointers kept in user data or in a class's extra bytes).
+WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int index);
+WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int index);
+WINBASEAPI LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int index, LONG_PTR value);
+WINBASEAPI LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int index, LONG_PTR value);
 #define GWLP_USERDATA GWL_USERDATA
 #define GWLP_WNDPROC GWL_WNDPROC
-#define DWLP_MSGRESULT DWL_MSGRESULT
-#define DWLP_USER DWL_USER
+#define GWLP_HINSTANCE GWL_HINSTANCE
+#define GWLP_HWNDPARENT GWL_HWNDPARENT
+#define GWLP_ID GWL_ID
 WINBASEAPI BOOL WINAPI EnableWindow(HWND hWnd, BOOL enable);
 WINBASEAPI BOOL WINAPI IsWindowEnabled(HWND hWnd);
 WINBASEAPI BOOL WINAPI ShowWindow(HWND hWnd, int cmd);

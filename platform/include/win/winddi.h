@@ -15,7 +15,6 @@ DECLARE_HANDLE(DHPDEV);
 DECLARE_HANDLE(HDEV);
 typedef INT_PTR (*PFN)();
 
-#pragma pack(push, 1)
 
 typedef struct _DRVFN {
     ULONG iFunc;
@@ -27,7 +26,7 @@ typedef struct tagDRVENABLEDATA {
     ULONG c;
     DRVFN* pdrvfn;
 } DRVENABLEDATA, *PDRVENABLEDATA;
-static_assert(sizeof(DRVFN) == 8 && sizeof(DRVENABLEDATA) == 12);
+WIN32_LAYOUT_ASSERT(sizeof(DRVFN) == 8 && sizeof(DRVENABLEDATA) == 12);
 
 typedef struct _CIECHROMA {
     LONG x;
@@ -80,7 +79,7 @@ typedef struct _GDIINFO {
     ULONG ulPanningHorzRes;  // the desktop resolution
     ULONG ulPanningVertRes;
 } GDIINFO, *PGDIINFO;
-static_assert(sizeof(GDIINFO) == 264 && offsetof(GDIINFO, ptlPhysOffset) == 88 &&
+WIN32_LAYOUT_ASSERT(sizeof(GDIINFO) == 264 && offsetof(GDIINFO, ptlPhysOffset) == 88 &&
               offsetof(GDIINFO, ciDevice) == 108 && offsetof(GDIINFO, ulDevicePelsDPI) == 228 &&
               offsetof(GDIINFO, ulHTPatternSize) == 236 && offsetof(GDIINFO, flHTFlags) == 244);
 
@@ -114,7 +113,7 @@ typedef struct tagDEVINFO {
     USHORT cyDither;
     HPALETTE hpalDefault;
 } DEVINFO, *PDEVINFO;
-static_assert(sizeof(DEVINFO) == 296 && offsetof(DEVINFO, cFonts) == 280 && offsetof(DEVINFO, hpalDefault) == 292);
+WIN32_LAYOUT_ASSERT(sizeof(DEVINFO) == 296 && offsetof(DEVINFO, cFonts) == 280 && offsetof(DEVINFO, hpalDefault) == 292);
 
 typedef struct _SURFOBJ {
     DHSURF dhsurf;
@@ -131,7 +130,7 @@ typedef struct _SURFOBJ {
     USHORT iType;
     USHORT fjBitmap;
 } SURFOBJ, *PSURFOBJ;
-static_assert(sizeof(SURFOBJ) == 52 && offsetof(SURFOBJ, iType) == 48);
+WIN32_LAYOUT_ASSERT(sizeof(SURFOBJ) == 52 && offsetof(SURFOBJ, iType) == 48);
 
 typedef struct tagCOLORADJUSTMENT {
     WORD caSize;
@@ -149,7 +148,6 @@ typedef struct tagCOLORADJUSTMENT {
 } COLORADJUSTMENT, *PCOLORADJUSTMENT;
 static_assert(sizeof(COLORADJUSTMENT) == 24);
 
-#pragma pack(pop)
 
 // Engine versions and the driver version answered.
 #define DDI_DRIVER_VERSION_351 0x10002
