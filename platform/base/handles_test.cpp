@@ -147,4 +147,50 @@ TEST(Handles, OtherAreasRegisterTheirObjects) {
     EXPECT_EQ(delvo::LookupHandle(h), nullptr);
 }
 
+// Records keep handles in 32-bit fields, so every kind of handle the
+// platform hands out must round-trip through one in every build.
+TEST(Handles, EveryKindFitsInThirtyTwoBits) {
+    auto fits = [](const void* h) { return reinterpret_cast<ULONG_PTR>(h) <= 0xFFFFFFFFu; };
+    HMODULE mod = LoadLibraryA("testmod");
+    ASSERT_NE(mod, nullptr);
+    std::atomic<int> gate{1};
+    HANDLE thread = CreateThread(nullptr, 0, &Worker, &gate, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    HWND wnd = CreateWindowExA(0, "static", "x", 0, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(wnd, nullptr);
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    HBITMAP bitmap = EngCreateBitmap(SIZEL{8, 8}, 4, BMF_1BPP, 0, nullptr);
+    for (const void* h : {(const void*)mod, (const void*)GetModuleHandleA(nullptr), (const void*)thread,
+                          (const void*)wnd, (const void*)brush, (const void*)bitmap}) {
+        EXPECT_NE(h, nullptr);
+        EXPECT_TRUE(fits(h)) << h;
+    }
+    HMODULE back = reinterpret_cast<HMODULE>(static_cast<ULONG_PTR>(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(mod))));
+    EXPECT_NE(GetProcAddress(back, "TestAdd"), nullptr);
+    EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
+    DeleteObject(brush);
+    DestroyWindow(wnd);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    FreeLibrary(mod);
+}
+
+TEST(Handles, AddressesInThirtyTwoBitFields) {
+    char a[4] = {}, b[4] = {};
+    const DWORD na = delvo::AddressToDword(a);
+    EXPECT_NE(na, 0u);
+    EXPECT_EQ(delvo::AddressToDword(a), na);  // the same number while it lives
+    EXPECT_NE(delvo::AddressToDword(b), na);
+    EXPECT_EQ(delvo::DwordToAddress(na), a);
+    EXPECT_EQ(delvo::AddressToDword(nullptr), 0u);
+    EXPECT_EQ(delvo::DwordToAddress(0), nullptr);
+    delvo::ReleaseAddressDword(b);
+    if (sizeof(void*) > sizeof(DWORD)) {
+        const DWORD nb = delvo::AddressToDword(b);
+        delvo::ReleaseAddressDword(b);
+        EXPECT_EQ(delvo::DwordToAddress(nb), nullptr);  // a released number names nothing
+    }
+    delvo::ReleaseAddressDword(a);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -22,6 +23,18 @@
 namespace {
 using namespace delvo::base;
 
+// Module handles count up and are not reused while there are numbers left,
+// so a stale handle never names a newer module.
+ULONG_PTR NextHandle() {
+    static std::atomic<ULONG_PTR> next{0x10000000};
+    ULONG_PTR h = next.fetch_add(0x1000);
+    if (h >= 0xFFFFF000u) {
+        next = 0x10001000;
+        h = 0x10000000;
+    }
+    return h;
+}
+
 struct Module {
     std::string key;    // normalised file name: lower case, with extension
     std::string path;   // the Linux file, empty for in-process tables
@@ -29,6 +42,9 @@ struct Module {
     const DelvoModuleTable* table = nullptr;
     int refs = 0;
     bool permanent = false;  // the program, or a table linked into it
+    // The module's handle: a number below 2^32 in every build, so that a
+    // handle kept in a 32-bit field of a record still names the module.
+    ULONG_PTR handle = NextHandle();
     // RT_STRING blocks made from the table's strings, by block id.
     std::map<WORD, std::pair<DelvoResource, std::vector<WCHAR>>> stringBlocks;
 };
@@ -69,7 +85,6 @@ Module* FindByPath(const std::string& path) {
     return nullptr;
 }
 
-bool Valid(Module* m) { return std::find(L().modules.begin(), L().modules.end(), m) != L().modules.end(); }
 
 std::string ProgramPath() {
     char buf[PATH_MAX];
@@ -94,12 +109,15 @@ Module* ProgramModule() {
     return program;
 }
 
+HMODULE HandleOf(const Module* m) { return m ? reinterpret_cast<HMODULE>(m->handle) : nullptr; }
+
 // The module a handle names; NULL names the program.
 Module* FromHandle(HMODULE h) {
     if (!h) return ProgramModule();
     ProgramModule();
-    Module* m = reinterpret_cast<Module*>(h);
-    return Valid(m) ? m : nullptr;
+    for (Module* m : L().modules)
+        if (HandleOf(m) == h) return m;
+    return nullptr;
 }
 
 // Finds a file of the driver directory whose name matches case-insensitively.
@@ -122,14 +140,14 @@ std::string SearchDriverDirectory(const std::string& key) {
 HMODULE Attach(Module* m) {
     L().modules.push_back(m);
     if (m->table && m->table->entry &&
-        !m->table->entry(reinterpret_cast<HINSTANCE>(m), DLL_PROCESS_ATTACH, nullptr)) {
+        !m->table->entry(HandleOf(m), DLL_PROCESS_ATTACH, nullptr)) {
         L().modules.erase(std::find(L().modules.begin(), L().modules.end(), m));
         if (m->dl) dlclose(m->dl);
         delete m;
         SetLastError(ERROR_DLL_INIT_FAILED);
         return nullptr;
     }
-    return reinterpret_cast<HMODULE>(m);
+    return HandleOf(m);
 }
 
 HMODULE Load(const std::string& name) {
@@ -148,7 +166,7 @@ HMODULE Load(const std::string& name) {
     if (reg != L().registered.end() || !HasFolder(name)) {
         if (Module* m = FindByKey(key)) {
             if (!m->permanent) ++m->refs;
-            return reinterpret_cast<HMODULE>(m);
+            return HandleOf(m);
         }
     }
     if (reg != L().registered.end()) {
@@ -175,7 +193,7 @@ HMODULE Load(const std::string& name) {
     if (realpath(file.c_str(), real)) file = real;
     if (Module* m = FindByPath(file)) {
         ++m->refs;
-        return reinterpret_cast<HMODULE>(m);
+        return HandleOf(m);
     }
     void* dl = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
@@ -329,14 +347,14 @@ WINBASEAPI HMODULE DelvoModuleFromTable(LPCSTR fileName, const DelvoModuleTable*
     ProgramModule();
     std::string key = Normalise(fileName);
     for (Module* m : L().modules)
-        if (m->permanent && m->key == key && m->table == table) return reinterpret_cast<HMODULE>(m);
+        if (m->permanent && m->key == key && m->table == table) return HandleOf(m);
     auto* m = new Module;
     m->key = key;
     m->table = table;
     m->permanent = true;
     m->refs = 1;
     L().modules.push_back(m);
-    return reinterpret_cast<HMODULE>(m);
+    return HandleOf(m);
 }
 
 WINBASEAPI HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
@@ -368,7 +386,7 @@ WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     }
     if (m->permanent || --m->refs > 0) return TRUE;
     L().modules.erase(std::find(L().modules.begin(), L().modules.end(), m));
-    if (m->table && m->table->entry) m->table->entry(reinterpret_cast<HINSTANCE>(m), DLL_PROCESS_DETACH, nullptr);
+    if (m->table && m->table->entry) m->table->entry(HandleOf(m), DLL_PROCESS_DETACH, nullptr);
     if (m->dl) dlclose(m->dl);
     delete m;
     return TRUE;
@@ -407,7 +425,7 @@ WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 
 WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
     std::lock_guard l(L().mutex);
-    if (!lpModuleName) return reinterpret_cast<HMODULE>(ProgramModule());
+    if (!lpModuleName) return HandleOf(ProgramModule());
     ProgramModule();
     Module* m = nullptr;
     if (HasFolder(lpModuleName)) {
@@ -418,7 +436,7 @@ WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
         m = FindByKey(Normalise(lpModuleName));
     }
     if (!m) SetLastError(ERROR_MOD_NOT_FOUND);
-    return reinterpret_cast<HMODULE>(m);
+    return HandleOf(m);
 }
 
 WINBASEAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
