@@ -189,6 +189,25 @@ TEST_F(Files, FindWithWildcardsAndTimes) {
     EXPECT_EQ(GetLastError(), 3u);
 }
 
+// The driver directory lies in the build tree: listing it works whatever
+// inode numbers and offsets that file system hands out (a 32-bit build
+// without 64-bit offsets sees an empty folder on many of them).
+TEST_F(Files, FindListsAFolderOnTheBuildsOwnFileSystem) {
+    const char* dir = getenv("DELVO_DRIVER_DIR");
+    ASSERT_NE(dir, nullptr);
+    delvo::config::MapDrive('D', dir);
+    WIN32_FIND_DATAA data;
+    HANDLE f = FindFirstFileA("D:\\*.DLL", &data);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE) << GetLastError();
+    bool sawTestModule = false;
+    do {
+        sawTestModule = sawTestModule || std::string(data.cFileName) == "TESTMOD.dll";
+    } while (FindNextFileA(f, &data));
+    EXPECT_EQ(GetLastError(), 18u);
+    FindClose(f);
+    EXPECT_TRUE(sawTestModule);
+}
+
 TEST_F(Files, TempFilesAndFolders) {
     char path[MAX_PATH];
     DWORD len = GetTempPathA(MAX_PATH, path);
