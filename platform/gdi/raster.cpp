@@ -105,7 +105,13 @@ struct Mask {
     bool At(LONG x, LONG y) const {  // area-relative
         const unsigned char* d = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
         const uint32_t word = reinterpret_cast<const uint32_t*>(d)[x >> 5];
-        return (word >> (x & 31)) & 1;  // cairo keeps A1 bits in native 32-bit words
+        // cairo keeps A1 bits in native 32-bit words, first pixel in the
+        // low bit on little-endian machines and in the high bit elsewhere.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        return (word >> (x & 31)) & 1;
+#else
+        return (word >> (31 - (x & 31))) & 1;
+#endif
     }
 };
 

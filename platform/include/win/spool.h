@@ -1,6 +1,6 @@
 // The spooler: printers and their handles, printer and driver information,
-// printer data, forms, job information and raw jobs. Records have their
-// 32-bit layouts; every "block" result (GetPrinter, GetPrinterDriver,
+// printer data, forms, job information and raw jobs. Records take the
+// build's natural layout (the 32-bit one in the i386 build); every "block" result (GetPrinter, GetPrinterDriver,
 // EnumForms, GetJob) follows the size-query protocol: a buffer that is too
 // small (or none) gives FALSE, ERROR_INSUFFICIENT_BUFFER and the size
 // needed in *pcbNeeded; a large enough one receives the record(s) followed by
