@@ -198,7 +198,7 @@ void FreeStyle(LINEROP* lr) {
 void SendStyle(NVCHNL* ch, LONG id, const std::vector<LONG>& units, const std::vector<double>& raw, double phase,
                bool geometric, const FLOAT* m, LONG u, bool startGap) {
     NVPrintChnl(ch, GS_HEADER1, id);
-    if (startGap) NVPrintChnl(ch, GS_PARAM1, 0L);
+    if (startGap) NVPrintChnl(ch, GS_PARAM1, 0);
     const size_t n = units.size();
     if (phase <= 0) {
         for (LONG v : units) NVPrintChnl(ch, GS_PARAM1, v);
@@ -213,7 +213,7 @@ void SendStyle(NVCHNL* ch, LONG id, const std::vector<LONG>& units, const std::v
         if (k == n) {
             for (LONG v : units) NVPrintChnl(ch, GS_PARAM1, v);
         } else {
-            if (k % 2) NVPrintChnl(ch, GS_PARAM1, 0L);
+            if (k % 2) NVPrintChnl(ch, GS_PARAM1, 0);
             const double rest = raw[k] - p;
             NVPrintChnl(ch, GS_PARAM1,
                         geometric ? NVTransLength(m, static_cast<FLOAT>(rest)) : static_cast<LONG>(u * rest));
@@ -225,7 +225,7 @@ void SendStyle(NVCHNL* ch, LONG id, const std::vector<LONG>& units, const std::v
         }
     }
     NVPrintChnl(ch, GS_dlG);
-    NVPrintChnl(ch, GS_lpG, 1L, id);
+    NVPrintChnl(ch, GS_lpG, 1, id);
 }
 
 }  // namespace
@@ -236,8 +236,8 @@ BOOL NVSetLineStyle(LINEROP* lr, NVCHNL* ch, const FORMOVERLAY* fo, const LINEAT
     FLOAT m[6];
     GetXform(xo, m);
     if (!geometric && (la->fl & LA_ALTERNATE)) {
-        NVPrintChnl(ch, GS_COMMAND3, id, 1L, 1L, GS_dlG);
-        NVPrintChnl(ch, GS_lpG, 1L, id);
+        NVPrintChnl(ch, GS_COMMAND3, id, 1, 1, GS_dlG);
+        NVPrintChnl(ch, GS_lpG, 1, id);
         FreeStyle(lr);
         lr->pStyle = static_cast<LONG*>(GlobalAlloc(GPTR, 2 * sizeof(LONG)));
         if (!lr->pStyle) return FALSE;
@@ -256,7 +256,7 @@ BOOL NVSetLineStyle(LINEROP* lr, NVCHNL* ch, const FORMOVERLAY* fo, const LINEAT
         if (same) return TRUE;
     }
     if (!la->pstyle || c == 0) {
-        NVPrintChnl(ch, GS_lpG, 0L, 0L);
+        NVPrintChnl(ch, GS_lpG, 0, 0);
         FreeStyle(lr);
         lr->cStyle = 0;
         return TRUE;
@@ -300,7 +300,7 @@ BOOL NVSetLineAttrs(TAVLINSTATUS* ts, LINEROP* lr, NVCHNL* ch, const FORMOVERLAY
         ts->dwLineCap = cap;
         ts->dwLineJoin = join;
         NVPrintChnl(ch, GS_lwG, width, cap, join);
-        if (join == 3 && ts->bMiterLimit == 1) NVPrintChnl(ch, GS_mlG, 1L, static_cast<LONG>(la->eMiterLimit));
+        if (join == 3 && ts->bMiterLimit == 1) NVPrintChnl(ch, GS_mlG, 1, static_cast<LONG>(la->eMiterLimit));
     }
     if (!NVSetLineStyle(lr, ch, fo, la, xo, res)) {
         FreeStyle(lr);

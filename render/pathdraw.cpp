@@ -105,7 +105,7 @@ BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUS
     if (r == 0) return FALSE;
     if (r == NV_NOT_TAKEN) return EngStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, la, mix);
     if (Level2(pdev)) NVNewSelectRop2(&pdev->LineRop, &pdev->TavlinStatus, &pdev->Chnl);
-    NVPrintChnl(&pdev->Chnl, GS_dmG, 0L);
+    NVPrintChnl(&pdev->Chnl, GS_dmG, 0);
     return ClipAndDraw(pdev, ppo, pco, NV_PATH_STROKE, 0);
 }
 
@@ -127,7 +127,7 @@ BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL
     if (r == 0) return FALSE;
     if (r == NV_NOT_TAKEN) return EngFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
     if (Level2(pdev)) NVNewSelectRop2(&pdev->LineRop, &pdev->TavlinStatus, &pdev->Chnl);
-    NVPrintChnl(&pdev->Chnl, GS_dmG, 1L);
+    NVPrintChnl(&pdev->Chnl, GS_dmG, 1);
     return ClipAndDraw(pdev, ppo, pco, NV_PATH_FILL, flOptions);
 }
 

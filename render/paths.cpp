@@ -134,20 +134,20 @@ BOOL WithRegisters(DEVDATA* pdev, PATHOBJ* ppo, LONG kind, FLONG flOptions, cons
                 return FALSE;
             }
         NVSetClipMode(&pdev->PrinterStatus, &pdev->TavlinStatus, ch, 2);
-        e.Cmd(GS_bgpG, NV_EC_bgpG, {kind == NV_PATH_CLIP ? 0L : 1L});
+        e.Cmd(GS_bgpG, NV_EC_bgpG, {kind == NV_PATH_CLIP ? 0 : 1});
         POINTL last{0, 0};
         for (const Rec& r : recs) {
             std::vector<POINTL> pts = r.pts;
             size_t i = 0;
             if (r.flags & PD_BEGINSUBPATH) {
                 pts = StartPoints(r);
-                e.Cmd(GS_mvpG, NV_EC_mvpG, {0L, pts[0].x, pts[0].y});
+                e.Cmd(GS_mvpG, NV_EC_mvpG, {0, pts[0].x, pts[0].y});
                 last = pts[0];
                 i = 1;
             }
             const LONG n = static_cast<LONG>(pts.size() - i);
             if (n > 0) {
-                e.Num(GS_PathStart, {relative ? 1L : 0L, n});
+                e.Num(GS_PathStart, {relative ? 1 : 0, n});
                 const bool bez = (r.flags & PD_BEZIERS) != 0;
                 for (; i < pts.size(); i++) {
                     const POINTL p = pts[i];
@@ -162,11 +162,11 @@ BOOL WithRegisters(DEVDATA* pdev, PATHOBJ* ppo, LONG kind, FLONG flOptions, cons
     }
     const bool winding = flOptions == FP_WINDINGMODE;
     switch (kind) {
-    case NV_PATH_STROKE: e.Cmd(GS_drpG, NV_EC_drpG, {1L, 0L}); break;
-    case NV_PATH_FILL: e.Cmd(GS_drpG, NV_EC_drpG, {1L, winding ? 1L : 2L}); break;
-    case NV_PATH_BOTH: e.Cmd(GS_drpG, NV_EC_drpG, {1L, winding ? 3L : 4L}); break;
+    case NV_PATH_STROKE: e.Cmd(GS_drpG, NV_EC_drpG, {1, 0}); break;
+    case NV_PATH_FILL: e.Cmd(GS_drpG, NV_EC_drpG, {1, winding ? 1 : 2}); break;
+    case NV_PATH_BOTH: e.Cmd(GS_drpG, NV_EC_drpG, {1, winding ? 3 : 4}); break;
     default:
-        if (!same) e.Cmd(GS_capG, NV_EC_capG, {0L, 2L});
+        if (!same) e.Cmd(GS_capG, NV_EC_capG, {0, 2});
     }
     if (!same) NVSavePath(pdev, ppo, reg);
     return TRUE;
@@ -201,9 +201,9 @@ BOOL WithoutRegisters(DEVDATA* pdev, PATHOBJ* ppo, LONG kind, FLONG flOptions, c
         NVSetFillMode(&pdev->TavlinStatus, ch, flOptions == FP_WINDINGMODE ? 1 : 0);
     if (form == 1) {
         NVSetCP(&pdev->TavlinStatus, ch, 0, 0);
-        NVPrintChnl(ch, GS_sarG, 1L);
+        NVPrintChnl(ch, GS_sarG, 1);
     } else if (form == 2) {
-        NVPrintChnl(ch, GS_sarG, 2L);
+        NVPrintChnl(ch, GS_sarG, 2);
     }
     const bool rel = form != 0;
     Emitter e(pdev, UseEncoding(pdev, recs));
@@ -231,12 +231,12 @@ BOOL WithoutRegisters(DEVDATA* pdev, PATHOBJ* ppo, LONG kind, FLONG flOptions, c
         e.End(GS_pG, NV_EC_pG);
     } else if (kind != NV_PATH_STROKE || curves) {
         const bool fill = kind != NV_PATH_STROKE;
-        if (fill) e.Num(GS_HEADER3, {static_cast<LONG>(subs.size()), 1L, 1L});
+        if (fill) e.Num(GS_HEADER3, {static_cast<LONG>(subs.size()), 1, 1});
         for (const Sub& s : subs) {
             if (fill)
                 e.Num(GS_PARAM1, {s.count});
             else
-                e.Num(GS_HEADER4, {1L, s.open ? 0L : 1L, 1L, s.count});
+                e.Num(GS_HEADER4, {1, s.open ? 0 : 1, 1, s.count});
             for (const Rec* r : s.recs) {
                 size_t i = 0;
                 if (r->flags & PD_BEGINSUBPATH) {
@@ -245,7 +245,7 @@ BOOL WithoutRegisters(DEVDATA* pdev, PATHOBJ* ppo, LONG kind, FLONG flOptions, c
                 }
                 const LONG n = static_cast<LONG>(r->pts.size() - i);
                 const bool bez = (r->flags & PD_BEZIERS) != 0;
-                e.Num(GS_PARAM2, {bez ? 3L : 1L, n});
+                e.Num(GS_PARAM2, {bez ? 3 : 1, n});
                 for (; i < r->pts.size(); i++) pair(GS_PARAM2, r->pts[i]);
             }
             if (!fill) e.End(GS_bG, NV_EC_bG);
@@ -278,7 +278,7 @@ BOOL WithoutRegisters(DEVDATA* pdev, PATHOBJ* ppo, LONG kind, FLONG flOptions, c
             if (inCmd) e.End(GS_lG, NV_EC_lG);
         }
     }
-    if (form) NVPrintChnl(ch, GS_sarG, 0L);
+    if (form) NVPrintChnl(ch, GS_sarG, 0);
     return TRUE;
 }
 
@@ -419,22 +419,22 @@ BOOL NVPathClipRect(DEVDATA* pdev, const RECTL* rc, BOOL absolute) {
     const LONG b = std::min(rc->bottom + 1, pdev->PrinterStatus.ptPrintable.y);
     const LONG l = rc->left, t = rc->top;
     Emitter e(pdev, (pdev->flDevice & NV_FLDEV_ENCODED) != 0 && NVEncodeFits(r) && NVEncodeFits(b));
-    e.Cmd(GS_bgpG, NV_EC_bgpG, {0L});
-    e.Cmd(GS_mvpG, NV_EC_mvpG, {0L, l, t});
-    e.Num(GS_PathStart, {absolute ? 0L : 1L, 3L});
+    e.Cmd(GS_bgpG, NV_EC_bgpG, {0});
+    e.Cmd(GS_mvpG, NV_EC_mvpG, {0, l, t});
+    e.Num(GS_PathStart, {absolute ? 0 : 1, 3});
     if (absolute) {
         e.Num(GS_PARAM2, {r, t});
         e.Num(GS_PARAM2, {r, b});
         e.Num(GS_PARAM2, {l, b});
     } else {
-        e.Num(GS_PARAM2, {r - l, 0L});
-        e.Num(GS_PARAM2, {0L, b - t});
-        e.Num(GS_PARAM2, {l - r, 0L});
+        e.Num(GS_PARAM2, {r - l, 0});
+        e.Num(GS_PARAM2, {0, b - t});
+        e.Num(GS_PARAM2, {l - r, 0});
     }
     e.End(GS_lspG, NV_EC_lnpG);
     e.Cmd(GS_clpG, NV_EC_clpG, {});
     e.Cmd(GS_enpG, NV_EC_enpG, {});
-    e.Cmd(GS_capG, NV_EC_capG, {0L, 2L});
+    e.Cmd(GS_capG, NV_EC_capG, {0, 2});
     return TRUE;
 }
 

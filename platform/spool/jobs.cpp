@@ -18,7 +18,7 @@
 #include "spooler.h"
 
 #ifndef ERROR_INVALID_DATATYPE
-#define ERROR_INVALID_DATATYPE 1804L
+#define ERROR_INVALID_DATATYPE 1804
 #endif
 
 

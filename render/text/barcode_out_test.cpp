@@ -89,9 +89,9 @@ Page Read(const std::vector<std::string>& lines) {
     Page p;
     LONG x = 0, y = 0;
     for (const std::string& l : lines) {
-        long a = 0, w = 0, h = 0;
+        LONG a = 0, w = 0, h = 0;
         char name[16] = {};
-        if (std::sscanf(l.c_str(), "GS %ld %15s", &a, name) == 2 && std::string(name).size() == 1) {
+        if (std::sscanf(l.c_str(), "GS %d %15s", &a, name) == 2 && std::string(name).size() == 1) {
             if (name[0] == 'X') x = a;
             else if (name[0] == 'Y') y = a;
             else if (name[0] == 'H') x += a;
@@ -99,7 +99,7 @@ Page Read(const std::vector<std::string>& lines) {
             continue;
         }
         if (l.size() > 5 && l.compare(l.size() - 5, 5, " bi{I") == 0 &&
-            std::sscanf(l.c_str(), "GS %ld;%ld;%ld;", &a, &w, &h) == 3) {
+            std::sscanf(l.c_str(), "GS %d;%d;%d;", &a, &w, &h) == 3) {
             p.boxes.push_back({x, y, w, h});
             continue;
         }

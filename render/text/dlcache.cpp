@@ -229,7 +229,7 @@ BOOL _TTCThrowAwaySomeOne(NVDLCACHE* c, NVCHNL* ch, DWORD size) {
         NVTakeEntry(s, q);
         c->BlankBank.pCursor = c->BlankBank.pHead;
         NVInsertEntry(s, &c->BlankBank);
-        NVPrintChnl(ch, GS_dbbI, 0L, LONG(_ChangeCashNo(c, s->wNumber)), 0L, 0L, 0L);
+        NVPrintChnl(ch, GS_dbbI, 0, LONG(_ChangeCashNo(c, s->wNumber)), 0, 0, 0);
         c->cCacheUsed -= 1;
         c->cbCacheUsed -= s->cbSize;
     }
@@ -255,7 +255,7 @@ BOOL _TTCCacheDrawCharactor(DEVDATA* pdev, const FONTOBJ* pfo, DWORD key, const 
     if (compressed) NVPrintChnl(ch, GS_bcI, 3);
     const LONG n = _ChangeCashNo(c, s->wNumber);
     const bool pad = !compressed && (pdev->PrinterStatus.flTavlinCaps & NV_TAVLIN_PADODD) && (size & 1);
-    NVPrintChnl(ch, GS_dbbI, LONG(pad ? size + 1 : size), n, LONG(width), LONG(height), 0L);
+    NVPrintChnl(ch, GS_dbbI, LONG(pad ? size + 1 : size), n, LONG(width), LONG(height), 0);
     if (compressed) {
         NVCompImage(nullptr, ch, bits, 0, LONG(rowBytes), WORD(width), WORD(height), TRUE, nullptr);
         NVPrintChnl(ch, GS_bcI, 0);

@@ -12,25 +12,25 @@
 #include "win/devmode.h"
 
 #ifndef ERROR_INVALID_LEVEL
-#define ERROR_INVALID_LEVEL 124L
+#define ERROR_INVALID_LEVEL 124
 #endif
 #ifndef ERROR_INVALID_ENVIRONMENT
-#define ERROR_INVALID_ENVIRONMENT 1805L
+#define ERROR_INVALID_ENVIRONMENT 1805
 #endif
 #ifndef ERROR_PRINTER_ALREADY_EXISTS
-#define ERROR_PRINTER_ALREADY_EXISTS 1802L
+#define ERROR_PRINTER_ALREADY_EXISTS 1802
 #endif
 #ifndef ERROR_INVALID_PRINTER_STATE
-#define ERROR_INVALID_PRINTER_STATE 1906L
+#define ERROR_INVALID_PRINTER_STATE 1906
 #endif
 #ifndef ERROR_PRINT_CANCELLED
-#define ERROR_PRINT_CANCELLED 63L
+#define ERROR_PRINT_CANCELLED 63
 #endif
 #ifndef ERROR_SPL_NO_STARTDOC
-#define ERROR_SPL_NO_STARTDOC 3004L
+#define ERROR_SPL_NO_STARTDOC 3004
 #endif
 #ifndef ERROR_INVALID_PRINTER_NAME
-#define ERROR_INVALID_PRINTER_NAME 1801L
+#define ERROR_INVALID_PRINTER_NAME 1801
 #endif
 
 // ---- access rights --------------------------------------------------------
@@ -219,6 +219,10 @@ WINBASEAPI BOOL WINAPI OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, LPPR
 WINBASEAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault);
 WINBASEAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
 // Level 2 only.
+// Level 2 only. The printer's stored devmode, when it has one, is the last
+// thing in the block: its stored size is *pcbNeeded less its offset from
+// pPrinter, which may be less than its header's dmSize + dmDriverExtra when
+// the stored record is damaged.
 WINBASEAPI BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
 WINBASEAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
 
