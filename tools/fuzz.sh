@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds every fuzz target of the tree with clang and libFuzzer (i386, with
+# Builds every fuzz target of the tree with clang and libFuzzer (for this machine, with
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs each for a bounded
 # time. Usage: sh tools/fuzz.sh [seconds per target, default 30] [build dir]
 #
