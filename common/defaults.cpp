@@ -2,6 +2,7 @@
 #include <cstring>
 #include "helpers.h"
 #include "resources.h"
+#include "win/spool.h"
 
 NVSubstEntry* NVGetDefaultSubstTable(HMODULE module, HANDLE, WORD tableId, DWORD* count) {
     if (count)
@@ -100,4 +101,40 @@ BOOL NVBitmapLoad(LPCSTR path, NVBitmapMap* map) {
     }
     map->dwSize = fi.nFileSizeLow;
     return TRUE;
+}
+
+int NVReadFixedPrinterData(HANDLE printer, LPCWSTR name, void* out, DWORD size) {
+    DWORD type = 0, needed = 0;
+    const DWORD rc = GetPrinterDataW(printer, (LPWSTR)name, &type, (LPBYTE)out, size, &needed);
+    if (rc == ERROR_SUCCESS)
+        return needed == size ? NV_STORED_READ : NV_STORED_DAMAGED;
+    // A longer value answers "more data"; any other error is a missing one.
+    return rc == ERROR_MORE_DATA ? NV_STORED_DAMAGED : NV_STORED_NONE;
+}
+
+int NVReadDevHTInfo(HANDLE printer, NVDevHTInfo* out) {
+    return NVReadFixedPrinterData(printer, u"NVCurDevHTInfo", out, sizeof *out);
+}
+
+int NVReadStoredSubstTable(HANDLE printer, NVSubstEntry** table, DWORD* count) {
+    *table = nullptr;
+    *count = 0;
+    DWORD n = 0;
+    const int rc = NVReadFixedPrinterData(printer, u"NVNumberTTSTable", &n, sizeof n);
+    if (rc != NV_STORED_READ || n == 0)
+        return rc == NV_STORED_DAMAGED ? NV_STORED_DAMAGED : NV_STORED_NONE;
+    // The readers keep the count in 16 bits; no model has that many faces.
+    if (n > 0xFFFF)
+        return NV_STORED_DAMAGED;
+    const DWORD size = n * sizeof(NVSubstEntry);
+    auto* t = (NVSubstEntry*)GlobalAlloc(GPTR, size);
+    if (!t)
+        return NV_STORED_NONE;
+    if (NVReadFixedPrinterData(printer, u"NVTTSTable", t, size) != NV_STORED_READ) {
+        GlobalFree(t);
+        return NV_STORED_DAMAGED;
+    }
+    *table = t;
+    *count = n;
+    return NV_STORED_READ;
 }

@@ -37,6 +37,25 @@ static_assert(sizeof(NVDevHTInfo) == 132);
 // The built-in default when the printer has no stored value.
 extern const NVDevHTInfo NVDefDevHTInfo;
 
+// ---- stored records as the spooler hands them back ------------------------------
+// Printer data is outside data: a value may have been cut short or written by
+// something else. Each reader checks the size it got against the size it
+// takes and tells a missing record from a damaged one; both are replaced by
+// the model's defaults, and the program may say a damaged one was.
+enum NVStoredResult { NV_STORED_DAMAGED = -1, NV_STORED_NONE = 0, NV_STORED_READ = 1 };
+
+// A printer-data value of exactly size bytes into out: READ; NONE when the
+// value is missing; DAMAGED when it is stored with another size (out then
+// holds nothing to use).
+int NVReadFixedPrinterData(HANDLE printer, LPCWSTR name, void* out, DWORD size);
+// The stored "NVCurDevHTInfo" (132 bytes), as NVReadFixedPrinterData.
+int NVReadDevHTInfo(HANDLE printer, NVDevHTInfo* out);
+// The stored substitution table ("NVNumberTTSTable" entries of
+// "NVTTSTable") in a new block (GlobalFree) with its count: READ; NONE when
+// no count is stored or it is 0; DAMAGED when the count is not 4 bytes or
+// above 0xFFFF, or the table is missing or not count entries long.
+int NVReadStoredSubstTable(HANDLE printer, NVSubstEntry** table, DWORD* count);
+
 struct NVBitmapMap {
     HANDLE hFile;
     HANDLE hMap;

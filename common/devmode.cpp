@@ -1,6 +1,7 @@
 #include "devmode.h"
 #include <algorithm>
 #include <cstring>
+#include "defaults.h"
 #include "formbase.h"
 #include "helpers.h"
 #include "migrate.h"
@@ -93,7 +94,7 @@ void copyName31(LPWSTR name32, LPCWSTR src) {
 
 }  // namespace
 
-PRINTER_INFO_2W* NVGetPrinterInfo2(HANDLE printer) {
+PRINTER_INFO_2W* NVGetPrinterInfo2(HANDLE printer, DWORD* size) {
     DWORD needed = 0;
     if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || !needed)
         return nullptr;
@@ -104,6 +105,8 @@ PRINTER_INFO_2W* NVGetPrinterInfo2(HANDLE printer) {
         GlobalFree(info);
         return nullptr;
     }
+    if (size)
+        *size = needed;
     return info;
 }
 
@@ -120,19 +123,61 @@ BOOL NVGetPrinterPortName(HANDLE printer, LPWSTR name32, int kind) {
     return TRUE;
 }
 
-BOOL NVGetRegDevmode(HANDLE printer, DEVMODEW* out) {
-    PRINTER_INFO_2W* info = NVGetPrinterInfo2(printer);
+int NVReadRegDevmode(HANDLE printer, DEVMODEW* out) {
+    DWORD blockSize = 0;
+    PRINTER_INFO_2W* info = NVGetPrinterInfo2(printer, &blockSize);
     if (!info)
-        return FALSE;
+        return NV_STORED_NONE;
     const NVGeneration& gen = NVGen();
-    const DEVMODEW* dm = info->pDevMode;
-    BOOL ok = FALSE;
-    if (dm && (DWORD)dm->dmSize + dm->dmDriverExtra == (DWORD)gen.dmSize + gen.dmDriverExtra) {
-        std::memcpy(out, dm, (DWORD)gen.dmSize + gen.dmDriverExtra);
-        ok = TRUE;
+    const BYTE* start = (const BYTE*)info;
+    const BYTE* dm = (const BYTE*)info->pDevMode;
+    int result = NV_STORED_NONE;
+    if (dm && dm >= start + sizeof *info && dm <= start + blockSize) {
+        // The stored bytes run to the block's end; the header is only a
+        // claim about them, checked before anything is copied.
+        const DWORD have = DWORD(start + blockSize - dm);
+        if (have < offsetof(DEVMODEW, dmDriverExtra) + sizeof(DEVMODEW::dmDriverExtra)) {
+            result = NV_STORED_DAMAGED;
+        } else {
+            const DWORD claimed = (DWORD)info->pDevMode->dmSize + info->pDevMode->dmDriverExtra;
+            if (have < claimed) {
+                result = NV_STORED_DAMAGED;
+            } else if (claimed == (DWORD)gen.dmSize + gen.dmDriverExtra) {
+                std::memcpy(out, dm, claimed);
+                result = NV_STORED_READ;
+            }
+        }
     }
     GlobalFree(info);
-    return ok;
+    return result;
+}
+
+BOOL NVGetRegDevmode(HANDLE printer, DEVMODEW* out) { return NVReadRegDevmode(printer, out) == NV_STORED_READ; }
+
+DWORD NVDamagedStoredRecords(HANDLE printer) {
+    DWORD damaged = 0;
+    const NVGeneration& gen = NVGen();
+    if (auto* dm = (DEVMODEW*)GlobalAlloc(GPTR, (DWORD)gen.dmSize + gen.dmDriverExtra)) {
+        if (NVReadRegDevmode(printer, dm) == NV_STORED_DAMAGED)
+            damaged |= NV_DAMAGED_DEVMODE;
+        GlobalFree(dm);
+    }
+    // The property is taken at any stored size that holds its version word.
+    DWORD type = 0, needed = 0;
+    BYTE probe[2];
+    if (GetPrinterDataW(printer, (LPWSTR)NV_PROPERTY_VALUE, &type, probe, sizeof probe, &needed) == ERROR_SUCCESS &&
+        needed < sizeof probe)
+        damaged |= NV_DAMAGED_PROPERTY;
+    NVDevHTInfo ht;
+    if (NVReadDevHTInfo(printer, &ht) == NV_STORED_DAMAGED)
+        damaged |= NV_DAMAGED_HALFTONE;
+    NVSubstEntry* table = nullptr;
+    DWORD count = 0;
+    if (NVReadStoredSubstTable(printer, &table, &count) == NV_STORED_DAMAGED)
+        damaged |= NV_DAMAGED_SUBST;
+    if (table)
+        GlobalFree(table);
+    return damaged;
 }
 
 BOOL NVLocGetDefDevmode(DEVMODEW* dm, const NVModelInfo* model, HANDLE, const NVFormBase*,

@@ -217,10 +217,22 @@ BOOL NVGetDefDevmode(HMODULE module, DEVMODEW* out, const NVModelInfo* model, HA
 BOOL NVLocGetDefDevmode(DEVMODEW* dm, const NVModelInfo* model, HANDLE printer, const NVFormBase* fb,
                         const NVDeviceProperty* prop);
 // Printer information level 2 in a new block (GlobalFree), or none; the size
-// query must answer with the insufficient-buffer error.
-struct _PRINTER_INFO_2W* NVGetPrinterInfo2(HANDLE printer);
+// query must answer with the insufficient-buffer error. With size, the
+// block's size, which bounds the stored devmode (the block's last bytes).
+struct _PRINTER_INFO_2W* NVGetPrinterInfo2(HANDLE printer, DWORD* size = nullptr);
 // The printer's stored devmode when it has this generation's total size.
 BOOL NVGetRegDevmode(HANDLE printer, DEVMODEW* out);
+// The same, telling (NVStoredResult) a devmode that is missing or of another
+// size (NONE) from one shorter than its header says (DAMAGED); out is only
+// written when it is READ.
+int NVReadRegDevmode(HANDLE printer, DEVMODEW* out);
+// Which of the printer's stored records are damaged, for a program to say so
+// once: each reader on its own takes the model's defaults for them.
+#define NV_DAMAGED_DEVMODE 0x1
+#define NV_DAMAGED_PROPERTY 0x2
+#define NV_DAMAGED_HALFTONE 0x4
+#define NV_DAMAGED_SUBST 0x8
+DWORD NVDamagedStoredRecords(HANDLE printer);
 // One name of the printer's information (1 port, 2 printer, 3 driver,
 // 4 server, 5 share), cut to 31 characters and terminated in name32.
 BOOL NVGetPrinterPortName(HANDLE printer, LPWSTR name32, int kind);

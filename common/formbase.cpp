@@ -67,6 +67,17 @@ NVUserLimits NVUserSizeLimits(const NVModelInfo* m) {
             dotsToTenthMM(m->wMaxWidth, m->wResX), dotsToTenthMM(m->wMaxLength, m->wResY)};
 }
 
+BOOL NVIsFedPaper(const NVModelInfo* m, const NVFormBase* fb, WORD formId) {
+    const NVFormRow* row = NVFindForm(fb, formId);
+    if (!m || !row)
+        return FALSE;
+    if (row->Flags & NVFORM_PRINTABLE)
+        return TRUE;
+    const NVUserLimits lim = NVUserSizeLimits(m);
+    return row->Width >= lim.minWidth && row->Width <= lim.maxWidth && row->Length >= lim.minLength &&
+           row->Length <= lim.maxLength;
+}
+
 const NVPaperTableRow* NVFindPaper(const NVPaperTableHeader* table, WORD paperId) {
     if (!table)
         return nullptr;

@@ -84,3 +84,9 @@ struct NVUserLimits {
     DWORD minWidth, minLength, maxWidth, maxLength;
 };
 NVUserLimits NVUserSizeLimits(const NVModelInfo* model);
+// 1 when the printer feeds the form as it is: its row is marked printable or
+// its size lies within the model's user-size limits. A form it cannot feed
+// (a paper offered through zooming only) is printed reduced onto the zoom
+// paper; the settings switch zoom on for it and page set-up feeds the zoom
+// paper, so both must ask this one question. 0 also for a form the base lacks.
+BOOL NVIsFedPaper(const NVModelInfo* model, const NVFormBase* fb, WORD formId);

@@ -14,6 +14,7 @@
 #include "helpers.h"
 #include "migrate.h"
 #include "models/model_resources.h"
+#include "overlay.h"
 #include "property.h"
 #include "resources.h"
 #include "settings_fixture.h"
@@ -242,6 +243,78 @@ TEST_F(Settings, StoredDevmodeIsTakenOnlyAtThisGenerationsSize) {
     EXPECT_EQ(out, dm);
     NVSetGeneration(kNVGenNT40);   // 1316 is not the NT 4.0 size
     EXPECT_FALSE(NVGetRegDevmode(open("P1"), (DEVMODEW*)out.data()));
+}
+
+TEST_F(Settings, OverlayPaperNamesStayInTheGivenSize) {
+    char buffer[64];
+    NVOverlayPaper paper = {};
+    NVOverlaySetPaperName(paper, buffer);
+    for (DWORD size : {0u, 1u, 8u, 50u}) {
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(NVFormSetPaper(module_, model(1), DMPAPER_A4, size, &paper), size != 0) << size;
+        const std::string name(buffer, strnlen(buffer, sizeof buffer));
+        if (size == 0)
+            EXPECT_EQ(name.substr(0, 8), "########") << "a buffer of no bytes is never written";
+        else
+            EXPECT_EQ(name, std::string("A4 210 x 297 mm").substr(0, size - 1)) << size;
+        EXPECT_EQ(buffer[size], '#') << "nothing past the given size: " << size;
+    }
+    NVOverlayForgetPaperName(buffer);
+}
+
+TEST_F(Settings, StoredRecordsShorterThanTheyClaimAreDamaged) {
+    const std::vector<BYTE> whole = defDevmode(1);
+    std::vector<BYTE> longer = whole;
+    longer.resize(2000, 0x11);
+    struct Case {
+        size_t keep;   // bytes of the stored devmode
+        int result;
+    } cases[] = {
+        {1316, NV_STORED_READ}, {2000, NV_STORED_READ},   // longer than its header: the header's part is taken
+        {1315, NV_STORED_DAMAGED}, {72, NV_STORED_DAMAGED}, {71, NV_STORED_DAMAGED}, {1, NV_STORED_DAMAGED},
+    };
+    for (const Case& c : cases) {
+        std::vector<BYTE> stored(longer.begin(), longer.begin() + long(c.keep));
+        ASSERT_TRUE(delvo::spooler::SetDevmode("P1", stored));
+        std::vector<BYTE> out(1316, 0xCC);
+        EXPECT_EQ(NVReadRegDevmode(open("P1"), (DEVMODEW*)out.data()), c.result) << c.keep;
+        EXPECT_EQ(NVGetRegDevmode(open("P1"), (DEVMODEW*)out.data()), c.result == NV_STORED_READ) << c.keep;
+        EXPECT_EQ(out == whole, c.result == NV_STORED_READ) << c.keep;
+        if (c.result != NV_STORED_READ)
+            EXPECT_EQ(out, std::vector<BYTE>(1316, 0xCC)) << "nothing copied from a damaged devmode";
+        EXPECT_EQ(NVDamagedStoredRecords(open("P1")), c.result == NV_STORED_DAMAGED ? NV_DAMAGED_DEVMODE : 0u);
+    }
+
+    // Printer data cut short or of the wrong size: each reader says so.
+    HANDLE h = open("P5");
+    auto put = [&](LPCWSTR name, DWORD size) {
+        std::vector<BYTE> v(size, 0);
+        if (size >= 4)
+            v[0] = 2;   // a table count of 2
+        ASSERT_EQ(SetPrinterDataW(h, (LPWSTR)name, REG_BINARY, v.data(), size), 0u);
+    };
+    EXPECT_EQ(NVDamagedStoredRecords(h), 0u) << "nothing stored is nothing damaged";
+    put(u"NVCurDevHTInfo", 132);
+    put(u"NVNumberTTSTable", 4);
+    put(u"NVTTSTable", 256);
+    put(NV_PROPERTY_VALUE, 40);
+    EXPECT_EQ(NVDamagedStoredRecords(h), 0u);
+    NVSubstEntry* table = nullptr;
+    DWORD count = 0;
+    EXPECT_EQ(NVReadStoredSubstTable(h, &table, &count), NV_STORED_READ);
+    EXPECT_EQ(count, 2u);
+    GlobalFree(table);
+
+    put(u"NVCurDevHTInfo", 131);
+    put(u"NVTTSTable", 255);
+    put(NV_PROPERTY_VALUE, 1);
+    EXPECT_EQ(NVDamagedStoredRecords(h), DWORD(NV_DAMAGED_HALFTONE | NV_DAMAGED_SUBST | NV_DAMAGED_PROPERTY));
+    EXPECT_EQ(NVReadStoredSubstTable(h, &table, &count), NV_STORED_DAMAGED);
+    EXPECT_EQ(table, nullptr);
+    put(u"NVCurDevHTInfo", 133);
+    put(u"NVTTSTable", 256);
+    put(u"NVNumberTTSTable", 2);
+    EXPECT_EQ(NVDamagedStoredRecords(h), DWORD(NV_DAMAGED_HALFTONE | NV_DAMAGED_SUBST | NV_DAMAGED_PROPERTY));
 }
 
 TEST_F(Settings, MergeDevmode) {

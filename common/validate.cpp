@@ -287,6 +287,13 @@ void NVValidateZoom(const NVModelInfo* m, DEVMODEW* dm, const NVFormBase* fb) {
     setZoomName(p, fb);
     fitZoom(p, dm, fb);
     p->ZoomFlags &= ~NVZOOM_PERCENT;
+    // A paper the printer cannot feed (offered through zooming only) is
+    // printed fitted onto the default paper: page set-up feeds the zoom paper
+    // for it, and without zoom the page would keep the bigger paper's size
+    // and be cut off at the edges of the sheet actually fed.
+    const WORD paper = (WORD)dm->dmPaperSize;
+    if (NVFindForm(fb, paper) && !NVIsFedPaper(m, fb, paper) && NVSupportPaper(p->ZoomPaper, fb, TRUE))
+        p->OptionFlags |= NVOPT_ZOOMPAPER;
 }
 
 void NVValidatePaperKind(const NVModelInfo* m, DEVMODEW* dm) {

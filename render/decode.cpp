@@ -24,9 +24,20 @@ std::string ByteName(unsigned char c) {
     return buf;
 }
 
+// What the counted data after a command are, for a stream that ends inside them.
+std::string DataKind(const std::string& letters) {
+    if (letters == "bi{I" || letters == "r{I" || letters == "cr{I" || letters == "cu{I") return "a raster image";
+    if (letters == "bct{I") return "a grey-level table";
+    return "the data of a GS " + letters + " command";
+}
+
 }  // namespace
 
-std::vector<std::string> NVDecodeStream(const std::string& s) {
+std::vector<std::string> NVDecodeStream(const std::string& s, std::string* problem) {
+    std::string found;
+    auto stop = [&](const std::string& inside, size_t at) {
+        if (found.empty()) found = "ends inside " + inside + " at byte " + std::to_string(at);
+    };
     std::vector<std::string> out;
     std::string run;  // bytes that are neither commands nor lines
     auto endRun = [&]() {
@@ -55,7 +66,10 @@ std::vector<std::string> NVDecodeStream(const std::string& s) {
                 if (letters == "ec{E" || letters == "ccr{E" || letters == "sp{E" || letters == "bi{I" || letters == "r{I" ||
                     letters == "cr{I" || letters == "cu{I" || letters == "bct{I" || letters == "db{I") {
                     size_t n = static_cast<size_t>(std::strtoul(s.c_str() + i0 + 1, nullptr, 10));
-                    if (n > s.size() - i) n = s.size() - i;
+                    if (n > s.size() - i) {
+                        stop(DataKind(letters), i0);
+                        n = s.size() - i;
+                    }
                     std::string data = s.substr(i, n);
                     bool text = std::all_of(data.begin(), data.end(), [](char ch) { return ch > 0x20 && ch < 0x7F; });
                     out.push_back("DATA " + std::to_string(n) + (text ? ": " + data : " bytes"));
@@ -69,6 +83,8 @@ std::vector<std::string> NVDecodeStream(const std::string& s) {
                 }
                 continue;
             }
+            // Parameters and letters up to the end: a command cut short.
+            if (k >= n) stop("a command", i0);
         } else if (c == '@' && s.compare(i, 4, "@KWL") == 0) {
             endRun();
             size_t j = i;
@@ -89,5 +105,15 @@ std::vector<std::string> NVDecodeStream(const std::string& s) {
         i++;
     }
     endRun();
+    // A job opened by the universal exit closes with it and an empty
+    // job-language line; without them the printer waits for the rest.
+    static const std::string kExit = "\x1B\x01@KWL";
+    if (found.empty() && s.compare(0, kExit.size(), kExit) == 0) {
+        size_t end = n;
+        while (end > 0 && (s[end - 1] == '\n' || s[end - 1] == '\r' || s[end - 1] == ' ')) end--;
+        if (end < 2 * kExit.size() || s.compare(end - kExit.size(), kExit.size(), kExit) != 0)
+            found = "ends before the job's closing job-language line at byte " + std::to_string(n);
+    }
+    if (problem) *problem = found;
     return out;
 }

@@ -19,16 +19,8 @@ WORD _GetResolution(const NVModelInfo* model, SHORT printQuality) {
     return printQuality >= 0 ? static_cast<WORD>(printQuality) : NVModelWord(model, 36);
 }
 
-static DWORD Tenths(DWORD dots, WORD base) { return base ? (254 * dots + base / 2) / base : 0; }
-
 BOOL _CheckPaperSize(const DEVDATA* pdev, const NVModelInfo* model, const NVFormBase* fb) {
-    const NVFormRow* row = NVFindForm(fb, pdev->PrinterStatus.wPaperSize);
-    if (!row) return FALSE;
-    if (row->Flags & NVFORM_PRINTABLE) return TRUE;
-    const WORD bx = NVModelWord(model, 36), by = NVModelWord(model, 38);
-    const DWORD minW = Tenths(NVModelWord(model, 48), bx), maxW = Tenths(NVModelWord(model, 52), bx);
-    const DWORD minL = Tenths(NVModelWord(model, 50), by), maxL = Tenths(NVModelWord(model, 54), by);
-    return row->Width >= minW && row->Width <= maxW && row->Length >= minL && row->Length <= maxL;
+    return NVIsFedPaper(model, fb, pdev->PrinterStatus.wPaperSize);
 }
 
 BOOL _CheckSizeSameAsPredefine(WORD* paperId, const NVFormBase* fb) {
@@ -198,8 +190,8 @@ NVFormBase* _AddedFormBase(const NVFormBase* fb, const NVModelInfo* model, const
     WORD n = static_cast<WORD>(fb->Count - 1);
     std::memcpy(dst, src, n * sizeof(NVFormRow));
     const WORD bx = NVModelWord(model, 36), by = NVModelWord(model, 38);
-    const DWORD minW = Tenths(NVModelWord(model, 48), bx), maxW = Tenths(NVModelWord(model, 52), bx);
-    const DWORD minL = Tenths(NVModelWord(model, 50), by), maxL = Tenths(NVModelWord(model, 54), by);
+    const NVUserLimits lim = NVUserSizeLimits(model);
+    const DWORD minW = lim.minWidth, maxW = lim.maxWidth, minL = lim.minLength, maxL = lim.maxLength;
     auto add = [&](WORD id, DWORD w, DWORD l, const WCHAR* name, int nameLen) {
         NVFormRow& r = dst[n++];
         std::memset(&r, 0, sizeof r);
@@ -259,10 +251,7 @@ void _SetGDIINFO(DEVDATA* pdev, const DEVMODEW*, HANDLE hPrinter, ULONG cjGdiInf
     gi.ptlPhysOffset = {zx * ps.ptPrintOffset.x / 100, zy * ps.ptPrintOffset.y / 100};
     gi.szlPhysSize = {zx * ps.ptPhysPage.x / 100, zy * ps.ptPhysPage.y / 100};
     NVDEVHTINFO ht;
-    DWORD type = 0, got = 0;
-    WCHAR name[] = u"NVCurDevHTInfo";
-    if (!(GetPrinterDataW(hPrinter, name, &type, reinterpret_cast<LPBYTE>(&ht), sizeof ht, &got) == ERROR_SUCCESS &&
-          got == sizeof ht)) {
+    if (NVReadDevHTInfo(hPrinter, &ht) != NV_STORED_READ) {
         ht = DefDevHTInfo;
         ht.HTPatternSize = PickDefaultHTPatSize(gi.ulLogPixelsX, gi.ulLogPixelsY, FALSE);
     }

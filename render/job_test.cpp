@@ -105,6 +105,26 @@ TEST_F(Job, TwoUpOfThreePagesEndsWithTheLastSheet) {
     EXPECT_EQ(Count(out, "GS 1 poE"), 1u);  // two portrait pages turned on the sheet
 }
 
+TEST_F(Job, PageFramesArePackedOnAnEncodedModel) {
+    // The frame of each page of a two-up sheet: plain on Delvo-A, packed on
+    // Delvo-C, whose devmode asks for encoded vector commands.
+    AddPrinter("C", "Norva Delvo-C Advanced");
+    for (const char16_t* printer : {u"Laser", u"C"}) {
+        auto dm = DefaultDevmode(printer);
+        Priv(dm)->LayoutFlags |= NVLAYOUT_NUP | NVLAYOUT_FRAME;
+        Priv(dm)->NupKind = 1;
+        auto out = Print(2, Pub(dm), printer);
+        size_t plain = 0, packed = 0;
+        for (const std::string& l : out) {
+            plain += l.size() > 3 && l.compare(l.size() - 3, 3, " rG") == 0 && l.rfind("GS 0;0;", 0) == 0;
+            packed += l.rfind("ENC rG 0 0 ", 0) == 0;
+        }
+        const bool encoded = printer[0] == u'C';
+        EXPECT_EQ(plain, encoded ? 0u : 2u);
+        EXPECT_EQ(packed, encoded ? 2u : 0u);
+    }
+}
+
 TEST_F(Job, BookletPagesReachThePrinterReordered) {
     auto dm = DefaultDevmode();
     Priv(dm)->LayoutFlags |= NVLAYOUT_NUP;
@@ -295,6 +315,115 @@ TEST_F(Job, SameJobToALoopbackTcpPortArrivesWhole) {
     Print(3);
     EXPECT_EQ(received, Port());
     EXPECT_EQ(Count(NVDecodeStream(received), "FF"), 3u);
+}
+
+// Every paper a model's capability list offers, chosen through the driver's
+// document properties as an application does and printed: the job-language
+// paper line, the page-language size command and the clip area all name the
+// paper the settings say is fed (the chosen one, or the zoom paper that a
+// paper the printer cannot feed is fitted onto), and the clip area is the
+// chosen paper's printable area at the settings' zoom.
+TEST_F(Job, EveryOfferedPaperIsFedAsTheSettingsSay) {
+    using DocProps = LONG (*)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+    using DevCaps = DWORD (*)(HANDLE, LPWSTR, WORD, void*, DEVMODEW*);
+    constexpr WORD kDcPapers = 2;
+    constexpr DWORD kIn = 8, kOut = 2;
+    HMODULE ui = LoadLibraryA("ui351.dll");
+    HMODULE gfx = LoadLibraryA("gfx351.dll");
+    ASSERT_TRUE(ui && gfx);
+    auto docProps = reinterpret_cast<DocProps>(reinterpret_cast<void*>(GetProcAddress(ui, "DrvDocumentProperties")));
+    auto devCaps = reinterpret_cast<DevCaps>(reinterpret_cast<void*>(GetProcAddress(ui, "DrvDeviceCapabilities")));
+    ASSERT_TRUE(docProps && devCaps);
+    auto* table = static_cast<NVPaperTableHeader*>(NVGetResource(gfx, NV_PAPERTABLE_ID, NV_RT_PAPERTABLE));
+    ASSERT_NE(table, nullptr);
+    // The command a printer paper id is asked for with, or "" without one.
+    auto select = [&](WORD prn, int which) {
+        char cmd[8] = {};
+        WORD len = 0;
+        return NVGetPaperSelectCommand(prn, table, cmd, &len, which) ? std::string(cmd, len) : std::string();
+    };
+    auto field = [](const std::string& line, const std::string& key) {
+        size_t at = line.find(key);
+        return at == std::string::npos ? std::string() : line.substr(at + key.size(), line.find(' ', at + 1) - at - key.size());
+    };
+    size_t zoomed = 0;
+    for (const char* model : {"Norva Delvo-A Advanced", "Norva Delvo-B Advanced", "Norva Delvo-C Advanced"}) {
+        const std::u16string name = u"P " + std::u16string(model + 6, model + 13);  // "P Delvo-A"
+        AddPrinter(std::string(name.begin(), name.end()), model);
+        HANDLE h = nullptr;
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, nullptr));
+        auto* mi = static_cast<NVModelInfo*>(NVGetResource(gfx, static_cast<WORD>(_GetPrinterID(gfx, h)), NV_RT_MODELINFO));
+        NVFormBase* fb = mi ? NVGetFormBase(gfx, h, mi) : nullptr;
+        ASSERT_TRUE(mi && fb);
+        const DWORD n = devCaps(h, nullptr, kDcPapers, nullptr, nullptr);
+        ASSERT_GT(n, 20u);
+        std::vector<WORD> ids(n);
+        devCaps(h, nullptr, kDcPapers, ids.data(), nullptr);
+        std::vector<BYTE> current(1316), set(1316);
+        ASSERT_EQ(docProps(nullptr, h, nullptr, Pub(current), nullptr, kOut), IDOK);
+        for (WORD id : ids) {
+            if (id == NV_FORM_USER) continue;  // its size is the user's, not the paper table's
+            SCOPED_TRACE(std::string(model) + ", paper " + std::to_string(id));
+            std::vector<BYTE> in = current;
+            Pub(in)->dmPaperSize = static_cast<short>(id);
+            Pub(in)->dmFields |= DM_PAPERSIZE;
+            ASSERT_EQ(docProps(nullptr, h, nullptr, Pub(set), Pub(in), kIn | kOut), IDOK);
+            Pub(set)->dmPrintQuality = Priv(set)->ResolutionCode;  // handed out as dpi, kept as the code
+            ASSERT_EQ(Pub(set)->dmPaperSize, static_cast<short>(id));  // the offered paper is kept
+            const bool zoom = (Priv(set)->OptionFlags & NVOPT_ZOOMPAPER) != 0;
+            zoomed += zoom;
+            const WORD fed = zoom ? Priv(set)->ZoomPaper : id;
+            const WORD prn = NVGetPrnFormId(fed, fb);
+            // A paper that is fed as it is needs no zoom; one that is not, is zoomed.
+            EXPECT_EQ(!zoom, NVIsFedPaper(mi, fb, id) != 0);
+            EXPECT_TRUE(NVIsFedPaper(mi, fb, fed));
+
+            const auto out = Print(1, Pub(set), name);
+            auto header = std::find_if(out.begin(), out.end(),
+                                       [](const std::string& l) { return l.rfind("@KWL SET ", 0) == 0; });
+            ASSERT_NE(header, out.end());
+            EXPECT_EQ(field(*header, " PS="), select(prn, 1)) << *header;
+            const std::string code = select(prn, 0);
+            auto size = std::find_if(out.begin(), out.end(), [](const std::string& l) {
+                return l.size() > 4 && l.compare(l.size() - 3, 3, "psE") == 0;
+            });
+            ASSERT_NE(size, out.end());
+            if (!code.empty()) {
+                EXPECT_EQ(*size, "GS " + code + " psE");
+            }
+            auto clip = std::find_if(out.begin(), out.end(), [](const std::string& l) {
+                return l.size() > 4 && l.compare(l.size() - 3, 3, "caE") == 0;
+            });
+            ASSERT_NE(clip, out.end());
+            long x0 = -1, y0 = -1, cx = -1, cy = -1;
+            ASSERT_EQ(sscanf(clip->c_str(), "GS %ld;%ld;%ld;%ld caE", &x0, &y0, &cx, &cy), 4) << *clip;
+            // The chosen paper's printable area in dots, at the zoom of the settings.
+            DWORD w = 0, l = 0, fw = 0, fl = 0;
+            const WORD dpi = static_cast<WORD>(NVGetResDPI(mi, Pub(set)->dmPrintQuality));
+            const WORD own = NVGetPrnFormId(id, fb);
+            if (own == NV_FORM_USER || !code.size()) continue;  // a spooler form of no paper: no table size
+            ASSERT_TRUE(NVGetPaperImageSize(own, table, &w, &l, dpi));
+            ASSERT_TRUE(NVGetPaperImageSize(prn, table, &fw, &fl, dpi));
+            // Zoomed: fitted onto the fed sheet's printable area, at about
+            // the percentage the settings show (theirs is taken from the
+            // paper sizes, the page's from the printable areas in dots).
+            const DWORD z = zoom ? std::min(fw * 100 / w, fl * 100 / l) : 100;
+            if (zoom) {
+                EXPECT_LE(std::labs(static_cast<long>(Priv(set)->ZoomPercent) - static_cast<long>(z)), 2L);
+            }
+            EXPECT_EQ(cx, static_cast<long>(w * z / 100));
+            EXPECT_EQ(cy, static_cast<long>(l * z / 100));
+            EXPECT_LE(cx, static_cast<long>(fw));  // it fits the sheet that is fed
+            EXPECT_LE(cy, static_cast<long>(fl));
+        }
+        GlobalFree(fb);
+        GlobalFree(mi);
+        ClosePrinter(h);
+    }
+    EXPECT_GT(zoomed, 0u);  // A3 and B4 are offered through zooming on these models
+    GlobalFree(table);
+    FreeLibrary(ui);
+    FreeLibrary(gfx);
 }
 
 TEST_F(Job, DelvoPrintThenDecodeShowsAFramedJob) {

@@ -16,5 +16,18 @@ struct NVDECODEDIMAGE {
 
 std::vector<NVDECODEDIMAGE> NVExpandImages(const std::string& stream);
 
+// What a page's stream puts on the paper, in stream order: 1-bpp raster
+// images and download characters with their top-left at the current
+// position (absolute X and Y, relative H and V moves), and filled
+// rectangles. Characters are those the stream defined before it prints them.
+struct NVPAGEMARK {
+    enum Kind { IMAGE, CHARACTER, RECTANGLE } kind = IMAGE;
+    LONG x = 0, y = 0;         // top-left of an image or character
+    NVDECODEDIMAGE image;      // its bitmap (1 bpp)
+    RECTL rect{};              // a rectangle's edges
+    bool white = false;        // a rectangle filled white (the pen set to white before it)
+};
+std::vector<NVPAGEMARK> NVPageMarks(const std::string& stream);
+
 // The image as a PBM (1 bpp) or PGM (8 bpp) picture; empty when not expanded.
 std::string NVImageToNetpbm(const NVDECODEDIMAGE& img);

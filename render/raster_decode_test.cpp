@@ -81,4 +81,31 @@ TEST(RasterDecode, StreamListingSkipsImageData) {
     EXPECT_EQ(lines[5], "GS erI");
 }
 
+TEST(RasterDecode, PageMarksPlaceCharactersImagesAndRectangles) {
+    // a download character (8 x 2, rows 0xF0 and 0x0F) defined once and
+    // printed twice, a raster image after a relative move, a black and a
+    // white rectangle; characters print at the current position and leave it
+    const std::string gs = "\x1D";
+    const std::string s = gs + "100X" + gs + "200Y" + gs + "2;5;8;2;0db{I" + std::string("\xF0\x0F") + gs + "5dbI" +
+                          gs + "30H" + gs + "5dbI" + gs + "-4V" + gs + "1;8;1bi{I" + std::string("\x81") + gs + "9dbI" +
+                          gs + "0;0;100spE" + gs + "1;2;3;4;0rG" + gs + "0;0;0spE" + gs + "5;6;7;8;0rG";
+    const std::vector<NVPAGEMARK> m = NVPageMarks(s);
+    ASSERT_EQ(m.size(), 5u);  // the undefined character 9 prints nothing
+    EXPECT_EQ(m[0].kind, NVPAGEMARK::CHARACTER);
+    EXPECT_EQ(m[0].x, 100);
+    EXPECT_EQ(m[0].y, 200);
+    EXPECT_EQ(m[0].image.pixels, (Bytes{0xF0, 0x0F}));
+    EXPECT_EQ(m[1].x, 130);
+    EXPECT_EQ(m[1].image.pixels, m[0].image.pixels);
+    EXPECT_EQ(m[2].kind, NVPAGEMARK::IMAGE);
+    EXPECT_EQ(m[2].x, 130);
+    EXPECT_EQ(m[2].y, 196);
+    EXPECT_EQ(m[2].image.pixels, (Bytes{0x81}));
+    EXPECT_EQ(m[3].kind, NVPAGEMARK::RECTANGLE);
+    EXPECT_EQ(m[3].rect.right, 3);
+    EXPECT_FALSE(m[3].white);
+    EXPECT_EQ(m[4].rect.left, 5);
+    EXPECT_TRUE(m[4].white);
+}
+
 }  // namespace

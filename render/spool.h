@@ -22,6 +22,7 @@ PFN_NVWRITEPRINTER NVSplGetPrinterWriter();
 // Stamp flags
 #define NVSPL_STAMP_CAPTURE 0x0001
 #define NVSPL_STAMP_LOADED 0x0002
+#define NVSPL_STAMP_WARNED 0x4000  // the job was told its stamp file is refused
 #define NVSPL_STAMP_TEMPCOPY 0x8000
 
 struct NVSPLCTX {

@@ -1,6 +1,8 @@
 // Decoding of stamp BMP files into a 40-byte-header bitmap and its grey rows.
 #include "stamp_bmp.h"
+#include "common/defaults.h"
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,8 +11,20 @@ namespace {
 constexpr size_t kFileHeader = 14;
 constexpr size_t kInfoHeader = 40;
 
+// Length of a file's bitmap header that reads as the 40-byte one: that one,
+// or the 108- and 124-byte headers that extend it (what current image tools
+// write by default). Their bit-field masks sit where the 40-byte header's
+// follow it; their colour-space fields do not change the pixels and are
+// skipped. 0 for any other length.
+
 DWORD U32(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<DWORD>(p[3]) << 24; }
 WORD U16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
+
+// Callers have checked that at least 4 bytes are there.
+size_t InfoHeaderSize(const BYTE* bih) {
+    const DWORD n = U32(bih);
+    return n == kInfoHeader || n == 108 || n == 124 ? n : 0;
+}
 void Put32(BYTE* p, DWORD v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
@@ -62,32 +76,36 @@ bool Fail(NVStampDib* dib) {
 }
 
 BOOL LoadPlain(const BYTE* bih, size_t size, NVStampDib* dib, WORD bits, DWORD dflt) {
+    const size_t hdr = size >= 4 ? InfoHeaderSize(bih) : 0;
+    if (!hdr || hdr > size) return Fail(dib);
     LONG width = static_cast<LONG>(U32(bih + 4)), height = static_cast<LONG>(U32(bih + 8));
     DWORD colors;
     if (!SizeOk(width, height) || !ColorCount(bih, bits, dflt, &colors)) return Fail(dib);
     size_t table = 4ull * colors;
     uint64_t image = static_cast<uint64_t>(RowBytes(width, bits)) * AbsHeight(height);
-    if (kInfoHeader + table + image > size) return Fail(dib);
+    if (table > size - hdr || image > size - hdr - table) return Fail(dib);
     MakeHeader(dib, width, height, bits, colors);
-    std::memcpy(dib->header.data() + kInfoHeader, bih + kInfoHeader, table);
-    dib->bits.assign(bih + kInfoHeader + table, bih + kInfoHeader + table + image);
+    std::memcpy(dib->header.data() + kInfoHeader, bih + hdr, table);
+    dib->bits.assign(bih + hdr + table, bih + hdr + table + image);
     return TRUE;
 }
 
 BOOL LoadRle(const BYTE* bih, size_t size, NVStampDib* dib, WORD bits) {
+    const size_t hdr = size >= 4 ? InfoHeaderSize(bih) : 0;
+    if (!hdr || hdr > size) return Fail(dib);
     LONG width = static_cast<LONG>(U32(bih + 4)), height = static_cast<LONG>(U32(bih + 8));
     DWORD colors;
     // Run-length bitmaps are bottom-up only.
     if (height < 0 || !SizeOk(width, height) || !ColorCount(bih, bits, 1u << bits, &colors))
         return Fail(dib);
     size_t table = 4ull * colors;
-    if (kInfoHeader + table > size) return Fail(dib);
+    if (table > size - hdr) return Fail(dib);
     MakeHeader(dib, width, height, bits, colors);
-    std::memcpy(dib->header.data() + kInfoHeader, bih + kInfoHeader, table);
+    std::memcpy(dib->header.data() + kInfoHeader, bih + hdr, table);
     DWORD rowBytes = RowBytes(width, bits);
     dib->bits.assign(static_cast<size_t>(rowBytes) * height, 0);
-    const BYTE* src = bih + kInfoHeader + table;
-    size_t srcSize = size - kInfoHeader - table;
+    const BYTE* src = bih + hdr + table;
+    size_t srcSize = size - hdr - table;
     BOOL ok = bits == 4 ? _ExpandRLE4(width, height, src, srcSize, dib->bits.data(), rowBytes)
                         : _ExpandRLE8(width, height, src, srcSize, dib->bits.data(), rowBytes);
     return ok ? TRUE : Fail(dib);
@@ -157,27 +175,32 @@ bool MakeMask(DWORD mask, Mask* m) {
 }
 
 BOOL LoadDirect(const BYTE* bih, size_t size, NVStampDib* dib, WORD bits) {
+    const size_t hdr = size >= 4 ? InfoHeaderSize(bih) : 0;
+    if (!hdr || hdr > size) return Fail(dib);
     LONG width = static_cast<LONG>(U32(bih + 4)), height = static_cast<LONG>(U32(bih + 8));
     if (!SizeOk(width, height)) return Fail(dib);
     DWORD compression = U32(bih + 16), used = U32(bih + 32);
     Mask r, g, b;
     size_t pixels;
     if (compression == 3 && used == 0) {
-        if (size < kInfoHeader + 12) return Fail(dib);
+        // The three masks follow a 40-byte header; the longer headers hold
+        // them at the same place.
+        pixels = hdr == kInfoHeader ? kInfoHeader + 12 : hdr;
+        if (size < pixels) return Fail(dib);
         if (!MakeMask(U32(bih + 40), &r) || !MakeMask(U32(bih + 44), &g) || !MakeMask(U32(bih + 48), &b))
             return Fail(dib);
-        pixels = kInfoHeader + 12;
     } else if (compression == 0) {
         if (used > 256) return Fail(dib);
         if (bits == 16) r = {10, 31}, g = {5, 31}, b = {0, 31};
         else r = {16, 255}, g = {8, 255}, b = {0, 255};
-        pixels = kInfoHeader + 4ull * used;
+        pixels = hdr + 4ull * used;
+        if (pixels > size) return Fail(dib);
     } else {
         return Fail(dib);
     }
     DWORD srcRow = bits == 16 ? ((2u * width + 3) & ~3u) : 4u * width;
     LONG h = AbsHeight(height);
-    if (pixels + static_cast<uint64_t>(srcRow) * h > size) return Fail(dib);
+    if (static_cast<uint64_t>(srcRow) * h > size - pixels) return Fail(dib);
     MakeHeader(dib, width, height, 24, 0);
     DWORD dstRow = RowBytes(width, 24);
     dib->bits.assign(static_cast<size_t>(dstRow) * h, 0);
@@ -218,7 +241,8 @@ BOOL _Load16BPP(const BYTE* bih, size_t size, NVStampDib* dib) { return LoadDire
 BOOL _Load32BPP(const BYTE* bih, size_t size, NVStampDib* dib) { return LoadDirect(bih, size, dib, 32); }
 
 BOOL _LoadWinBitmap(const BYTE* bih, size_t size, NVStampDib* dib) {
-    if (size < kInfoHeader || U16(bih + 12) != 1) return Fail(dib);
+    if (size < kInfoHeader || !InfoHeaderSize(bih) || InfoHeaderSize(bih) > size || U16(bih + 12) != 1)
+        return Fail(dib);
     WORD bits = U16(bih + 14);
     DWORD compression = U32(bih + 16);
     switch (bits) {
@@ -263,9 +287,66 @@ BOOL NVStampDecodeBmp(const BYTE* file, size_t size, NVStampDib* dib) {
     size_t rest = fileSize - kFileHeader;
     if (fileSize < kFileHeader + 4) return FALSE;
     DWORD headerSize = U32(bih);
-    if (headerSize == kInfoHeader) return _LoadWinBitmap(bih, rest, dib);
+    if (InfoHeaderSize(bih)) return _LoadWinBitmap(bih, rest, dib);
     if (headerSize == 12) return _LoadOS2Bitmap(bih, rest, dib);
     return FALSE;
+}
+
+std::string NVStampBmpProblem(const BYTE* file, size_t size) {
+    NVStampDib dib;
+    if (NVStampDecodeBmp(file, size, &dib)) return {};
+    if (!file || size < kFileHeader + 4) return "too short to be a BMP file";
+    if (file[0] != 'B' || file[1] != 'M') return "not a BMP file";
+    const DWORD fileSize = U32(file + 2);
+    char text[120];
+    if (fileSize < kFileHeader + 4 || fileSize > size) {
+        std::snprintf(text, sizeof text, "cut short: it says it is %lu bytes but holds %zu",
+                      static_cast<unsigned long>(fileSize), size);
+        return text;
+    }
+    const BYTE* bih = file + kFileHeader;
+    const size_t rest = fileSize - kFileHeader;
+    const DWORD headerSize = U32(bih);
+    if (headerSize != 12 && !InfoHeaderSize(bih)) {
+        std::snprintf(text, sizeof text, "a bitmap header of %lu bytes is none of 12, 40, 108 or 124",
+                      static_cast<unsigned long>(headerSize));
+        return text;
+    }
+    if (headerSize > rest) return "cut short inside the bitmap header";
+    LONG width, height;
+    WORD bits;
+    DWORD compression = 0;
+    if (headerSize == 12) {
+        width = U16(bih + 4), height = U16(bih + 6), bits = U16(bih + 10);
+    } else {
+        width = static_cast<LONG>(U32(bih + 4)), height = static_cast<LONG>(U32(bih + 8));
+        bits = U16(bih + 14), compression = U32(bih + 16);
+    }
+    if (!SizeOk(width, height)) {
+        std::snprintf(text, sizeof text, "%ld x %ld pixels is outside 1 to %ld a side and %lu pixels in all",
+                      static_cast<long>(width), static_cast<long>(height), static_cast<long>(kStampMaxSide),
+                      static_cast<unsigned long>(kStampMaxPixels));
+        return text;
+    }
+    const bool known = headerSize == 12 ? (bits == 1 || bits == 4 || bits == 8 || bits == 24)
+                                        : ((compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 ||
+                                                                 bits == 24 || bits == 32)) ||
+                                           (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
+                                           (compression == 3 && (bits == 16 || bits == 32)));
+    if (!known) {
+        std::snprintf(text, sizeof text, "%u bits a pixel with compression %lu is not a kind of bitmap it takes",
+                      static_cast<unsigned>(bits), static_cast<unsigned long>(compression));
+        return text;
+    }
+    return "its colour table, masks or pixel data are damaged or cut short";
+}
+
+std::string NVStampCheckBmpFile(LPCSTR path) {
+    NVBitmapMap map{};
+    if (!path || !path[0] || !NVBitmapLoad(path, &map)) return "cannot be read";
+    std::string problem = NVStampBmpProblem(static_cast<const BYTE*>(map.pView), map.dwSize);
+    NVBitmapFree(&map);
+    return problem;
 }
 
 void _AdjustDensity(NVStampDib* dib, WORD density) {

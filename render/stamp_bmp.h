@@ -3,11 +3,13 @@
 // hold together is refused and the job prints without the stamp.
 #pragma once
 #include <cstddef>
+#include <string>
 #include <vector>
 #include <windows.h>
 
-// The decoded bitmap: a 40-byte header followed by its colour table (RGB
-// quads), and separate bits with rows padded to 4 bytes. After decoding the
+// The decoded bitmap: a 40-byte header (also for files whose header is one
+// of the 108- and 124-byte headers that extend it) followed by its colour
+// table (RGB quads), and separate bits with rows padded to 4 bytes. After decoding the
 // bit count is 1, 4, 8 (with a table) or 24.
 struct NVStampDib {
     std::vector<BYTE> header;
@@ -27,6 +29,14 @@ DWORD NVDibRowBytes(const NVStampDib& dib);
 
 // Decodes a whole BMP file held in memory; 1, or 0 with dib cleared.
 BOOL NVStampDecodeBmp(const BYTE* file, size_t size, NVStampDib* dib);
+
+// Why a BMP file cannot be printed as a stamp, as a few words for a person
+// ("not a BMP file", "cut short: ..."), or empty when it decodes. The same
+// checks as NVStampDecodeBmp, so a file it passes is one a job can print.
+std::string NVStampBmpProblem(const BYTE* file, size_t size);
+// The same for a file on disk ("cannot be read" when it cannot be opened);
+// for whoever sets a stamp file and for the job that finds it refused.
+std::string NVStampCheckBmpFile(LPCSTR path);
 
 // Loaders, each given the bytes from the bitmap header to the end of the file.
 BOOL _LoadWinBitmap(const BYTE* bih, size_t size, NVStampDib* dib);

@@ -1,5 +1,6 @@
 #include "stamp_bmp.h"
 #include <gtest/gtest.h>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -186,6 +187,104 @@ TEST(StampBmp, MalformedFilesAreRefused) {
         EXPECT_FALSE(NVStampDecodeBmp(c.file.data(), c.file.size(), &dib)) << c.what;
         EXPECT_TRUE(dib.bits.empty()) << c.what;
     }
+}
+
+// A BMP file with the 108- or 124-byte header that current image tools
+// write: the 40-byte fields, then bit-field masks (red, green, blue, alpha),
+// colour-space fields (here a calibrated space with made-up endpoints, which
+// must not matter) and, for 124, intent and profile fields.
+Bytes LongHeaderBmp(DWORD hdr, LONG w, LONG h, WORD bits, DWORD compression, DWORD used,
+                    std::array<DWORD, 4> masks, const Bytes& table, const Bytes& data) {
+    Bytes b = WinBmp(w, h, bits, compression, used, {}, {});
+    b.resize(14 + 40);
+    for (DWORD m : masks) Add32(b, m);
+    Add32(b, 0);  // calibrated RGB
+    for (int i = 0; i < 9; ++i) Add32(b, 0x1234 * (i + 1));
+    for (int i = 0; i < 3; ++i) Add32(b, 0x10000);
+    if (hdr == 124) {
+        Add32(b, 4);  // intent
+        Add32(b, 0);  // profile offset and size
+        Add32(b, 0);
+        Add32(b, 0);
+    }
+    const DWORD offBits = 14 + hdr + static_cast<DWORD>(table.size());
+    b.insert(b.end(), table.begin(), table.end());
+    b.insert(b.end(), data.begin(), data.end());
+    const DWORD size = static_cast<DWORD>(b.size());
+    std::memcpy(&b[2], &size, 4);
+    std::memcpy(&b[10], &offBits, 4);
+    std::memcpy(&b[14], &hdr, 4);
+    return b;
+}
+
+TEST(StampBmp, LongHeadersReadAsTheFortyByteOne) {
+    Bytes m565, m888;
+    for (DWORD m : {0xF800u, 0x07E0u, 0x001Fu}) Add32(m565, m);
+    for (DWORD m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu}) Add32(m888, m);
+    const Bytes grey4 = Quads({{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {200, 200, 200}});
+    struct Case {
+        const char* what;
+        WORD bits;
+        DWORD compression, used;
+        std::array<DWORD, 4> masks;
+        LONG w, h;
+        Bytes table, data;
+        Bytes fortyTable;  // what a 40-byte file holds between header and pixels
+    } cases[] = {
+        {"1 bit bottom-up", 1, 0, 0, {}, 3, 2, kWhiteBlack, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}, kWhiteBlack},
+        {"1 bit top-down", 1, 0, 0, {}, 3, -2, kWhiteBlack, {0x40, 0, 0, 0, 0xA0, 0, 0, 0}, kWhiteBlack},
+        {"8 bits, 4 colours", 8, 0, 4, {}, 2, 1, grey4, {3, 1, 0, 0}, grey4},
+        {"24 bits top-down", 24, 0, 0, {}, 1, -2, {}, {10, 20, 30, 0, 200, 100, 50, 0}, {}},
+        {"16 bits 5-6-5 fields", 16, 3, 0, {0xF800, 0x07E0, 0x001F, 0}, 2, -1, {}, {0xE0, 0x07, 0x1F, 0}, m565},
+        {"32 bits fields with alpha", 32, 3, 0, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 1, -2, {},
+         {30, 20, 10, 0xFF, 0, 0, 255, 0x80}, m888},
+        {"32 bits no fields", 32, 0, 0, {}, 1, 1, {}, {10, 20, 30, 0}, {}},
+        {"run-length 8", 8, 1, 2, {}, 4, 2, Quads({{0, 0, 0}, {255, 255, 255}}), {4, 1, 0, 0, 2, 0, 2, 1, 0, 1},
+         Quads({{0, 0, 0}, {255, 255, 255}})},
+    };
+    for (const Case& c : cases) {
+        const Rows want = GreyRows(WinBmp(c.w, c.h, c.bits, c.compression, c.used, c.fortyTable, c.data));
+        ASSERT_FALSE(want.empty()) << c.what;
+        for (DWORD hdr : {108u, 124u}) {
+            const Bytes f = LongHeaderBmp(hdr, c.w, c.h, c.bits, c.compression, c.used, c.masks, c.table, c.data);
+            EXPECT_EQ(GreyRows(f), want) << c.what << ", header " << hdr;
+            EXPECT_EQ(NVStampBmpProblem(f.data(), f.size()), "") << c.what;
+            // Cut anywhere inside the header or the pixels: refused.
+            for (size_t cut : {size_t(14 + 60), size_t(14 + hdr - 1), f.size() - 1}) {
+                Bytes shortFile(f.begin(), f.begin() + cut);
+                const DWORD n = static_cast<DWORD>(cut);
+                std::memcpy(&shortFile[2], &n, 4);
+                NVStampDib dib;
+                EXPECT_FALSE(NVStampDecodeBmp(shortFile.data(), shortFile.size(), &dib)) << c.what << " cut at " << cut;
+            }
+        }
+    }
+}
+
+TEST(StampBmp, RefusedFilesSayWhy) {
+    const Bytes good = WinBmp(3, 2, 1, 0, 0, kWhiteBlack, {0xA0, 0, 0, 0, 0x40, 0, 0, 0});
+    auto with = [&](size_t at, std::initializer_list<BYTE> v) {
+        Bytes b = good;
+        std::copy(v.begin(), v.end(), b.begin() + at);
+        return b;
+    };
+    struct Case {
+        Bytes file;
+        const char* reason;
+    } cases[] = {
+        {good, ""},
+        {Bytes{'B', 'M'}, "too short to be a BMP file"},
+        {with(0, {'G', 'I'}), "not a BMP file"},
+        {with(2, {0xFF, 0, 0, 0}), "cut short: it says it is 255 bytes but holds 70"},
+        {with(14, {64}), "a bitmap header of 64 bytes is none of 12, 40, 108 or 124"},
+        {with(18, {0, 0, 1, 0}), "65536 x 2 pixels is outside 1 to 16384 a side and 16777216 pixels in all"},
+        {with(28, {3}), "3 bits a pixel with compression 0 is not a kind of bitmap it takes"},
+        {with(30, {3}), "1 bits a pixel with compression 3 is not a kind of bitmap it takes"},
+        {Bytes(good.begin(), good.end() - 1), "cut short: it says it is 70 bytes but holds 69"},
+        {with(46, {3}), "its colour table, masks or pixel data are damaged or cut short"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NVStampBmpProblem(c.file.data(), c.file.size()), c.reason);
+    EXPECT_EQ(NVStampCheckBmpFile("/nonexistent/stamp.bmp"), "cannot be read");
 }
 
 TEST(StampBmp, RunsPastTheRowAreCutAndRowsEndAtTheHeight) {

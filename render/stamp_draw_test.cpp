@@ -257,6 +257,39 @@ TEST_F(StampJob, BitmapStampFramedAroundTheSpoolSidesRaster) {
     DeleteFileA(path.c_str());
 }
 
+// A stamp file the job cannot read leaves the pages unstamped but printed,
+// and says why once a job: on standard error and in the job's record.
+TEST_F(StampJob, RefusedStampFileIsReportedOnceAndThePagesPrint) {
+    // A 4 x 4 bitmap of 3 bits a pixel, which no BMP reader takes.
+    std::string bmp = "BM" + U32(14 + 40 + 16) + U32(0) + U32(14 + 40);
+    bmp += U32(40) + U32(4) + U32(4) + std::string{1, 0, 3, 0} + U32(0) + U32(16) + U32(0) + U32(0) + U32(0) + U32(0);
+    bmp += std::string(16, '\0');
+    const std::string path = dir_ + "/odd.bmp";
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD done = 0;
+    WriteFile(h, bmp.data(), static_cast<DWORD>(bmp.size()), &done, nullptr);
+    CloseHandle(h);
+    auto dm = DefaultDevmode();
+    NVPrivate* p = Priv(dm);
+    p->StampFlags = NV_STAMP_ON;
+    p->StampMark.Kind = 0;
+    p->StampMark.Size = 30;
+    std::strcpy(p->StampBitmapFile, path.c_str());
+    testing::internal::CaptureStderr();
+    auto out = Print(3, dm);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountLines(out, "FF"), 3u);
+    EXPECT_EQ(CountLines(out, "GS 9;600;600 drE"), 0u);  // no stamp set-up
+    const std::string why = "the stamp file " + path +
+                            " is left out: 3 bits a pixel with compression 0 is not a kind of bitmap it takes";
+    EXPECT_EQ(said, "warning: " + why + "\n");
+    auto jobs = delvo::spooler::Jobs("Laser");
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_EQ(jobs.back().status, static_cast<uint32_t>(JOB_STATUS_PRINTED));
+    EXPECT_EQ(jobs.back().statusText, why);
+    EXPECT_EQ(jobs.back().error, "");
+}
+
 TEST_F(StampJob, DelvoPrintWithATextStamp) {
     std::string delvo = DelvoProgram();
     if (delvo.empty()) GTEST_SKIP() << "the delvo program is not built";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 #include "common/defaults.h"
 #include "common/devmode.h"
@@ -39,6 +40,21 @@ BOOL _GetDIBitmap(NVSPLCTX* ctx, NVStampDib* dib) {
     BOOL ok = NVStampDecodeBmp(static_cast<const BYTE*>(map.pView), map.dwSize, dib);
     NVBitmapFree(&map);
     return ok;
+}
+
+void _WarnStampRefused(NVSPLCTX* ctx) {
+    // Once a job: every page asks for the stamp again.
+    if (ctx->wStampFlags & NVSPL_STAMP_WARNED) return;
+    ctx->wStampFlags |= NVSPL_STAMP_WARNED;
+    const std::string text = std::string("the stamp file ") + ctx->szStampFile +
+                             " is left out: " + NVStampCheckBmpFile(ctx->szStampFile);
+    std::fprintf(stderr, "warning: %s\n", text.c_str());
+    // The job's record keeps it for whoever looks at the job afterwards.
+    std::u16string wide;
+    for (unsigned char c : text) wide.push_back(c);
+    JOB_INFO_2W info{};
+    info.pStatus = wide.data();
+    SetJobW(ctx->hPrinter, ctx->dwJobId, 2, reinterpret_cast<LPBYTE>(&info), 0);
 }
 
 BOOL _GetDrawInfo(NVSPLCTX* ctx, const NVStampDib& dib, NVStampJob* job) {
@@ -140,6 +156,7 @@ LONG NVStampStartBitmap(NVSPLCTX* ctx) {
     if (!job) return 0;
     if (!_GetDIBitmap(ctx, &job->dib)) {
         delete job;
+        _WarnStampRefused(ctx);
         return 0;
     }
     if (m.Bits & 0x2) _AdjustDensity(&job->dib, m.Density);

@@ -20,6 +20,9 @@ LONG NVStampPrintBitmap(NVSPLCTX* ctx);
 
 // Loads and decodes the stamp file of the context.
 BOOL _GetDIBitmap(NVSPLCTX* ctx, NVStampDib* dib);
+// A stamp file the job cannot read: the page prints without it, and the
+// reason goes to standard error and into the job's status text, once a job.
+void _WarnStampRefused(NVSPLCTX* ctx);
 // Placement of a decoded bitmap; 0 for a position outside 0-4.
 BOOL _GetDrawInfo(NVSPLCTX* ctx, const NVStampDib& dib, NVStampJob* job);
 // Coder (10 difference, 11 transform) and quality; 0 for an unsupported resolution.

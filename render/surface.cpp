@@ -3,6 +3,7 @@
 // bit-image mode it first sends the page's bitmap (bitimage.cpp).
 #include "attrs.h"
 #include "bitimage.h"
+#include "blt.h"
 #include "format.h"
 #include "gfx.h"
 #include "layout.h"
@@ -46,7 +47,8 @@ void NVPrintPageFrame(DEVDATA* pdev) {
     NVPrintChnl(ch, GS_spE, 1, 0, 100);
     NVPrintChnl(ch, GS_ccE, 1, 0);
     NVPrintChnl(ch, GS_dmG, 0);
-    NVPrintChnl(ch, GS_rG, 0, 0, cx - 1, cy - 1, 0);
+    // The frame (0, 0)-(cx - 1, cy - 1), packed in encoded vector mode.
+    NVRectCommand(pdev, 0, 0, cx, cy, FALSE);
 }
 
 BOOL DrvSendPage(SURFOBJ* pso) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cstring>
 #include <new>
+#include "delvo/handles.h"
 #include "delvo/platform_config.h"
 
 namespace replay {
@@ -25,6 +26,18 @@ namespace {
 DWORD Advance(DWORD r, DWORD n) {
     DWORD t = r + n;
     return t <= 0xFFFF ? t : kDataStart + (t - kRingSize);
+}
+
+// One library call with a descriptor naming bits. The descriptor holds the
+// platform's 32-bit number for the bits' address; the number is given up
+// when the call returns, as the bits may be freed or overwritten after it.
+template <class Call>
+WORD CallWithBits(IMMDBitmap* bm, const BYTE* bits, Call call) {
+    bm->bitsAddress = delvo::AddressToDword(bits);
+    WORD r = call();
+    delvo::ReleaseAddressDword(bits);
+    bm->bitsAddress = 0;
+    return r;
 }
 
 }  // namespace
@@ -271,11 +284,10 @@ public:
         case 3: {
             // a pattern with no bytes per row has no rows: refuse it
             if (param == 0) return FALSE;
-            m_screen.bits = At(8);
             m_screen.bytesPerRow = param;
             m_screen.width = (LONG)param * 8;
             m_screen.height = (WORD)(U16(6) / param);
-            return Ok(IMMDSetScreen(&m_screen, H));
+            return SetScreen(At(8));
         }
         case 4:
             if (param > 100) return FALSE;
@@ -299,13 +311,17 @@ public:
         default:
             return FALSE;
         }
+        const BYTE* bits = nullptr;
         HRSRC r = FindResourceA((HMODULE)m_state.resources, MAKEINTRESOURCEA(id), type);
         if (r) {
             HGLOBAL g = LoadResource((HMODULE)m_state.resources, r);
             if (g && SizeofResource((HMODULE)m_state.resources, r) >= (DWORD)m_screen.bytesPerRow * m_screen.height)
-                m_screen.bits = (const BYTE*)LockResource(g);
+                bits = (const BYTE*)LockResource(g);
         }
-        return Ok(IMMDSetScreen(&m_screen, H));
+        return SetScreen(bits);
+    }
+    BOOL SetScreen(const BYTE* bits) {
+        return Ok(CallWithBits(&m_screen, bits, [&] { return IMMDSetScreen(&m_screen, H); }));
     }
     IMMDBitmap m_screen{};
 };
@@ -381,7 +397,6 @@ protected:
     // or wider rows than its data holds.
     bool Describe(IMMDBitmap* bm, BYTE bpp) const {
         memset(bm, 0, sizeof *bm);
-        bm->bits = m_bits;
         bm->width = I32(18);
         bm->height = I32(22);
         bm->bytesPerRow = U16(26);
@@ -412,7 +427,8 @@ public:
     explicit CIMMDPutImage(ReplayState& s) : CImageRecord(s, 32, 30, false) {}
     BOOL Execute() override {
         if (!Describe(&m_desc, U8(28))) return FALSE;
-        return Ok(IMMDPutImage(&m_desc, I32(2), I32(6), I32(10), I32(14), H));
+        return Ok(CallWithBits(&m_desc, m_bits,
+                               [&] { return IMMDPutImage(&m_desc, I32(2), I32(6), I32(10), I32(14), H); }));
     }
 };
 const CRuntimeClass CIMMDPutImage::classCIMMDPutImage = {"CIMMDPutImage", (int)sizeof(CIMMDPutImage),
@@ -425,7 +441,8 @@ public:
     explicit CIMMDPutImageMask(ReplayState& s) : CImageRecord(s, 30, 28, true) {}
     BOOL Execute() override {
         if (!Describe(&m_desc, 1)) return FALSE;
-        return Ok(IMMDPutImageMask(&m_desc, I32(2), I32(6), I32(10), I32(14), 1, H));
+        return Ok(CallWithBits(&m_desc, m_bits,
+                               [&] { return IMMDPutImageMask(&m_desc, I32(2), I32(6), I32(10), I32(14), 1, H); }));
     }
 };
 const CRuntimeClass CIMMDPutImageMask::classCIMMDPutImageMask = {

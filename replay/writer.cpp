@@ -1,3 +1,4 @@
+#include <cerrno>
 #include "writer.h"
 #include <signal.h>
 #include <spawn.h>
@@ -50,10 +51,26 @@ pid_t StartReplayProgram(const std::string& program, const std::string& commandL
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string prog = program, line = commandLine;
-    char* argv[] = {prog.data(), line.data(), nullptr};
+    // Where the build's own programs run through an emulator (DELVO_EMULATOR:
+    // the i386 build under qemu-i386 on a machine that cannot run it), the
+    // replay program is started through it as well.
+    std::vector<std::string> args;
+    if (const char* emulator = getenv("DELVO_EMULATOR"); emulator && *emulator) {
+        // The emulator would start and then fail: say at once what the
+        // kernel would have said.
+        if (access(program.c_str(), X_OK) != 0) return -1;
+        args.push_back(emulator);
+    }
+    args.push_back(program);
+    args.push_back(commandLine);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    if (const int rc = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()); rc != 0) {
+        errno = rc;
+        return -1;
+    }
     return pid;
 }
 

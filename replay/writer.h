@@ -52,7 +52,7 @@ private:
 };
 
 // Starts the program with a command line (one argument, as given); the
-// process id, or -1.
+// process id, or -1 with errno saying why.
 pid_t StartReplayProgram(const std::string& program, const std::string& commandLine,
                          const std::vector<std::string>& environment = {});
 // Waits at most timeoutMs for the program's window to appear.

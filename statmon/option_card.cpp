@@ -63,16 +63,18 @@ int ParseOptionCardReply(char* slotA, char* slotB, const char* reply, size_t len
         pos = SkipRun(reply, len, pos, ' ', '=');
         if (n > 0 && pos >= len) return -1;
 
-        // Only digits inside the reply are read; a name is cut to 259 bytes.
-        size_t pairs = n;
-        if (pairs > (len - pos) / 2) pairs = (len - pos) / 2;
-        size_t kept = 0;
-        for (size_t i = 0; i < pairs; ++i) {
-            int v = HexPair(reply + pos + 2 * i);
-            if (kept < kCardNameSize - 1) name[kept++] = v < 0 ? '?' : char(v);
-        }
+        // The declared length must be the name's own digits: a length past
+        // the reply, or one that runs over the line end into the next entry,
+        // would take the following lines for the name. Such an entry is
+        // malformed and leaves the slot's buffer as it was.
+        if (n > (len - pos) / 2) return -1;
+        for (size_t i = 0; i < n; ++i)
+            if (HexPair(reply + pos + 2 * i) < 0) return -1;
+        // A name is cut to 259 bytes.
+        size_t kept = n < kCardNameSize - 1 ? n : kCardNameSize - 1;
+        for (size_t i = 0; i < kept; ++i) name[i] = char(HexPair(reply + pos + 2 * i));
         name[kept] = '\0';
-        pos += 2 * pairs;
+        pos += 2 * n;
     }
     if (!namedA) slotA[0] = '\0';
     if (!namedB) slotB[0] = '\0';

@@ -53,6 +53,11 @@ int ParseStatusReply(const char* text, size_t len, StatusRecord* rec) {
         if (v < 0) return 1;
         bytes[i] = uint8_t(v);
     }
+    // A record that goes on past the layout is not the record this layout
+    // describes: a 100,000-digit reply must not pass for a status because its
+    // first 51 pairs happen to fit. What follows the record (its line end) is
+    // no digit.
+    if (len > 2 * kStatusPairs && HexDigit(text[2 * kStatusPairs]) >= 0) return 1;
     // 16-bit fields come big-endian on the wire.
     for (size_t off : {2, 4, 12, 16, 33, 35, 37, 48}) SwapWord(rec, off);
     rec->end = 0xFF;

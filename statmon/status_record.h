@@ -70,8 +70,9 @@ bool HasStatusHeader(const char* text, size_t len);
 
 // Decodes the digit pairs that follow the header (text of len bytes, no
 // terminator needed). 0 decoded into rec; 1 no status record (too short,
-// a non-hex digit, or a first byte other than 0x22). Bytes decoded before a
-// bad pair stay written.
+// a non-hex digit, a first byte other than 0x22, or more digits than the 51
+// pairs of the record). Bytes decoded before a bad pair stay written; text
+// after the record that is no hex digit (the line end) is ignored.
 int ParseStatusReply(const char* text, size_t len, StatusRecord* rec);
 
 // Header check and decode of a whole reply; 0 decoded, 1 no status.

@@ -158,4 +158,33 @@ TEST_F(DevCaps, SavedCustomSizesJoinThePaperLists) {
     EXPECT_EQ(ask("P1", DC_PAPERS), before);
 }
 
+TEST_F(DevCaps, ACustomSizeNamedLongerThanAFormNameIsCut) {
+    // A user file written by hand: its record's name runs to 200 characters,
+    // where the store's own writer keeps 31.
+    std::string file = "NVTG";
+    auto put = [&](DWORD v, size_t n) { file.append((const char*)&v, n); };
+    put(1, 4);    // version
+    put(1, 4);    // records
+    put(9, 2);    // id
+    put(NVTAG_KIND_CUSTOMPAPER, 2);
+    put(200, 2);  // name length
+    put(12, 4);   // data length
+    file += std::string(200, 'L');
+    const BYTE mm[12] = {0, 0, 0xD0, 0x07, 0xB8, 0x0B, 0, 0, 1, 0, 0, 0};  // 2000 x 3000 (0.1 mm)
+    file.append((const char*)mm, sizeof mm);
+    FILE* f = fopen((dir_ + "/NVCPSU0.CPU").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(file.data(), 1, file.size(), f);
+    fclose(f);
+
+    const DWORD n = ask("P1", DC_PAPERS);
+    ASSERT_GE(n, 2u);
+    std::vector<WORD> ids(n);
+    std::vector<WCHAR> names(64 * n);
+    ask("P1", DC_PAPERS, ids.data());
+    ask("P1", DC_PAPERNAMES, names.data());
+    EXPECT_EQ(ids[n - 2], 1009);
+    EXPECT_EQ(std::u16string((const char16_t*)&names[64 * (n - 2)]), std::u16string(31, u'L'));
+}
+
 }  // namespace

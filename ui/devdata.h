@@ -49,8 +49,9 @@ struct NVDDStampRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(NVDDListRecord) == 8);
-static_assert(offsetof(NVDDStampRecord, name) == 14 && offsetof(NVDDStampRecord, kind) == 46 &&
-              offsetof(NVDDStampRecord, angle) == 52 && offsetof(NVDDStampRecord, text) == 54);
+static_assert(sizeof(NVDDStampRecord) == 314 && offsetof(NVDDStampRecord, name) == 14 &&
+              offsetof(NVDDStampRecord, kind) == 46 && offsetof(NVDDStampRecord, angle) == 52 &&
+              offsetof(NVDDStampRecord, text) == 54);
 
 WORD _ChangePaperID(int direction, WORD id);
 

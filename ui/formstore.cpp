@@ -6,17 +6,6 @@
 
 namespace {
 
-#pragma pack(push, 1)
-struct NVFreePaperRecord {
-    WORD Id;
-    WORD Width;
-    WORD Length;
-    WORD Unused;
-    DWORD Unit;   // non-zero: 0.1 mm, 0: 0.01 inch
-};
-#pragma pack(pop)
-static_assert(sizeof(NVFreePaperRecord) == 12);
-
 // The custom-paper store; the custom-paper code takes any non-zero answer
 // of the open call as open.
 bool OpenPaperStore(NVTagStore& store) {
@@ -69,14 +58,14 @@ NVFormBase* NVChangeFormBase(HMODULE module, HANDLE hPrinter, const NVModelInfo*
     NVFormBase* result = nullptr;
     if (base && base->Count > 0) {
         NVTagStore store;
-        const int m = OpenPaperStore(store) ? store.getSubID(store.h, nullptr, NVTAG_KIND_CUSTOMPAPER) : 0;
+        const int m = OpenPaperStore(store) ? store.getSubID(store.h, nullptr, 0, NVTAG_KIND_CUSTOMPAPER) : 0;
         WORD* ids = m > 0 ? (WORD*)GlobalAlloc(GPTR, DWORD(m) * sizeof(WORD)) : nullptr;
-        if (ids && store.getSubID(store.h, ids, NVTAG_KIND_CUSTOMPAPER) == m) {
+        if (ids && store.getSubID(store.h, ids, DWORD(m), NVTAG_KIND_CUSTOMPAPER) == m) {
             char name[64];
             int k = 0;
             for (int i = 0; i < m; ++i) {
                 std::memset(name, 0, sizeof name);
-                if (store.getSubName(store.h, ids[i], name, NVTAG_KIND_CUSTOMPAPER) != 1)
+                if (store.getSubName(store.h, ids[i], name, sizeof name, NVTAG_KIND_CUSTOMPAPER) != 1)
                     ++k;
             }
             const DWORD n = base->Count;
@@ -88,7 +77,7 @@ NVFormBase* NVChangeFormBase(HMODULE module, HANDLE hPrinter, const NVModelInfo*
                 DWORD at = n - 1;
                 for (int i = 0; i < m; ++i) {
                     std::memset(name, 0, sizeof name);
-                    if (store.getSubName(store.h, ids[i], name, NVTAG_KIND_CUSTOMPAPER) == 1)
+                    if (store.getSubName(store.h, ids[i], name, sizeof name, NVTAG_KIND_CUSTOMPAPER) == 1)
                         continue;
                     NVFreePaperRecord rec = {};
                     if (store.getSubstance(store.h, ids[i], &rec, sizeof rec, NVTAG_KIND_CUSTOMPAPER))

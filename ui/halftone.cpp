@@ -17,10 +17,7 @@ void vGetDeviceHTData(UiData* ui, HANDLE hPrinter, const NVDevHTInfo* def) {
         ht.defInfo = NVDefDevHTInfo;
         ht.defInfo.HTPatternSize = PickDefaultHTPatSize(300, 300, FALSE);
     }
-    DWORD type = 0, needed = 0;
-    if (GetPrinterDataW(hPrinter, (LPWSTR)u"NVCurDevHTInfo", &type, (LPBYTE)&ht.curInfo, sizeof ht.curInfo,
-                        &needed) != ERROR_SUCCESS ||
-        needed != sizeof ht.curInfo) {
+    if (NVReadDevHTInfo(hPrinter, &ht.curInfo) != NV_STORED_READ) {
         ht.curInfo = ht.defInfo;
         ht.dwChangeFlags |= NVHT_DEVINFO_CHANGED;
     }

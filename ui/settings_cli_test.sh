@@ -2,14 +2,16 @@
 # delvo printer settings end to end: a person configures a printer from the
 # command line and the stored devmode carries the settings.
 set -eu
-delvo="$1"
+program="$1"
+# Through the emulator that runs the build's programs, where there is one.
+delvo() { ${DELVO_EMULATOR:+"$DELVO_EMULATOR"} "$program" "$@"; }
 work=$(mktemp -d /tmp/delvo-settings-cli-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export DELVO_STORE="$work/store.db" DELVO_DATA_HOME="$work"
-"$delvo" printer add Office --model "Norva Delvo-B Advanced" >/dev/null
-"$delvo" printer settings Office --set paper=A3 --set copies=2 --set orientation=landscape \
+delvo printer add Office --model "Norva Delvo-B Advanced" >/dev/null
+delvo printer settings Office --set paper=A3 --set copies=2 --set orientation=landscape \
     --set duplex=long --set resolution=300 >/dev/null
-show=$("$delvo" printer show Office)
+show=$(delvo printer show Office)
 for expect in "A3 297 x 420 mm (form 8)" "orientation:  landscape" "copies:       2" "300 dpi (code -3)" \
               "layout:       duplex"; do
     case "$show" in
@@ -18,13 +20,13 @@ for expect in "A3 297 x 420 mm (form 8)" "orientation:  landscape" "copies:     
     esac
 done
 # A second run changes one setting and keeps the others.
-"$delvo" printer settings Office --set copies=5 >/dev/null
-show=$("$delvo" printer show Office)
+delvo printer settings Office --set copies=5 >/dev/null
+show=$(delvo printer show Office)
 case "$show" in *"copies:       5"*"300 dpi"*) ;; *) echo "$show"; exit 1 ;; esac
 case "$show" in *"A3 297 x 420 mm (form 8)"*) ;; *) echo "$show"; exit 1 ;; esac
 # Refusals: unknown paper, unknown key, missing printer; nothing is changed.
-if "$delvo" printer settings Office --set paper=Foo 2>/dev/null; then exit 1; fi
-if "$delvo" printer settings Office --set colour=red 2>/dev/null; then exit 1; fi
-if "$delvo" printer settings Nobody --set copies=1 2>/dev/null; then exit 1; fi
-"$delvo" printer show Office | grep -q "copies:       5"
+if delvo printer settings Office --set paper=Foo 2>/dev/null; then exit 1; fi
+if delvo printer settings Office --set colour=red 2>/dev/null; then exit 1; fi
+if delvo printer settings Nobody --set copies=1 2>/dev/null; then exit 1; fi
+delvo printer show Office | grep -q "copies:       5"
 echo ok

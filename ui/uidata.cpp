@@ -84,21 +84,12 @@ void FixMailboxMask(UiData* ui) {
 // other state (no count, a count of 0, a table of another size, as a write
 // that failed half-way leaves it) gives the model's default table.
 BOOL LoadSubstTable(UiData* ui) {
-    DWORD count = 0, type = 0, needed = 0;
-    const DWORD rc = GetPrinterDataW(ui->hPrinter, (LPWSTR)u"NVNumberTTSTable", &type, (LPBYTE)&count,
-                                     sizeof count, &needed);
-    if (rc == ERROR_SUCCESS && needed == sizeof count && count > 0 && count <= 0xFFFF) {
-        const DWORD size = count * sizeof(NVSubstEntry);
-        if (auto* table = (NVSubstEntry*)GlobalAlloc(GPTR, size)) {
-            if (GetPrinterDataW(ui->hPrinter, (LPWSTR)u"NVTTSTable", &type, (LPBYTE)table, size, &needed) ==
-                    ERROR_SUCCESS &&
-                needed == size) {
-                ui->pSubstTable = table;
-                ui->wSubstCount = WORD(count);
-                return TRUE;
-            }
-            GlobalFree(table);
-        }
+    NVSubstEntry* table = nullptr;
+    DWORD count = 0;
+    if (NVReadStoredSubstTable(ui->hPrinter, &table, &count) == NV_STORED_READ) {
+        ui->pSubstTable = table;
+        ui->wSubstCount = WORD(count);
+        return TRUE;
     }
     DWORD n = 0;
     ui->pSubstTable = NVGetDefaultSubstTable(NVUiModule(), ui->hPrinter, ui->pModel->wDefSubstID, &n);

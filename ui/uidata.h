@@ -52,8 +52,8 @@
 // Bound entry points of the tag-file store.
 typedef int (*NVTAGOpenTagProc)(HANDLE* out, LPCSTR master, LPCSTR userPattern);
 typedef void (*NVTAGCloseTagProc)(HANDLE h);
-typedef int (*NVTAGGetSubIDProc)(HANDLE h, WORD* ids, WORD kind);
-typedef int (*NVTAGGetSubNameProc)(HANDLE h, WORD id, LPSTR name, WORD kind);
+typedef int (*NVTAGGetSubIDProc)(HANDLE h, WORD* ids, DWORD count, WORD kind);
+typedef int (*NVTAGGetSubNameProc)(HANDLE h, WORD id, LPSTR name, DWORD size, WORD kind);
 typedef int (*NVTAGGetSubstanceProc)(HANDLE h, WORD id, void* buffer, DWORD size, WORD kind);
 typedef int (*NVTAGSubChangeProc)(HANDLE h, WORD id, const void* record, DWORD size, WORD kind);
 typedef int (*NVTAGSubDeleteProc)(HANDLE h, WORD id, WORD kind);
@@ -64,6 +64,20 @@ typedef int (*NVTAGMergeDatProc)(HANDLE h, int mode);
 // Kinds of records in the tag-file store.
 #define NVTAG_KIND_WATERMARK 1
 #define NVTAG_KIND_CUSTOMPAPER 3
+
+// A record of kind NVTAG_KIND_CUSTOMPAPER: one saved custom paper size.
+#pragma pack(push, 1)
+struct NVFreePaperRecord {
+    WORD Id;        // 0
+    WORD Width;     // 2
+    WORD Length;    // 4
+    WORD Unused;    // 6
+    DWORD Unit;     // 8  non-zero: 0.1 mm, 0: 0.01 inch
+};
+#pragma pack(pop)
+static_assert(sizeof(NVFreePaperRecord) == 12 && offsetof(NVFreePaperRecord, Length) == 4 &&
+              offsetof(NVFreePaperRecord, Unit) == 8);
+
 // The store handle's language field, written after every open.
 #define NVTAG_LANG_OFFSET 2340
 

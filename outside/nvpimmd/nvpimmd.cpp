@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "delvo/handles.h"
 
 namespace {
 
@@ -78,13 +79,17 @@ std::string hexBytes(const void* p, size_t n) {
     return s + "]";
 }
 
+// The bits a descriptor names, or none.
+const BYTE* bitsOf(const IMMDBitmap* bm) { return (const BYTE*)delvo::DwordToAddress(bm->bitsAddress); }
+
 std::string bitmapText(const IMMDBitmap* bm) {
     if (!bm) return "none";
     char buf[96];
     snprintf(buf, sizeof buf, "{%d %d %u %u ", (int)bm->width, (int)bm->height, (unsigned)bm->bytesPerRow,
              (unsigned)bm->bitsPerPixel);
-    size_t n = bm->bits && bm->height > 0 ? (size_t)bm->bytesPerRow * (size_t)bm->height : 0;
-    return buf + (bm->bits ? hexBytes(bm->bits, n) : std::string("nobits")) + "}";
+    const BYTE* bits = bitsOf(bm);
+    size_t n = bits && bm->height > 0 ? (size_t)bm->bytesPerRow * (size_t)bm->height : 0;
+    return buf + (bits ? hexBytes(bits, n) : std::string("nobits")) + "}";
 }
 
 // Records one call and answers its scripted result (0 when none).
@@ -208,7 +213,8 @@ void strokePath(Library* L) {
 
 // Draws an image or mask scaled into the destination rectangle.
 void blit(Library* L, const IMMDBitmap* bm, LONG x, LONG y, LONG cx, LONG cy, bool mask) {
-    if (!L || !bm || !bm->bits || bm->width <= 0 || bm->height <= 0 || cx <= 0 || cy <= 0) return;
+    const BYTE* bits = bm ? bitsOf(bm) : nullptr;
+    if (!L || !bits || bm->width <= 0 || bm->height <= 0 || cx <= 0 || cy <= 0) return;
     // only the part of the destination that lies on the page
     if ((long long)x >= L->width || (long long)y >= L->height || (long long)x + cx <= 0 || (long long)y + cy <= 0)
         return;
@@ -218,7 +224,7 @@ void blit(Library* L, const IMMDBitmap* bm, LONG x, LONG y, LONG cx, LONG cy, bo
     LONG dx1 = (LONG)std::min<long long>(cx, (long long)L->width - x);
     for (LONG dy = dy0; dy < dy1; ++dy) {
         LONG sy = (LONG)((long long)dy * bm->height / cy);
-        const BYTE* row = bm->bits + (size_t)sy * bm->bytesPerRow;
+        const BYTE* row = bits + (size_t)sy * bm->bytesPerRow;
         for (LONG dx = dx0; dx < dx1; ++dx) {
             LONG sx = (LONG)((long long)dx * bm->width / cx);
             if (bpp == 1) {

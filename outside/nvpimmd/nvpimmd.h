@@ -20,18 +20,22 @@
 #endif
 
 #pragma pack(push, 1)
-// The bitmap descriptor of screens and images.
+// The bitmap descriptor of screens and images. The library takes the 18-byte
+// layout of its 32-bit interface in every build, so the bits are named by the
+// platform's 32-bit number for their address (delvo::AddressToDword), which
+// the caller releases once the call has returned.
 struct IMMDBitmap {
-    const BYTE* bits;    // row 0 first, most significant bit first
-    LONG width;          // pixels
-    LONG height;         // rows
-    WORD bytesPerRow;
-    BYTE bitsPerPixel;
-    BYTE unused;
-    WORD zero;
+    DWORD bitsAddress;   // 0: row 0 first, most significant bit first
+    LONG width;          // 4: pixels
+    LONG height;         // 8: rows
+    WORD bytesPerRow;    // 12
+    BYTE bitsPerPixel;   // 14
+    BYTE unused;         // 15
+    WORD zero;           // 16
 };
 #pragma pack(pop)
-WIN32_LAYOUT_ASSERT(sizeof(IMMDBitmap) == 18);
+static_assert(sizeof(IMMDBitmap) == 18 && offsetof(IMMDBitmap, width) == 4 && offsetof(IMMDBitmap, height) == 8 &&
+              offsetof(IMMDBitmap, bytesPerRow) == 12 && offsetof(IMMDBitmap, zero) == 16);
 
 NVPIMMD_API DWORD IMMDInit(LONG a, LONG b, WORD c, WORD resolution, WORD e, WORD f);
 NVPIMMD_API WORD IMMDEnd(DWORD h);

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,14 +64,16 @@ bool SetOption(Options& o, const std::string& name, const std::string& value, st
         o.state = value;
     } else if (name == "code") {
         if (!ToInt(value, -1, 65535, &o.code)) return bad("not a status code");
-    } else if (name == "toner") {
-        if (!ToInt(value, 0, 255, &o.toner)) return bad("not a level");
+    } else if (name == "toner" || name == "tray1-level" || name == "tray2-level") {
+        // A level is a percentage; 255 is the record's "not shown".
+        int level = 0;
+        if (!ToInt(value, 0, 255, &level) || (level > 100 && level != 255)) {
+            if (error) *error = name + ": '" + value + "' is no level; give 0 to 100 (percent) or 255 (not shown)";
+            return false;
+        }
+        (name == "toner" ? o.toner : name == "tray1-level" ? o.tray1Level : o.tray2Level) = level;
     } else if (name == "trays") {
         if (!ToInt(value, 1, 5, &o.trays)) return bad("not a tray count 1-5");
-    } else if (name == "tray1-level") {
-        if (!ToInt(value, 0, 255, &o.tray1Level)) return bad("not a level");
-    } else if (name == "tray2-level") {
-        if (!ToInt(value, 0, 255, &o.tray2Level)) return bad("not a level");
     } else if (name == "paper") {
         if (!ToInt(value, 0, 255, &o.paper)) return bad("not a paper byte");
     } else if (name == "memory") {
@@ -88,6 +91,24 @@ bool SetOption(Options& o, const std::string& name, const std::string& value, st
     } else if (name == "reply") {
         o.reply = value;
     } else if (name == "jobs") {
+        // Refused at once: a job sent later would otherwise be lost silently.
+        // A file is made and removed again: the folder's mode bits do not
+        // tell (root, read-only mounts, special file systems).
+        struct stat st {};
+        std::string probe = value + "/.printer-sim-XXXXXX";
+        int fd = -1;
+        const int err = value.empty() ? ENOENT
+                        : stat(value.c_str(), &st) != 0 ? errno
+                        : !S_ISDIR(st.st_mode)          ? ENOTDIR
+                        : (fd = mkstemp(probe.data())) < 0 ? errno : 0;
+        if (fd >= 0) {
+            close(fd);
+            unlink(probe.c_str());
+        }
+        if (err) {
+            if (error) *error = "jobs: cannot keep jobs in '" + value + "': " + std::strerror(err);
+            return false;
+        }
         o.jobsDir = value;
     } else if (name == "state-file") {
         o.stateFile = value;
@@ -188,7 +209,24 @@ std::string OptionCardReply(const Options& o) {
     return text;
 }
 
-Simulator::Simulator(Options options) : options_(std::move(options)) {}
+bool EndsWithJobEnd(const std::string& tail) {
+    if (tail.empty() || tail.back() != '\n') return false;
+    size_t end = tail.size() - 1;
+    size_t start = tail.rfind('\n', end == 0 ? 0 : end - 1);
+    start = (start == std::string::npos || start >= end) ? 0 : start + 1;
+    std::string line = tail.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    // The job-language entry (ESC 0x01) follows page-language bytes with no
+    // line end between them: the line starts after it.
+    if (size_t entry = line.rfind("\x1b\x01"); entry != std::string::npos) line.erase(0, entry + 2);
+    if (line.rfind("@KWL", 0) != 0) return false;
+    size_t action = line.find_first_not_of(' ', 4);
+    if (action == std::string::npos) return true;  // the return to the job language that closes a job
+    if (action == 4) return false;                 // "@KWLX...": no job-language line
+    return line.compare(action, 2, "EJ") == 0 && (line.size() == action + 2 || line[action + 2] == ' ');
+}
+
+Simulator::Simulator(Options options, Limits limits) : options_(std::move(options)), limits_(limits) {}
 
 Simulator::~Simulator() { Stop(); }
 
@@ -202,6 +240,11 @@ Options Simulator::CurrentOptions() const {
     return options_;
 }
 
+std::vector<ReceivedJob> Simulator::Jobs() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return received_;
+}
+
 bool Simulator::Start(uint16_t port, std::string* error) {
     auto fail = [&](const char* what) {
         if (error) *error = std::string(what) + ": " + std::strerror(errno);
@@ -209,7 +252,7 @@ bool Simulator::Start(uint16_t port, std::string* error) {
         listener_ = -1;
         return false;
     };
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener_ < 0) return fail("socket");
     int one = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -254,92 +297,237 @@ std::string Simulator::Answer(const std::string& request) {
 
 namespace {
 
-struct Connection {
-    int fd;
-    std::string pending;  // bytes not yet known to be job bytes or a request
-    std::string job;
-};
-
 const std::string kRequests[] = {kStatusRequest, kDeviceIdRequest, kCardRequest};
+// Every request starts with one of these (ESC, GS); job bytes up to the next
+// of them are taken whole.
+constexpr char kRequestLeads[2] = {'\x1b', '\x1d'};
+// The last bytes of a job kept to find its end-of-job line: far longer than
+// that line.
+constexpr size_t kTailSize = 512;
+// Bytes taken from a client per read, and answers sent per write.
+constexpr size_t kChunk = 64 * 1024;
 
-// Moves requests out of the pending bytes; the rest becomes job bytes, except
-// a tail that may still grow into a request.
-std::vector<std::string> TakeRequests(Connection& c) {
-    std::vector<std::string> found;
-    size_t i = 0;
-    std::string& p = c.pending;
-    while (i < p.size()) {
-        bool matched = false, partial = false;
-        for (const auto& r : kRequests) {
-            size_t n = std::min(r.size(), p.size() - i);
-            if (p.compare(i, n, r, 0, n) != 0) continue;
-            if (n == r.size()) {
-                found.push_back(r);
-                i += n;
-                matched = true;
-            } else {
-                partial = true;
-            }
-            break;
-        }
-        if (matched) continue;
-        if (partial) break;
-        c.job += p[i++];
-    }
-    p.erase(0, i);
-    return found;
-}
+enum class Match { None, Partial, Full };
 
-void SendAll(int fd, const std::string& data) {
-    size_t off = 0;
-    while (off < data.size()) {
-        ssize_t n = send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        off += size_t(n);
+// Whether a request starts at `at` of the bytes; which one in *request.
+Match MatchRequest(const char* data, size_t size, size_t at, const std::string** request) {
+    for (const auto& r : kRequests) {
+        size_t n = std::min(r.size(), size - at);
+        if (std::memcmp(data + at, r.data(), n) != 0) continue;
+        *request = &r;
+        return n == r.size() ? Match::Full : Match::Partial;
     }
+    return Match::None;
 }
 
 }  // namespace
 
+struct Simulator::Connection {
+    int fd = -1;
+    std::string pending;  // a tail of the last read that may still grow into a request
+    std::string out;      // answers the client has not taken yet
+    bool drop = false;
+    // The job on this connection, written to its file as it arrives.
+    bool inJob = false;
+    bool cut = false;     // passed the job size limit
+    uint64_t jobBytes = 0;
+    std::string tail;
+    std::FILE* file = nullptr;
+    std::string partPath;
+};
+
+void Simulator::AddJobBytes(Connection& c, const char* data, size_t size) {
+    if (size == 0 || c.cut) return;
+    if (!c.inJob) {
+        c.inJob = true;
+        std::string dir = CurrentOptions().jobsDir;
+        if (!dir.empty()) {
+            char name[48];
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                std::snprintf(name, sizeof name, "/.receiving-%llu.prn", static_cast<unsigned long long>(++nextPart_));
+            }
+            c.partPath = dir + name;
+            c.file = std::fopen(c.partPath.c_str(), "wb");
+            if (!c.file) std::fprintf(stderr, "printer-sim: cannot write %s\n", c.partPath.c_str());
+        }
+    }
+    if (c.jobBytes + size > limits_.jobBytes) {
+        size = size_t(limits_.jobBytes - c.jobBytes);
+        c.cut = true;
+        c.drop = true;
+    }
+    if (c.file && size) std::fwrite(data, 1, size, c.file);
+    c.jobBytes += size;
+    if (size >= kTailSize) {
+        c.tail.assign(data + size - kTailSize, kTailSize);
+    } else {
+        c.tail.append(data, size);
+        if (c.tail.size() > kTailSize) c.tail.erase(0, c.tail.size() - kTailSize);
+    }
+}
+
+void Simulator::FinishJob(Connection& c) {
+    if (!c.inJob) return;
+    bool complete = !c.cut && EndsWithJobEnd(c.tail);
+    ReceivedJob job;
+    // Counted only once it is listed, so a caller that sees the count sees the job.
+    job.number = jobs_.load() + 1;
+    job.bytes = c.jobBytes;
+    job.complete = complete;
+    if (c.file) {
+        bool written = !std::ferror(c.file);
+        written = std::fclose(c.file) == 0 && written;
+        c.file = nullptr;
+        char name[48];
+        std::snprintf(name, sizeof name, complete ? "/job-%04d.prn" : "/job-%04d-incomplete.prn", job.number);
+        std::string path = c.partPath.substr(0, c.partPath.rfind('/')) + name;
+        if (written && std::rename(c.partPath.c_str(), path.c_str()) == 0) {
+            job.file = path;
+        } else {
+            std::fprintf(stderr, "printer-sim: cannot keep job %d as %s\n", job.number, path.c_str());
+            std::remove(c.partPath.c_str());
+        }
+    }
+    if (!complete) {
+        ++incomplete_;
+        if (c.cut)
+            std::fprintf(stderr, "printer-sim: job %d incomplete: cut off at the limit of %llu bytes\n", job.number,
+                         static_cast<unsigned long long>(limits_.jobBytes));
+        else
+            std::fprintf(stderr,
+                         "printer-sim: job %d incomplete: the connection closed after %llu bytes, before the "
+                         "end-of-job line\n",
+                         job.number, static_cast<unsigned long long>(c.jobBytes));
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        received_.push_back(job);
+        jobs_ = job.number;
+    }
+    c.inJob = false;
+    c.cut = false;
+    c.jobBytes = 0;
+    std::string().swap(c.tail);
+}
+
+// Splits what arrived into requests, answered in turn, and job bytes, taken
+// in runs up to the next byte that can start a request.
+void Simulator::Receive(Connection& c, const char* data, size_t size) {
+    std::string joined;
+    if (!c.pending.empty()) {
+        joined = c.pending + std::string(data, size);
+        data = joined.data();
+        size = joined.size();
+        c.pending.clear();
+    }
+    size_t from = 0;  // first byte not yet taken
+    size_t at = 0;
+    // The next place of each lead byte, looked for again only once passed,
+    // so that a run of one lead never rescans the bytes before the other.
+    size_t next[2] = {0, 0};
+    bool stale[2] = {true, true};
+    while (at < size) {
+        for (int l = 0; l < 2; ++l) {
+            if (!stale[l] && next[l] >= at) continue;
+            const void* p = std::memchr(data + at, kRequestLeads[l], size - at);
+            next[l] = p ? size_t(static_cast<const char*>(p) - data) : size;
+            stale[l] = false;
+        }
+        at = std::min(next[0], next[1]);
+        if (at >= size) break;
+        const std::string* request = nullptr;
+        Match m = MatchRequest(data, size, at, &request);
+        if (m == Match::None) {
+            ++at;
+            continue;
+        }
+        AddJobBytes(c, data + from, at - from);
+        if (m == Match::Partial) {
+            c.pending.assign(data + at, size - at);
+            return;
+        }
+        c.out += Answer(*request);
+        at += request->size();
+        from = at;
+    }
+    AddJobBytes(c, data + from, size - from);
+}
+
 void Simulator::Run() {
-    std::vector<Connection> conns;
+    std::vector<std::unique_ptr<Connection>> conns;
+    std::vector<char> chunk(kChunk);
+    auto send = [&](Connection& c) {
+        size_t sent = 0;
+        while (sent < c.out.size()) {
+            size_t n = std::min(c.out.size() - sent, kChunk);
+            ssize_t k = ::send(c.fd, c.out.data() + sent, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (k > 0) {
+                sent += size_t(k);
+                continue;
+            }
+            if (k < 0 && errno == EINTR) continue;
+            if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            c.drop = true;  // the client is gone
+            break;
+        }
+        c.out.erase(0, sent);
+        if (c.out.empty() && c.out.capacity() > kChunk) std::string().swap(c.out);
+        if (c.out.size() > limits_.unreadReplies) {
+            ++dropped_;
+            std::fprintf(stderr, "printer-sim: dropped a client that left %zu bytes of answers unread\n",
+                         c.out.size());
+            c.drop = true;
+        }
+    };
+    auto close = [&](Connection& c) {
+        FinishJob(c);
+        ::close(c.fd);
+        c.fd = -1;
+    };
     while (!stop_) {
         std::vector<pollfd> fds;
         fds.push_back({listener_, POLLIN, 0});
-        for (const auto& c : conns) fds.push_back({c.fd, POLLIN, 0});
+        for (const auto& c : conns) fds.push_back({c->fd, short(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
         if (poll(fds.data(), fds.size(), 50) < 0 && errno != EINTR) break;
-        if (fds[0].revents & POLLIN) {
-            int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) conns.push_back({fd, {}, {}});
-        }
         for (size_t k = 1; k < fds.size(); ++k) {
-            if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            Connection& c = conns[k - 1];
-            char buf[4096];
-            ssize_t n = recv(c.fd, buf, sizeof buf, 0);
-            if (n > 0) {
-                c.pending.append(buf, size_t(n));
-                for (const auto& request : TakeRequests(c)) SendAll(c.fd, Answer(request));
-                continue;
-            }
-            // The peer closed: what it sent besides requests was a print job.
-            c.job += c.pending;
-            Options o = CurrentOptions();
-            if (!c.job.empty()) {
-                int number = ++jobs_;
-                if (!o.jobsDir.empty()) {
-                    char name[32];
-                    std::snprintf(name, sizeof name, "/job-%04d.prn", number);
-                    std::ofstream out(o.jobsDir + name, std::ios::binary);
-                    out.write(c.job.data(), std::streamsize(c.job.size()));
+            Connection& c = *conns[k - 1];
+            short ev = fds[k].revents;
+            if (ev & POLLOUT) send(c);
+            if (!c.drop && (ev & (POLLIN | POLLHUP | POLLERR))) {
+                ssize_t n = recv(c.fd, chunk.data(), chunk.size(), 0);
+                if (n > 0) {
+                    Receive(c, chunk.data(), size_t(n));
+                    if (!c.out.empty()) send(c);
+                } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                    // The peer closed: what it sent besides requests was a
+                    // print job. A tail that never became a request is
+                    // job bytes too.
+                    std::string rest = std::move(c.pending);
+                    AddJobBytes(c, rest.data(), rest.size());
+                    if (!c.out.empty()) send(c);
+                    c.drop = true;
                 }
             }
-            close(c.fd);
-            c.fd = -1;
+            if (c.drop) close(c);
         }
-        std::erase_if(conns, [](const Connection& c) { return c.fd < 0; });
+        std::erase_if(conns, [](const auto& c) { return c->fd < 0; });
+        if (fds[0].revents & POLLIN) {
+            for (;;) {
+                int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd < 0) break;
+                if (int(conns.size()) >= limits_.connections) {
+                    ::close(fd);
+                    continue;
+                }
+                auto c = std::make_unique<Connection>();
+                c->fd = fd;
+                conns.push_back(std::move(c));
+            }
+        }
     }
-    for (auto& c : conns) close(c.fd);
+    // Jobs still arriving when the printer stops are kept as cut off.
+    for (auto& c : conns) close(*c);
 }
 
 }  // namespace printersim

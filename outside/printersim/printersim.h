@@ -9,6 +9,12 @@
 //   device ID  ESC 0x01 "@KWL INFO ID" LF     -> "MFG:Norva;CMD:KWL,TAVLIN;MDL:<model>;"
 //   cards      GS "10;1lS" GS "12mlS"         -> "TAVLIN mlS OPTIONCARD" and one entry per card
 // Every reply ends with a form feed (0x0C).
+//
+// A job is complete when its last line is the job-language line that ends
+// every job (ESC 0x01 "@KWL" and an empty or "EJ" action). A connection that
+// closes before that line left a cut-off job: it is kept as
+// job-NNNN-incomplete.prn and reported on standard error, so that no one
+// takes it for a whole job.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -59,9 +65,28 @@ std::string StatusReply(const Options& options);
 std::string DeviceId(const Options& options);
 std::string OptionCardReply(const Options& options);
 
+// What one client may cost the simulator. Every connection is served
+// without waiting for any other; a client past a limit is dropped.
+struct Limits {
+    size_t unreadReplies = 64 * 1024;  // answers queued for a client that does not read them
+    uint64_t jobBytes = 256ull << 20;  // bytes of one job (the job is kept, cut off, as incomplete)
+    int connections = 64;              // clients at a time; more are refused
+};
+
+// One job as the simulator kept it.
+struct ReceivedJob {
+    int number = 0;
+    uint64_t bytes = 0;
+    bool complete = false;  // its last line was the end-of-job line
+    std::string file;       // where its bytes are (empty when no folder is set)
+};
+
+// Whether a job whose bytes end in `tail` ended with the end-of-job line.
+bool EndsWithJobEnd(const std::string& tail);
+
 class Simulator {
 public:
-    explicit Simulator(Options options);
+    explicit Simulator(Options options, Limits limits = {});
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
@@ -74,10 +99,18 @@ public:
     Options CurrentOptions() const;
     int JobCount() const { return jobs_.load(); }
     int RequestCount() const { return requests_.load(); }
+    int IncompleteCount() const { return incomplete_.load(); }
+    int DroppedCount() const { return dropped_.load(); }
+    // The jobs received so far, in the order their connections closed.
+    std::vector<ReceivedJob> Jobs() const;
 
 private:
+    struct Connection;
     void Run();
     std::string Answer(const std::string& request);
+    void Receive(Connection& c, const char* data, size_t size);
+    void AddJobBytes(Connection& c, const char* data, size_t size);
+    void FinishJob(Connection& c);
 
     mutable std::mutex lock_;
     Options options_;
@@ -86,6 +119,11 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> jobs_{0};
     std::atomic<int> requests_{0};
+    std::atomic<int> incomplete_{0};
+    std::atomic<int> dropped_{0};
+    Limits limits_;
+    std::vector<ReceivedJob> received_;  // under lock_
+    uint64_t nextPart_ = 0;              // names of jobs still arriving
     std::thread thread_;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 #include "delvo/platform_config.h"
@@ -31,7 +32,10 @@ static_assert(offsetof(Store, lang) == NVTAG_STORE_LANG_OFFSET);
 void Put16(std::string& out, WORD v) { out.append((const char*)&v, 2); }
 void Put32(std::string& out, DWORD v) { out.append((const char*)&v, 4); }
 
-// Reads a store file; a missing file is an empty one, a malformed one is refused.
+// Reads a store file; a missing file is an empty one, a malformed one is
+// refused. The file is outside data (a user file may come from anywhere):
+// every length is checked against the bytes left, one at a time, so no sum
+// of lengths can wrap on a 32-bit size_t.
 bool ReadFile(const std::string& linuxPath, bool master, std::vector<Record>& out) {
     std::ifstream f(linuxPath, std::ios::binary);
     if (!f)
@@ -58,11 +62,14 @@ bool ReadFile(const std::string& linuxPath, bool master, std::vector<Record>& ou
         DWORD dataLen = 0;
         if (!take(&r.id, 2) || !take(&r.kind, 2) || !take(&nameLen, 2) || !take(&dataLen, 4))
             return false;
-        if (bytes.size() - at < size_t(nameLen) + dataLen)
+        if (bytes.size() - at < nameLen)
             return false;
         r.name.assign(bytes.data() + at, nameLen);
         at += nameLen;
-        r.data.assign(bytes.begin() + long(at), bytes.begin() + long(at + dataLen));
+        if (bytes.size() - at < dataLen)
+            return false;
+        const BYTE* data = (const BYTE*)bytes.data() + at;
+        r.data.assign(data, data + dataLen);
         at += dataLen;
         r.master = master;
         out.push_back(std::move(r));
@@ -106,6 +113,23 @@ bool WriteWhole(const std::string& linuxPath, const std::string& bytes) {
 
 Store* S(HANDLE h) { return (Store*)h; }
 
+// The store's calls are a C interface: a failed allocation becomes the
+// call's failure result instead of an exception through the caller.
+template <class R, class F>
+R Guarded(R failure, F f) {
+    try {
+        return f();
+    } catch (const std::exception&) {
+        return failure;
+    }
+}
+
+// memcpy that takes an empty source (an empty vector's data() may be null).
+void CopyBytes(void* dst, const void* src, size_t n) {
+    if (n)
+        std::memcpy(dst, src, n);
+}
+
 // The record in effect for an id: a user record shadows the master one.
 Record* Find(Store* s, WORD id, WORD kind) {
     Record* found = nullptr;
@@ -133,17 +157,19 @@ void SetIdWord(std::vector<BYTE>& data, WORD id) {
 }  // namespace
 
 BOOL NVTagWriteFile(LPCSTR windowsPath, const NVTagFileRecord* records, DWORD count) {
-    std::vector<Record> list(count);
-    std::vector<const Record*> ptrs;
-    for (DWORD i = 0; i < count; ++i) {
-        list[i].id = records[i].id;
-        list[i].kind = records[i].kind;
-        list[i].name = CutName(records[i].name);
-        list[i].data.assign((const BYTE*)records[i].data, (const BYTE*)records[i].data + records[i].size);
-        SetIdWord(list[i].data, list[i].id);
-        ptrs.push_back(&list[i]);
-    }
-    return WriteWhole(delvo::config::ToLinuxPath(windowsPath), Serialise(ptrs));
+    return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+        std::vector<Record> list(count);
+        std::vector<const Record*> ptrs;
+        for (DWORD i = 0; i < count; ++i) {
+            list[i].id = records[i].id;
+            list[i].kind = records[i].kind;
+            list[i].name = CutName(records[i].name);
+            list[i].data.assign((const BYTE*)records[i].data, (const BYTE*)records[i].data + records[i].size);
+            SetIdWord(list[i].data, list[i].id);
+            ptrs.push_back(&list[i]);
+        }
+        return WriteWhole(delvo::config::ToLinuxPath(windowsPath), Serialise(ptrs));
+    });
 }
 
 extern "C" int NVTAGOpenTag(HANDLE* out, LPCSTR masterPath, LPCSTR userPattern) {
@@ -155,17 +181,18 @@ extern "C" int NVTAGOpenTag(HANDLE* out, LPCSTR masterPath, LPCSTR userPattern) 
     if (at == std::string::npos)
         return 0;
     pattern.replace(at, 2, std::to_string(NVTAG_USER_NUMBER));
-    auto records = new std::vector<Record>;
-    const std::string user = delvo::config::ToLinuxPath(pattern);
-    if (!ReadFile(delvo::config::ToLinuxPath(masterPath), true, *records) || !ReadFile(user, false, *records)) {
-        delete records;
-        return 0;
-    }
-    auto* s = new Store{};
-    s->records = records;
-    s->userPath = new std::string(user);
-    *out = (HANDLE)s;
-    return 1;
+    return Guarded(0, [&] {
+        auto records = std::make_unique<std::vector<Record>>();
+        const std::string user = delvo::config::ToLinuxPath(pattern);
+        if (!ReadFile(delvo::config::ToLinuxPath(masterPath), true, *records) || !ReadFile(user, false, *records))
+            return 0;
+        auto userPath = std::make_unique<std::string>(user);
+        auto* s = new Store{};
+        s->records = records.release();
+        s->userPath = userPath.release();
+        *out = (HANDLE)s;
+        return 1;
+    });
 }
 
 extern "C" void NVTAGCloseTag(HANDLE h) {
@@ -176,27 +203,34 @@ extern "C" void NVTAGCloseTag(HANDLE h) {
     delete S(h);
 }
 
-extern "C" int NVTAGGetSubID(HANDLE h, WORD* ids, WORD kind) {
+extern "C" int NVTAGGetSubID(HANDLE h, WORD* ids, DWORD count, WORD kind) {
     if (!h)
         return 0;
-    std::vector<WORD> list;
-    for (const Record& r : *S(h)->records)
-        if (r.kind == kind && Find(S(h), r.id, kind) == &r)
-            list.push_back(r.id);
-    std::sort(list.begin(), list.end());
-    if (ids)
-        std::memcpy(ids, list.data(), list.size() * sizeof(WORD));
-    return int(list.size());
+    return Guarded(0, [&] {
+        std::vector<WORD> list;
+        for (const Record& r : *S(h)->records)
+            if (r.kind == kind && Find(S(h), r.id, kind) == &r)
+                list.push_back(r.id);
+        std::sort(list.begin(), list.end());
+        if (ids)
+            CopyBytes(ids, list.data(), std::min<size_t>(list.size(), count) * sizeof(WORD));
+        return int(list.size());
+    });
 }
 
-extern "C" int NVTAGGetSubName(HANDLE h, WORD id, LPSTR name, WORD kind) {
+extern "C" int NVTAGGetSubName(HANDLE h, WORD id, LPSTR name, DWORD size, WORD kind) {
     Record* r = h ? Find(S(h), id, kind) : nullptr;
-    if (name)
+    if (name && size)
         name[0] = 0;
     if (!r)
         return -1;
-    if (name)
-        std::memcpy(name, r->name.c_str(), r->name.size() + 1);
+    // The file, not the writer, decides how long a stored name is: copy what
+    // fits in the caller's buffer, terminator included.
+    if (name && size) {
+        const size_t n = std::min<size_t>(r->name.size(), size - 1);
+        CopyBytes(name, r->name.data(), n);
+        name[n] = 0;
+    }
     return r->master ? 1 : 0;
 }
 
@@ -205,7 +239,7 @@ extern "C" int NVTAGGetSubstance(HANDLE h, WORD id, void* buffer, DWORD size, WO
     if (!r || !buffer)
         return 0;
     const DWORD n = DWORD(r->data.size()) < size ? DWORD(r->data.size()) : size;
-    std::memcpy(buffer, r->data.data(), n);
+    CopyBytes(buffer, r->data.data(), n);
     if (n >= 2)
         std::memcpy(buffer, &id, 2);
     return 1;
@@ -215,74 +249,82 @@ extern "C" int NVTAGSubChange(HANDLE h, WORD id, const void* record, DWORD size,
     Record* r = h && record ? Find(S(h), id, kind) : nullptr;
     if (!r)
         return 0;
-    Record changed = *r;
-    changed.master = false;
-    changed.data.assign((const BYTE*)record, (const BYTE*)record + size);
-    SetIdWord(changed.data, id);
-    std::vector<Record> before = *S(h)->records;
-    if (r->master)
-        S(h)->records->push_back(std::move(changed));
-    else
-        *r = std::move(changed);
-    if (!SaveUser(S(h))) {
-        *S(h)->records = std::move(before);
-        return 0;
-    }
-    return 1;
+    return Guarded(0, [&] {
+        Record changed = *r;
+        changed.master = false;
+        changed.data.assign((const BYTE*)record, (const BYTE*)record + size);
+        SetIdWord(changed.data, id);
+        std::vector<Record> before = *S(h)->records;
+        if (r->master)
+            S(h)->records->push_back(std::move(changed));
+        else
+            *r = std::move(changed);
+        if (!SaveUser(S(h))) {
+            *S(h)->records = std::move(before);
+            return 0;
+        }
+        return 1;
+    });
 }
 
 extern "C" int NVTAGSubDelete(HANDLE h, WORD id, WORD kind) {
     if (!h)
         return 0;
-    auto& list = *S(h)->records;
-    std::vector<Record> before = list;
-    bool removed = false;
-    for (auto it = list.begin(); it != list.end(); ++it)
-        if (it->id == id && it->kind == kind && !it->master) {
-            list.erase(it);
-            removed = true;
-            break;
+    return Guarded(0, [&] {
+        auto& list = *S(h)->records;
+        std::vector<Record> before = list;
+        bool removed = false;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->id == id && it->kind == kind && !it->master) {
+                list.erase(it);
+                removed = true;
+                break;
+            }
+        if (!removed)
+            return 0;
+        if (!SaveUser(S(h))) {
+            list = std::move(before);
+            return 0;
         }
-    if (!removed)
-        return 0;
-    if (!SaveUser(S(h))) {
-        list = std::move(before);
-        return 0;
-    }
-    return 1;
+        return 1;
+    });
 }
 
 extern "C" int NVTAGSubInsert(HANDLE h, const void* record, LPCSTR name, DWORD size, WORD kind) {
     if (!h || !record || !name || !name[0] || NVTAGGetIDFromName(h, name, kind) != 0xFFFF)
         return 0;
-    WORD id = 0;
-    for (const Record& r : *S(h)->records)
-        if (r.id > id)
-            id = r.id;
-    if (id >= 0xFFFE)
-        return 0;
-    Record r;
-    r.id = WORD(id + 1);
-    r.kind = kind;
-    r.name = CutName(name);
-    r.data.assign((const BYTE*)record, (const BYTE*)record + size);
-    SetIdWord(r.data, r.id);
-    S(h)->records->push_back(r);
-    if (!SaveUser(S(h))) {
-        S(h)->records->pop_back();
-        return 0;
-    }
-    return r.id;
+    return Guarded(0, [&] {
+        WORD id = 0;
+        for (const Record& r : *S(h)->records)
+            if (r.id > id)
+                id = r.id;
+        if (id >= 0xFFFE)
+            return 0;
+        Record r;
+        r.id = WORD(id + 1);
+        r.kind = kind;
+        r.name = CutName(name);
+        r.data.assign((const BYTE*)record, (const BYTE*)record + size);
+        SetIdWord(r.data, r.id);
+        S(h)->records->push_back(r);
+        if (!SaveUser(S(h))) {
+            S(h)->records->pop_back();
+            return 0;
+        }
+        return int(r.id);
+    });
 }
 
 extern "C" WORD NVTAGGetIDFromName(HANDLE h, LPCSTR name, WORD kind) {
     if (!h || !name)
         return 0xFFFF;
-    const std::string key = CutName(name);
-    for (const Record& r : *S(h)->records)
-        if (r.kind == kind && r.name == key && Find(S(h), r.id, kind) == &r)
-            return r.id;
-    return 0xFFFF;
+    return Guarded<WORD>(0xFFFF, [&]() -> WORD {
+        const std::string key = CutName(name);
+        for (const Record& r : *S(h)->records)
+            if (r.kind == kind && r.name == key && Find(S(h), r.id, kind) == &r)
+                return r.id;
+        return 0xFFFF;
+    });
 }
 
 // Master and user records are always read together and nothing needs merging.

@@ -4,7 +4,8 @@
 //
 // File format (both files, little-endian): "NVTG", u32 version 1, u32 record
 // count, then per record u16 id, u16 kind, u16 name length, u32 data length,
-// the ANSI name (no terminator) and the data.
+// the ANSI name (no terminator) and the data. A file whose lengths run past
+// its end is refused whole (the open call answers 0); no call throws.
 #pragma once
 #include <windows.h>
 
@@ -32,8 +33,13 @@ const DelvoModuleTable* NVRecStoreModuleTable();
 extern "C" {
 int NVTAGOpenTag(HANDLE* out, LPCSTR masterPath, LPCSTR userPattern);
 void NVTAGCloseTag(HANDLE h);
-int NVTAGGetSubID(HANDLE h, WORD* ids, WORD kind);
-int NVTAGGetSubName(HANDLE h, WORD id, LPSTR name, WORD kind);
+// The number of records of a kind; with ids, their ids in rising order, at
+// most count of them.
+int NVTAGGetSubID(HANDLE h, WORD* ids, DWORD count, WORD kind);
+// The record's name into name, cut to size bytes with the terminator; 1 for
+// a master record, 0 for a user record, -1 when there is none. The length
+// comes from the file, which a user may have written: never trust it to fit.
+int NVTAGGetSubName(HANDLE h, WORD id, LPSTR name, DWORD size, WORD kind);
 int NVTAGGetSubstance(HANDLE h, WORD id, void* buffer, DWORD size, WORD kind);
 int NVTAGSubChange(HANDLE h, WORD id, const void* record, DWORD size, WORD kind);
 int NVTAGSubDelete(HANDLE h, WORD id, WORD kind);

@@ -42,6 +42,8 @@ struct ChannelEntry {
     int16_t number;
 };
 #pragma pack(pop)
+static_assert(sizeof(ChannelEntry) == 8 && offsetof(ChannelEntry, attributes) == 4 &&
+              offsetof(ChannelEntry, number) == 6);
 
 enum class Waiting { Status, Card, Dropped };
 

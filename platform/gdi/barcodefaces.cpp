@@ -1,10 +1,19 @@
 // The barcode faces: TrueType families installed beside the system fonts.
 // What binds a face is its family name, the glyph index of each character,
-// and its advances; the glyph shapes are not part of the printing system, so
-// every glyph here is a plain box (a thin bar whose length tells the glyph
-// apart, so that a page shows which element glyph went where).
+// its advances, and glyphs drawn in the proportions and with the edges the
+// driver expects of them. The glyph designs (bar rectangles and OCR-B
+// outlines in design units) come from tools/fontgen in barcodefaces_data.cpp;
+// here they are rendered at the em and quarter turn asked, by FreeType's
+// monochrome rasteriser, as the engine renders any TrueType glyph.
 #include "barcodefaces.h"
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <algorithm>
+#include <cmath>
+#include <mutex>
 #include <string>
+#include "barcodefaces_data.h"
 #include "fontobj.h"
 
 namespace delvo_bar {
@@ -116,26 +125,121 @@ LONG Advance(int face, ULONG em, HGLYPH hg) {
     return a;
 }
 
-std::vector<BYTE> Bits(ULONG em, LONG quadrant, HGLYPH hg) {
-    // Upright: a bar em / 40 thick from the top of the em cell, em / 2 + hg
-    // long; glyph 1 and below (the blank and the missing glyph) carry no ink.
-    const LONG t = LONG(em) / 40 > 0 ? LONG(em) / 40 : 1;
-    const LONG len = hg > 1 ? LONG(em) / 2 + LONG(hg) : 0;
-    const LONG asc = LONG(em) * 4 / 5;
-    POINTL origin{0, -asc};
-    SIZEL size{t, len};
-    if (quadrant == 900) origin = {-asc, -t}, size = {len, t};
-    else if (quadrant == 1800) origin = {-t, asc - len}, size = {t, len};
-    else if (quadrant == 2700) origin = {asc - len, 0}, size = {len, t};
-    if (len == 0) size = {0, 0};
-    const ULONG rowBytes = ULONG(size.cx + 7) / 8;
-    std::vector<BYTE> block(offsetof(GLYPHBITS, aj) + std::max<size_t>(4, size_t(rowBytes) * size.cy), 0);
-    auto* gb = reinterpret_cast<GLYPHBITS*>(block.data());
-    gb->ptlOrigin = origin;
-    gb->sizlBitmap = size;
-    for (LONG r = 0; r < size.cy; ++r)
-        for (LONG c = 0; c < size.cx; ++c) gb->aj[r * rowBytes + c / 8] |= BYTE(0x80 >> (c % 8));
+namespace {
+
+// The points of a glyph's outline in 26.6 device pixels, turned to the quadrant.
+struct Shape {
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> ends;
+};
+
+// One design unit at an em of em dots, in 26.6.
+FT_Pos Scaled(double units, ULONG em) { return FT_Pos(std::lround(units * 64.0 * em / kUnitsPerEm)); }
+
+bool BarShape(int face, ULONG em, HGLYPH hg, Shape* s) {
+    const BarGlyphDesign* end = kBarGlyphs + kBarGlyphCount;
+    const BarGlyphDesign* g = std::find_if(kBarGlyphs, end, [&](const BarGlyphDesign& d) {
+        return d.face == face && d.glyph == hg;
+    });
+    if (g == end) return false;
+    for (uint32_t i = g->first; i < g->first + g->count; ++i) {
+        const BarRect& r = kBarRects[i];
+        // clockwise in y-up space, as TrueType draws filled contours
+        const FT_Pos x0 = Scaled(r.x0, em), x1 = Scaled(r.x1, em), y0 = Scaled(r.bottom, em), y1 = Scaled(r.top, em);
+        for (const FT_Vector& v : {FT_Vector{x0, y0}, FT_Vector{x0, y1}, FT_Vector{x1, y1}, FT_Vector{x1, y0}}) {
+            s->points.push_back(v);
+            s->tags.push_back(FT_CURVE_TAG_ON);
+        }
+        s->ends.push_back(short(s->points.size() - 1));
+    }
+    return true;
+}
+
+bool LetterShape(int face, ULONG em, HGLYPH hg, Shape* s) {
+    const HumanReadableDesign* end = kHumanReadable + kHumanReadableCount;
+    const HumanReadableDesign* h = std::find_if(kHumanReadable, end, [&](const HumanReadableDesign& d) {
+        return d.face == face && d.glyph == hg;
+    });
+    if (h == end) return false;
+    const OcrLetter* lend = kOcrLetters + kOcrLetterCount;
+    const OcrLetter* l = std::find_if(kOcrLetters, lend, [&](const OcrLetter& o) { return o.ch == h->ch; });
+    if (l == lend) return false;
+    const double k = h->scale / 65536.0;
+    for (uint32_t i = 0; i < l->points; ++i) {
+        const OcrPoint& p = kOcrPoints[l->firstPoint + i];
+        s->points.push_back({Scaled(h->dx + p.x * k, em), Scaled(h->dy + p.y * k, em)});
+        s->tags.push_back(char(p.tag));
+    }
+    for (uint32_t c = 0; c < l->contours; ++c) s->ends.push_back(kOcrContourEnds[l->firstContour + c]);
+    return true;
+}
+
+// The quarter turn of the text, counter-clockwise in y-up space.
+void Turn(Shape* s, LONG quadrant) {
+    for (FT_Vector& v : s->points) {
+        const FT_Pos x = v.x, y = v.y;
+        if (quadrant == 900) v = {-y, x};
+        else if (quadrant == 1800) v = {-x, -y};
+        else if (quadrant == 2700) v = {y, -x};
+    }
+}
+
+std::vector<BYTE> EmptyBlock() {
+    std::vector<BYTE> block(offsetof(GLYPHBITS, aj) + 4, 0);
     return block;
+}
+
+// Rasterises the shape into a GLYPHBITS block whose bitmap covers the
+// outline's box on whole pixels; pixels whose centres lie inside are ink.
+std::vector<BYTE> Render(Shape& s) {
+    static std::mutex lock;
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        return FT_Init_FreeType(&l) ? nullptr : l;
+    }();
+    if (!lib || s.points.empty()) return EmptyBlock();
+    FT_Outline o{};
+    o.n_points = short(s.points.size());
+    o.n_contours = short(s.ends.size());
+    o.points = s.points.data();
+    o.tags = s.tags.data();
+    o.contours = s.ends.data();
+    o.flags = FT_OUTLINE_NONE;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&o, &box);
+    const FT_Pos left = box.xMin >> 6, bottom = box.yMin >> 6, right = (box.xMax + 63) >> 6, top = (box.yMax + 63) >> 6;
+    const LONG w = LONG(right - left), h = LONG(top - bottom);
+    if (w <= 0 || h <= 0) return EmptyBlock();
+    FT_Outline_Translate(&o, -left * 64, -bottom * 64);
+    const ULONG rowBytes = ULONG(w + 7) / 8;
+    std::vector<BYTE> block(offsetof(GLYPHBITS, aj) + std::max<size_t>(4, size_t(rowBytes) * h), 0);
+    auto* gb = reinterpret_cast<GLYPHBITS*>(block.data());
+    FT_Bitmap bm{};
+    bm.rows = unsigned(h);
+    bm.width = unsigned(w);
+    bm.pitch = int(rowBytes);
+    bm.buffer = gb->aj;
+    bm.num_grays = 2;
+    bm.pixel_mode = FT_PIXEL_MODE_MONO;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (FT_Outline_Get_Bitmap(lib, &o, &bm)) return EmptyBlock();
+    }
+    // the device's y points down: row 0 is the box's top
+    gb->ptlOrigin = {LONG(left), -LONG(top)};
+    gb->sizlBitmap = {w, h};
+    return block;
+}
+
+}  // namespace
+
+std::vector<BYTE> Bits(int face, ULONG em, LONG quadrant, HGLYPH hg) {
+    Shape s;
+    if (face < 0 || face >= 26 || em == 0) return EmptyBlock();
+    if (!BarShape(face, em, hg, &s) && !LetterShape(face, em, hg, &s)) return EmptyBlock();
+    Turn(&s, quadrant);
+    return Render(s);
 }
 
 }  // namespace delvo_bar

@@ -1,5 +1,5 @@
 // The barcode faces installed beside the system fonts: their names, character
-// maps, advances and box glyphs, as the font objects of fontobj.cpp use them.
+// maps, advances and glyphs, as the font objects of fontobj.cpp use them.
 #pragma once
 #include <string>
 #include <vector>
@@ -29,8 +29,10 @@ std::vector<BYTE> Metrics(int face);
 HGLYPH GlyphOf(int face, WCHAR wc);
 // Advance of a glyph along the text, in dots at an em of em dots.
 LONG Advance(int face, ULONG em, HGLYPH hg);
-// GLYPHBITS block of a glyph drawn as a plain box, turned to quadrant
-// 0, 900, 1800 or 2700.
-std::vector<BYTE> Bits(ULONG em, LONG quadrant, HGLYPH hg);
+// GLYPHBITS block of glyph hg of face i at an em of em dots, turned to
+// quadrant 0, 900, 1800 or 2700: the bitmap of its ink and the offset of the
+// bitmap's top-left from the glyph origin. A glyph without ink (the blank,
+// a glyph the face lacks) has an empty bitmap.
+std::vector<BYTE> Bits(int face, ULONG em, LONG quadrant, HGLYPH hg);
 
 }  // namespace delvo_bar

@@ -220,7 +220,7 @@ WINBASEAPI ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGly
     std::lock_guard<std::mutex> hold(Ft().lock);
     auto it = f->bits.find(*phg);
     if (it == f->bits.end() && f->barFace >= 0) {
-        it = f->bits.emplace(*phg, delvo_bar::Bits(f->em, BarQuadrant(f->xf), *phg)).first;
+        it = f->bits.emplace(*phg, delvo_bar::Bits(f->barFace, f->em, BarQuadrant(f->xf), *phg)).first;
         f->gd = {};
         f->gd.fxD = delvo_bar::Advance(f->barFace, f->em, *phg) * 16;
     }

@@ -28,6 +28,8 @@ namespace {
 using store::Stmt;
 
 constexpr int kPortTimeoutSeconds = 60;
+// Bytes a job writes between two saves of its progress within a page.
+constexpr uint64_t kProgressBytes = 256 * 1024;
 
 std::mutex g_hookLock;
 unsigned g_failIn = 0;
@@ -106,7 +108,7 @@ private:
 
 struct JobRow {
     DWORD id = 0;
-    std::u16string printer, document, user, machine, datatype;
+    std::u16string printer, document, user, machine, datatype, statusText;
     DWORD status = 0, priority = 1, totalPages = 0, pagesPrinted = 0;
     uint64_t bytes = 0;
     int64_t submitted = 0;
@@ -114,7 +116,7 @@ struct JobRow {
 
 std::optional<JobRow> LoadJob(DWORD id) {
     Stmt q("SELECT id, printer, document, user, machine, datatype, status, priority, total_pages, pages_printed, "
-           "bytes, submitted FROM jobs WHERE id = ?");
+           "bytes, submitted, status_text FROM jobs WHERE id = ?");
     q.Bind(1, id);
     if (!q.Step()) return std::nullopt;
     JobRow j;
@@ -130,17 +132,21 @@ std::optional<JobRow> LoadJob(DWORD id) {
     j.pagesPrinted = static_cast<DWORD>(q.Int(9));
     j.bytes = static_cast<uint64_t>(q.Int(10));
     j.submitted = q.Int(11);
+    j.statusText = text::FromUtf8(q.Text(12));
     return j;
 }
 
+// `process` names the process that writes the job's bytes (empty: none does,
+// the record only stands for a queued job).
 DWORD InsertJob(const std::u16string& printer, const std::u16string& document, const std::u16string& user,
-                const std::u16string& output, DWORD status, DWORD priority, DWORD totalPages) {
+                const std::u16string& output, DWORD status, DWORD priority, DWORD totalPages,
+                const std::string& process = {}) {
     store::Transaction t;
     Stmt("INSERT INTO jobs(printer, document, user, machine, datatype, output, status, priority, submitted, "
-         "total_pages) VALUES(?, ?, ?, ?, 'RAW', ?, ?, ?, ?, ?)")
+         "total_pages, process) VALUES(?, ?, ?, ?, 'RAW', ?, ?, ?, ?, ?, ?)")
         .Bind(1, text::ToUtf8(printer)).Bind(2, text::ToUtf8(document)).Bind(3, text::ToUtf8(user))
         .Bind(4, "\\\\" + text::ToUtf8(store::ComputerName())).Bind(5, text::ToUtf8(output)).Bind(6, status)
-        .Bind(7, priority).Bind(8, store::NowMs()).Bind(9, totalPages).Run();
+        .Bind(7, priority).Bind(8, store::NowMs()).Bind(9, totalPages).Bind(10, process).Run();
     DWORD id = static_cast<DWORD>(store::LastInsertId());
     t.Commit();
     return id;
@@ -166,7 +172,27 @@ void FinishJob(Handle& h, DWORD status) {
     h.inPage = false;
     h.pages = 0;
     h.bytes = 0;
+    h.savedBytes = 0;
 }
+
+// A process that ended in the middle of a job (killed, crashed) never closed
+// its record: the job would stay "printing" and counted in its printer's jobs
+// for good. The next process to open the store fails it, keeping the pages
+// and bytes recorded so far.
+void FailJobsOfEndedProcesses() {
+    std::vector<int64_t> ended;
+    {
+        Stmt q("SELECT id, process FROM jobs WHERE status & ? != 0 AND process != ''");
+        q.Bind(1, JOB_STATUS_PRINTING);
+        while (q.Step())
+            if (!store::ProcessAlive(q.Text(1))) ended.push_back(q.Int(0));
+    }
+    for (int64_t id : ended)
+        Stmt("UPDATE jobs SET status = ?, error = CASE WHEN error = '' THEN ? ELSE error END WHERE id = ?")
+            .Bind(1, JOB_STATUS_ERROR).Bind(2, "the printing process ended before the job did").Bind(3, id).Run();
+}
+
+const bool g_openHook = (store::AddOpenHook(&FailJobsOfEndedProcesses), true);
 
 DWORD StartDocImpl(HANDLE hPrinter, DWORD Level, const std::u16string& document, const std::u16string& output,
                    const std::u16string& datatype) {
@@ -201,7 +227,7 @@ DWORD StartDocImpl(HANDLE hPrinter, DWORD Level, const std::u16string& document,
                             : address.kind == PortAddress::Tcp ? address.host + ":" + std::to_string(address.port)
                                                                : target;
         id = InsertJob(p->name, document, store::CurrentUser(), text::FromUtf8(where), JOB_STATUS_PRINTING,
-                       p->priority ? p->priority : 1, 0);
+                       p->priority ? p->priority : 1, 0, store::ProcessIdentity());
     } catch (const std::exception&) {
         SetLastError(ERROR_CANTWRITE);
         return 0;
@@ -355,7 +381,7 @@ std::vector<JobRecord> Jobs(const std::string& printer) {
     std::vector<JobRecord> out;
     store::Guard g = store::Lock();
     Stmt q("SELECT id, printer, document, user, machine, output, status, priority, total_pages, bytes, submitted, "
-           "error FROM jobs WHERE ? = '' OR printer = ? COLLATE NOCASE ORDER BY id");
+           "error, status_text FROM jobs WHERE ? = '' OR printer = ? COLLATE NOCASE ORDER BY id");
     q.Bind(1, printer).Bind(2, printer);
     while (q.Step()) {
         JobRecord r;
@@ -371,6 +397,7 @@ std::vector<JobRecord> Jobs(const std::string& printer) {
         r.bytes = static_cast<uint64_t>(q.Int(9));
         r.submittedMs = q.Int(10);
         r.error = q.Text(11);
+        r.statusText = q.Text(12);
         out.push_back(std::move(r));
     }
     return out;
@@ -471,6 +498,12 @@ WINBASEAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, L
             return FALSE;
         }
         h.bytes += static_cast<uint64_t>(done);
+        // Now and then within a page too, so that a job whose process dies
+        // keeps a byte count near what the port took.
+        if (h.bytes - h.savedBytes >= spool::kProgressBytes) {
+            spool::SaveJob(h, JOB_STATUS_PRINTING);
+            h.savedBytes = h.bytes;
+        }
         *pcWritten = static_cast<DWORD>(done);
         return TRUE;
     });
@@ -540,5 +573,35 @@ WINBASEAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE
     b.Wide(offsetof(JOB_INFO_2W, pPrintProcessor), u"WinPrint");
     b.Wide(offsetof(JOB_INFO_2W, pParameters), u"");
     b.Wide(offsetof(JOB_INFO_2W, pDriverName), text::FromUtf8(model));
+    if (!job->statusText.empty()) b.Wide(offsetof(JOB_INFO_2W, pStatus), job->statusText);
     return b.Deliver(pJob, cbBuf, pcbNeeded);
+}
+
+WINBASEAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
+    auto h = spool::FindHandle(hPrinter);
+    if (!h) return FALSE;
+    if (Command != 0 || !pJob) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (Level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    const auto* info = reinterpret_cast<const JOB_INFO_2W*>(pJob);
+    const std::u16string statusText = info->pStatus ? std::u16string(info->pStatus) : std::u16string();
+    try {
+        store::Guard g = store::Lock();
+        std::optional<spool::JobRow> job = spool::LoadJob(JobId);
+        // A handle changes the jobs of its own printer only.
+        if (!job || text::Fold(job->printer) != text::Fold(h->name)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        store::Stmt("UPDATE jobs SET status_text = ? WHERE id = ?").Bind(1, text::ToUtf8(statusText)).Bind(2, JobId).Run();
+    } catch (const std::exception&) {
+        SetLastError(ERROR_CANTWRITE);
+        return FALSE;
+    }
+    return TRUE;
 }

@@ -1,7 +1,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -250,6 +252,64 @@ TEST_F(RawJobs, QueuedJobInformationForTheSpoolSide) {
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
     ClosePrinter(other);
     ClosePrinter(h);
+}
+
+// A process that ends in the middle of its job leaves the record "printing";
+// the next open of the store fails it, keeping its bytes, while a job whose
+// process still runs is left alone.
+TEST_F(RawJobs, JobOfAnEndedProcessFailsOnTheNextOpen) {
+    Reopen();  // neither process may use a connection made before the fork
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HANDLE h = nullptr;
+        DOC_INFO_1W info{(LPWSTR)u"Cut off", nullptr, nullptr};
+        DWORD written = 0;
+        bool ok = OpenPrinterA((LPSTR)"Laser", &h, nullptr) && StartDocPrinterW(h, 1, (BYTE*)&info) &&
+                  StartPagePrinter(h) && WritePrinter(h, (void*)"page one", 8, &written) && EndPagePrinter(h);
+        _exit(ok ? 0 : 1);  // ends without closing the job
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    HANDLE h = Open("Laser");
+    DWORD mine = Start(h, u"Still running");
+    ASSERT_NE(mine, 0u);
+    Reopen();
+    auto jobs = sp::Jobs("Laser");
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].status, (uint32_t)JOB_STATUS_ERROR);
+    EXPECT_EQ(jobs[0].bytes, 8u);
+    EXPECT_EQ(jobs[0].totalPages, 1u);
+    EXPECT_NE(jobs[0].error.find("process ended"), std::string::npos) << jobs[0].error;
+    EXPECT_EQ(jobs[1].id, mine);
+    EXPECT_EQ(jobs[1].status, (uint32_t)JOB_STATUS_PRINTING);
+
+    // The printer counts the running job only.
+    DWORD needed = 0;
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    ASSERT_TRUE(GetPrinterW(h, 2, buf.data(), needed, &needed));
+    EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->cJobs, 1u);
+    EXPECT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+}
+
+// A store made before jobs named their process gets the column when opened.
+TEST_F(RawJobs, StoreOfAnEarlierVersionTakesJobs) {
+    Reopen();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ + "/store.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "ALTER TABLE jobs DROP COLUMN process", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    HANDLE h = Open("Laser");
+    ASSERT_NE(Start(h, u"After upgrade"), 0u);
+    EXPECT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+    auto jobs = sp::Jobs("Laser");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].status, (uint32_t)JOB_STATUS_PRINTED);
 }
 
 }  // namespace

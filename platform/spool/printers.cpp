@@ -222,8 +222,6 @@ BOOL GetPrinterImpl(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, 
         info.Priority = p->priority;
         info.DefaultPriority = 0;
         info.cJobs = cJobs;
-        std::vector<uint8_t> devmode = narrow ? NarrowDevmode(p->devmode) : p->devmode;
-        if (!devmode.empty()) b.Bytes(offsetof(PRINTER_INFO_2W, pDevMode), devmode);
         b.Text(offsetof(PRINTER_INFO_2W, pPrinterName), p->name, narrow);
         b.Text(offsetof(PRINTER_INFO_2W, pShareName), text::FromUtf8(p->share), narrow);
         b.Text(offsetof(PRINTER_INFO_2W, pPortName), text::FromUtf8(p->port), narrow);
@@ -234,6 +232,11 @@ BOOL GetPrinterImpl(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, 
         b.Text(offsetof(PRINTER_INFO_2W, pPrintProcessor), u"WinPrint", narrow);
         b.Text(offsetof(PRINTER_INFO_2W, pDatatype), u"RAW", narrow);
         b.Text(offsetof(PRINTER_INFO_2W, pParameters), u"", narrow);
+        // The stored devmode goes last and as stored, whatever its header
+        // says: its size is the block's size less its offset, which is how a
+        // reader checks the header against the bytes it really got.
+        std::vector<uint8_t> devmode = narrow ? NarrowDevmode(p->devmode) : p->devmode;
+        if (!devmode.empty()) b.Bytes(offsetof(PRINTER_INFO_2W, pDevMode), devmode);
         return b.Deliver(pPrinter, cbBuf, pcbNeeded);
     });
 }

@@ -162,7 +162,7 @@ TEST_F(Spooler, GetPrinterLevel2SizeQueryAndDevmode) {
     EXPECT_EQ(info->Attributes, (DWORD)PRINTER_ATTRIBUTE_LOCAL);
     ASSERT_NE(info->pDevMode, nullptr);
     EXPECT_GE((BYTE*)info->pDevMode, buf.data());
-    EXPECT_LE((BYTE*)info->pDevMode + dm.size(), buf.data() + buf.size());
+    EXPECT_EQ((BYTE*)info->pDevMode + dm.size(), buf.data() + needed) << "the devmode ends the block";
     EXPECT_EQ(std::memcmp(info->pDevMode, dm.data(), dm.size()), 0);
     EXPECT_EQ((uintptr_t)info->pDevMode % 4, 0u);
 

@@ -62,6 +62,7 @@ struct Handle : KernelObject {
     bool inPage = false;
     uint32_t pages = 0;
     uint64_t bytes = 0;
+    uint64_t savedBytes = 0;  // bytes as the job's record last had them
 };
 // The handle's object, or null with ERROR_INVALID_HANDLE set.
 std::shared_ptr<Handle> FindHandle(HANDLE h);

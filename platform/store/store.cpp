@@ -17,11 +17,17 @@ std::recursive_mutex& Mutex() {
 
 sqlite3* g_db = nullptr;
 std::string g_path;
+std::string g_problem;  // why the last open failed, in SQLite's words
 int g_depth = 0;  // transaction nesting
 
 std::vector<SeedFn>& Seeds() {
     static std::vector<SeedFn> seeds;
     return seeds;
+}
+
+std::vector<SeedFn>& OpenHooks() {
+    static std::vector<SeedFn> hooks;
+    return hooks;
 }
 
 // One schema for every table of the platform's state. Names are kept as
@@ -53,8 +59,26 @@ CREATE TABLE IF NOT EXISTS jobs(
     user TEXT NOT NULL, machine TEXT NOT NULL, datatype TEXT NOT NULL, output TEXT NOT NULL,
     status INTEGER NOT NULL, priority INTEGER NOT NULL, submitted INTEGER NOT NULL,
     total_pages INTEGER NOT NULL DEFAULT 0, pages_printed INTEGER NOT NULL DEFAULT 0,
-    bytes INTEGER NOT NULL DEFAULT 0, error TEXT NOT NULL DEFAULT '');
+    bytes INTEGER NOT NULL DEFAULT 0, error TEXT NOT NULL DEFAULT '',
+    process TEXT NOT NULL DEFAULT '', status_text TEXT NOT NULL DEFAULT '');
 )sql";
+
+// Columns added after stores were first made: table, column, definition.
+// A store made before them gets them when it is opened.
+const char* const kAddedColumns[][3] = {
+    {"jobs", "process", "TEXT NOT NULL DEFAULT ''"},  // the writer of a job (ProcessIdentity)
+    {"jobs", "status_text", "TEXT NOT NULL DEFAULT ''"},  // the driver's word on a job (SetJob)
+};
+
+void AddMissingColumns() {
+    for (const auto& c : kAddedColumns) {
+        bool found = false;
+        Stmt q(std::string("PRAGMA table_info(") + c[0] + ")");
+        while (q.Step())
+            if (q.Text(1) == c[1]) found = true;
+        if (!found) Exec(std::string("ALTER TABLE ") + c[0] + " ADD COLUMN " + c[1] + " " + c[2]);
+    }
+}
 
 const char* const kTables[] = {"meta", "reg_keys", "reg_values", "printers", "printer_rights", "forms", "jobs"};
 
@@ -88,6 +112,7 @@ void Open() {
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
+        g_problem = msg;
         throw Error("cannot open the store " + path + ": " + msg);
     }
     // Other processes (the printer simulator, tools) may hold the store for
@@ -100,10 +125,19 @@ void Open() {
         Exec("PRAGMA synchronous=NORMAL");
         Transaction t;
         Exec(kSchema);
-        Stmt q("SELECT value FROM meta WHERE key = 'seeded'");
-        if (!q.Step()) Seed();
+        AddMissingColumns();
+        {
+            Stmt q("SELECT value FROM meta WHERE key = 'seeded'");
+            if (!q.Step()) Seed();
+        }
+        for (SeedFn fn : OpenHooks()) fn();
         t.Commit();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // A file that is no database fails here, at its first read; SQLite's
+        // reason follows the failed step's name.
+        const std::string what = e.what();
+        const size_t colon = what.find(": ");
+        g_problem = colon == std::string::npos ? what : what.substr(colon + 2);
         sqlite3_close(g_db);
         g_db = nullptr;
         throw;
@@ -132,6 +166,16 @@ std::string DataDir() {
     std::string p = Path();
     auto slash = p.rfind('/');
     return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : p.substr(0, slash));
+}
+
+std::string Problem() {
+    Guard g = Lock();
+    try {
+        Handle();
+        return "";
+    } catch (const std::exception& e) {
+        return g_problem.empty() ? e.what() : g_problem;
+    }
 }
 
 void Reopen() {
@@ -235,6 +279,8 @@ int64_t NowMs() {
 }
 
 void AddSeed(SeedFn fn) { Seeds().push_back(fn); }
+
+void AddOpenHook(SeedFn fn) { OpenHooks().push_back(fn); }
 
 void ResetAll() {
     Guard g = Lock();

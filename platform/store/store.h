@@ -76,6 +76,10 @@ int64_t NowMs();
 // emptied. Registered by the spooler at start-up.
 using SeedFn = void (*)();
 void AddSeed(SeedFn fn);
+// Hooks run each time a process opens the store, inside the opening
+// transaction, after the schema is in place: the spooler settles there what
+// processes that ended without closing their records left behind.
+void AddOpenHook(SeedFn fn);
 // Deletes every row of every table and seeds the defaults again.
 void ResetAll();
 
@@ -86,4 +90,12 @@ namespace delvo::store {
 std::u16string CurrentUser();
 // The computer's name (job records).
 std::u16string ComputerName();
+// This process as a record can name it: boot, process id and start time, so
+// that a later process id of the same number is not taken for it. Empty
+// where the system does not tell.
+std::string ProcessIdentity();
+// False only when the process that ProcessIdentity() named is known to be
+// gone (ended, or the machine started again); an empty or foreign identity
+// counts as alive, so that no record is settled on a guess.
+bool ProcessAlive(const std::string& identity);
 }  // namespace delvo::store

@@ -45,6 +45,9 @@ struct Reply {
     int32_t result;
 };
 #pragma pack(pop)
+// Both ends may be builds of different widths: the same bytes in every build.
+static_assert(sizeof(Request) == 24 && offsetof(Request, wParam) == 12 && offsetof(Request, flags) == 20);
+static_assert(sizeof(Reply) == 8);
 
 std::atomic<DWORD> g_timeout{10000};
 std::atomic<bool> g_serve{false};

@@ -8,7 +8,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NVStampDib dib;
-    if (!NVStampDecodeBmp(data, size, &dib)) return 0;
+    // The reason given for a refused file reads the same bytes again.
+    const bool refused = !NVStampBmpProblem(data, size).empty();
+    if (!NVStampDecodeBmp(data, size, &dib)) {
+        if (!refused) std::abort();  // the two must agree
+        return 0;
+    }
+    if (refused) std::abort();
     _AdjustDensity(&dib, static_cast<WORD>(size % 101));
     _TransPalette(&dib);
     LONG w = NVDibWidth(dib), h = std::abs(NVDibHeight(dib));

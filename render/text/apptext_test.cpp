@@ -219,4 +219,62 @@ TEST_F(AppText, DeviceFontListAndMetrics) {
     EXPECT_LT(five.cx, one.cx);  // proportional
 }
 
+// On a model that takes encoded vector commands the opaque box and the
+// underline go out packed like every other figure; with a clip region of
+// several rectangles the draw mode is set twice ahead of the clipped pieces.
+TEST_F(PrintedJob, EncodedModelPacksTextRectangles) {
+    AddPrinter("C", "Norva Delvo-C Advanced");
+    HDC dc = Start(u"C");
+    ASSERT_NE(dc, nullptr);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_BASELINE);
+    LOGFONTW lf{};
+    lf.lfHeight = -50;
+    lf.lfUnderline = 1;
+    const char16_t face[] = u"Swiss721 SWM";
+    for (int i = 0; face[i]; ++i) lf.lfFaceName[i] = face[i];
+    HFONT font = CreateFontIndirectW(&lf);
+    SelectObject(dc, font);
+    const RECT band{100, 900, 500, 950};
+    ASSERT_TRUE(ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &band, nullptr, 0, nullptr));  // a box, no clip
+    ASSERT_TRUE(TextOutW(dc, 300, 400, u"Ab", 2));                             // underlined
+    // Two clip rectangles side by side: the box is cut into two pieces.
+    HRGN left = CreateRectRgn(100, 1000, 200, 1100), right = CreateRectRgn(300, 1000, 400, 1100);
+    CombineRgn(left, left, right, RGN_OR);
+    SelectClipRgn(dc, left);
+    const RECT box{150, 1020, 350, 1080};
+    ASSERT_TRUE(ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &box, nullptr, 0, nullptr));
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(left);
+    DeleteObject(right);
+    const std::vector<std::string> out = Finish();
+    DeleteObject(font);
+    auto at = [&](const std::string& line, size_t from = 0) {
+        auto it = std::find(out.begin() + static_cast<long>(std::min(from, out.size())), out.end(), line);
+        return static_cast<size_t>(it - out.begin());
+    };
+    // No plain rectangle in the page's drawing: each one packed.
+    for (const std::string& l : out)
+        EXPECT_FALSE(l.rfind("GS ", 0) == 0 && l.size() > 3 && l.compare(l.size() - 3, 3, " rG") == 0) << l;
+    const size_t whole = at("ENC rG 100 900 500 950 0");
+    ASSERT_LT(whole, out.size());
+    EXPECT_EQ(out[whole - 2], "GS 1 dmG");  // then the switch into the packed mode
+    EXPECT_EQ(out[whole - 1], "GS 1;1 ecE");
+    // The underline: a packed rectangle below the baseline after the text.
+    const size_t text = at("A", whole);
+    ASSERT_LT(text, out.size());
+    bool underline = false;
+    for (size_t i = text; i < out.size(); ++i) underline = underline || (out[i].rfind("ENC rG ", 0) == 0 && i > text);
+    EXPECT_TRUE(underline);
+    // The clipped box: two draw modes, then per piece its clip and the box,
+    // right and bottom one in.
+    const size_t piece1 = at("GS 150;1020;201;1081 caE", text), piece2 = at("GS 300;1020;351;1081 caE", text);
+    ASSERT_LT(piece1, out.size());
+    ASSERT_LT(piece2, out.size());
+    EXPECT_EQ(out[piece1 - 1], "GS 1 dmG");
+    EXPECT_EQ(out[piece1 - 2], "GS 1 dmG");
+    EXPECT_EQ(out[piece1 + 2], "ENC rG 150 1020 349 1079 0");
+    EXPECT_EQ(out[piece2 + 2], "ENC rG 150 1020 349 1079 0");
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // Barcode text as the printer sees it: DrvTextOut with a barcode face, the
-// stream decoded back into the glyph boxes it draws.
+// stream decoded back into the glyphs it draws and where their pens stood.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <map>
 #include "drawing.h"
 #include "platform/gdi/fontobj.h"
+#include "raster_decode.h"
 #include "test_support.h"
 #include "text/barcode_out.h"
 #include "text/devtext.h"
@@ -29,6 +31,7 @@ struct Bar {
     CLIPOBJ clip{};
     BRUSHOBJ black{0, nullptr};
     std::vector<FONTOBJ*> fonts;
+    FONTOBJ* drawn = nullptr;  // the face of the last text drawn
     Bar() {
         d.pdev->Chnl = r.ch;
         d.pdev->Chnl.lJobId = 7;
@@ -63,56 +66,84 @@ struct Bar {
         STROBJ* s = DelvoEngCreateStrObj(gp.data(), ULONG(gp.size()), text.c_str(), 0, 0, &bk, 0);
         const BOOL ok = DrvTextOut(&so, s, f, &clip, nullptr, nullptr, &black, &black, nullptr, 0x0D0D);
         DelvoEngDeleteStrObj(s);
+        drawn = f;
         return ok;
     }
-    std::vector<std::string> Take() {
+    // The stream since the last take: its listing, its bytes and the face drawn.
+    struct Taken {
+        std::vector<std::string> lines;
+        std::string stream;
+        FONTOBJ* face;
+    };
+    Taken Take() {
         r.ch = d.pdev->Chnl;
-        std::vector<std::string> s = r.Decoded();
+        Taken t{r.Decoded(), r.Stream(), drawn};
         d.pdev->Chnl = r.ch;
         r.blocks.clear();
-        return s;
+        return t;
     }
 };
 
-// One glyph box drawn on the page: where its bitmap starts and its size.
+// One glyph drawn on the page: its glyph index, the pen position it was
+// drawn at (its bitmap's place less the glyph's origin offset) and the
+// bitmap's size.
 struct Box {
-    LONG x, y, w, h;
+    LONG g, x, y, w, h;
 };
 
-// The boxes a stream draws, in order, and the other commands it sends.
+// The glyphs a stream draws, in order, and the other commands it sends.
 struct Page {
     std::vector<Box> boxes;
     std::vector<std::string> other;
 };
 
-Page Read(const std::vector<std::string>& lines) {
+// The origin offset of glyph hg when its bitmap is the one drawn.
+bool Draws(FONTOBJ* f, HGLYPH hg, const NVDECODEDIMAGE& img, POINTL* origin) {
+    void* pv = nullptr;
+    if (!f || hg < 1 || FONTOBJ_cGetGlyphs(f, FO_GLYPHBITS, 1, &hg, &pv) != 1) return false;
+    const GLYPHBITS* gb = static_cast<GLYPHDATA*>(pv)->gdf.pgb;
+    const size_t bytes = size_t(gb->sizlBitmap.cx + 7) / 8 * size_t(gb->sizlBitmap.cy);
+    if (gb->sizlBitmap.cx != LONG(img.width) || gb->sizlBitmap.cy != LONG(img.height) || bytes != img.pixels.size() ||
+        !std::equal(img.pixels.begin(), img.pixels.end(), gb->aj))
+        return false;
+    *origin = gb->ptlOrigin;
+    return true;
+}
+
+// The glyph a drawn bitmap is of: the one expected there when it draws that
+// bitmap (a guard and a right-hand 6, or a typed character and its element
+// glyph, draw the same bars), else the highest glyph index of the face that
+// does; -1 for a bitmap the face does not have.
+Box Identify(FONTOBJ* f, const NVPAGEMARK& m, LONG expected) {
+    const NVDECODEDIMAGE& img = m.image;
+    POINTL o{};
+    auto box = [&](LONG g) { return Box{g, m.x - o.x, m.y - o.y, LONG(img.width), LONG(img.height)}; };
+    if (expected > 0 && Draws(f, HGLYPH(expected), img, &o)) return box(expected);
+    for (HGLYPH hg = 255; hg >= 1; --hg)
+        if (Draws(f, hg, img, &o)) return box(LONG(hg));
+    o = {};
+    return box(-1);
+}
+
+// expected: the glyphs the test expects, in order, to tell apart glyphs
+// that draw the same bitmap.
+Page Read(const Bar::Taken& t, const std::vector<LONG>& expected = {}) {
     Page p;
-    LONG x = 0, y = 0;
-    for (const std::string& l : lines) {
-        LONG a = 0, w = 0, h = 0;
-        char name[16] = {};
-        if (std::sscanf(l.c_str(), "GS %d %15s", &a, name) == 2 && std::string(name).size() == 1) {
-            if (name[0] == 'X') x = a;
-            else if (name[0] == 'Y') y = a;
-            else if (name[0] == 'H') x += a;
-            else if (name[0] == 'V') y += a;
-            continue;
+    for (const NVPAGEMARK& m : NVPageMarks(t.stream))
+        if (m.kind != NVPAGEMARK::RECTANGLE) {
+            const size_t i = p.boxes.size();
+            p.boxes.push_back(Identify(t.face, m, i < expected.size() ? expected[i] : 0));
         }
-        if (l.size() > 5 && l.compare(l.size() - 5, 5, " bi{I") == 0 &&
-            std::sscanf(l.c_str(), "GS %d;%d;%d;", &a, &w, &h) == 3) {
-            p.boxes.push_back({x, y, w, h});
-            continue;
-        }
-        if (l.rfind("DATA", 0) != 0) p.other.push_back(l);
+    for (const std::string& l : t.lines) {
+        const bool image = l.size() > 5 && l.compare(l.size() - 5, 5, " bi{I") == 0;
+        if (!image && l.rfind("DATA", 0) != 0) p.other.push_back(l);
     }
     return p;
 }
 
-// The glyph index each box stands for: its length across the text beyond
-// half an em.
-std::vector<LONG> Glyphs(const std::vector<Box>& boxes, LONG em, bool across) {
+std::vector<LONG> Glyphs(const std::vector<Box>& boxes) {
     std::vector<LONG> g;
-    for (const Box& b : boxes) g.push_back((across ? b.w : b.h) - em / 2);
+    for (const Box& b : boxes) g.push_back(b.g);
     return g;
 }
 
@@ -178,19 +209,19 @@ const Case kCases[] = {
 TEST(BarcodeOut, EachSymbologyAtEachQuarterTurn) {
     for (LONG angle : {0, 900, 1800, 2700}) {
         const bool turned = angle == 900 || angle == 2700;
-        // where a box lies along the text, and its edge on the bars' common line
+        // where a glyph's pen lies along the text, and across it (the bars' common line)
         auto along = [&](const Box& x) { return turned ? x.y : x.x; };
-        auto edge = [&](const Box& x) {
-            return angle == 0 ? x.y : angle == 900 ? x.x : angle == 1800 ? x.y + x.h : x.x + x.w;
-        };
+        auto edge = [&](const Box& x) { return turned ? x.x : x.y; };
         const LONG forward = angle == 0 || angle == 2700 ? 1 : -1, down = angle == 0 || angle == 900 ? 1 : -1;
         for (const Case& c : kCases) {
             Bar b;
             FONTOBJ* f = b.Face(c.face, c.em, angle);
             ASSERT_TRUE(f);
             ASSERT_TRUE(b.Draw(f, c.text, {3000, 3000}));  // room for the symbol each way
-            const Page p = Read(b.Take());
-            const std::vector<LONG> g = Glyphs(p.boxes, LONG(c.em), turned);
+            std::vector<LONG> all = c.bars;
+            all.insert(all.end(), c.hr.begin(), c.hr.end());
+            const Page p = Read(b.Take(), all);
+            const std::vector<LONG> g = Glyphs(p.boxes);
             const std::string what = std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)) + " " +
                                      std::to_string(angle);
             // one row of bars here, then the human-readable line
@@ -214,14 +245,16 @@ TEST(BarcodeOut, Jan13GeometryAndClipAtZeroAndNinety) {
     // six times 43, 31, six times 43, 18; symbol width 651; one row
     Bar b;
     ASSERT_TRUE(b.Draw(b.Face(u"Norva JAN-13", 500), u"490123456789", {1000, 3000}));
-    const Page p = Read(b.Take());
+    std::vector<LONG> glyphs = kCases[0].bars;
+    glyphs.insert(glyphs.end(), kCases[0].hr.begin(), kCases[0].hr.end());
+    const Page p = Read(b.Take(), glyphs);
     ASSERT_EQ(p.boxes.size(), 15u + 13u);
     std::vector<LONG> xs;
     for (size_t i = 0; i < 15; ++i) xs.push_back(p.boxes[i].x);
     EXPECT_EQ(xs, (std::vector<LONG>{1068, 1086, 1129, 1172, 1215, 1258, 1301, 1344, 1375, 1418, 1461, 1504, 1547,
                                      1590, 1633}));
-    // the bars D / 3 below the typed glyph (the box starts at the top of the em)
-    EXPECT_EQ(p.boxes[0].y, 3000 + 19 - 400);
+    // the bars D / 3 below the typed glyph
+    EXPECT_EQ(p.boxes[0].y, 3000 + 19);
     // the human-readable line R + D / 50 below the bar row; the first digit
     // at the start, the second after the blank of the guard
     EXPECT_EQ(p.boxes[15].y, p.boxes[0].y + 442);
@@ -230,13 +263,15 @@ TEST(BarcodeOut, Jan13GeometryAndClipAtZeroAndNinety) {
     // clip: from the quiet zone to the symbol's end, down to H' + D * 4 / 3
     EXPECT_TRUE(Has(p, "GS 1000;2600;1652;3120 caE"));
 
-    // at 90 degrees the clip rectangle's corners come normalised
+    // at 90 degrees the clip rectangle's corners come normalised; it ends
+    // where the typed glyph's bitmap does (the 6 modules of a typed "4", 38
+    // dots from the pen) less the symbol width
     Bar u;
     ASSERT_TRUE(u.Draw(u.Face(u"Norva JAN-13", 500, 900), u"490123456789", {1000, 3000}));
-    const Page q = Read(u.Take());
+    const Page q = Read(u.Take(), glyphs);
     ASSERT_EQ(q.boxes.size(), 28u);
-    EXPECT_TRUE(Has(q, "GS 600;2337;1120;3001 caE"));
-    EXPECT_EQ(q.boxes[0].x, 1000 + 19 - 400);
+    EXPECT_TRUE(Has(q, "GS 600;2311;1120;3001 caE"));
+    EXPECT_EQ(q.boxes[0].x, 1000 + 19);
     EXPECT_EQ(q.boxes[15].x, q.boxes[0].x + 442);
 }
 
@@ -248,7 +283,7 @@ TEST(BarcodeOut, WideSymbolStacksRowsToItsHeight) {
     ASSERT_TRUE(b.Draw(b.Face(u"Norva Code39", 300), u"ABCDEFGHIJ0123456789", {1000, 3000}));
     const Page p = Read(b.Take());
     ASSERT_EQ(p.boxes.size(), 44u);
-    const std::vector<LONG> g = Glyphs(p.boxes, 300, false);
+    const std::vector<LONG> g = Glyphs(p.boxes);
     EXPECT_EQ(Slice(g, 0, 22), Slice(g, 22, 22));
     for (size_t i = 0; i < 22; ++i) {
         EXPECT_EQ(p.boxes[22 + i].x, p.boxes[i].x) << i;
@@ -262,11 +297,12 @@ TEST(BarcodeOut, TooSmallOrSlantedPrintsTheTypedGlyphs) {
     for (auto [em, angle] : {std::pair{491, 0}, std::pair{500, 450}}) {
         Bar b;
         ASSERT_TRUE(b.Draw(b.Face(u"Norva JAN-13", ULONG(em), angle), u"490123456789", {1000, 3000}));
-        const Page p = Read(b.Take());
+        const std::vector<LONG> typed{7, 12, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        const Page p = Read(b.Take(), typed);
         EXPECT_FALSE(Has(p, " rG")) << em;
         ASSERT_EQ(p.boxes.size(), 12u) << em;
         if (angle == 0) {
-            EXPECT_EQ(Glyphs(p.boxes, em, false), (std::vector<LONG>{7, 12, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+            EXPECT_EQ(Glyphs(p.boxes), typed);
         }
         EXPECT_FALSE(Has(p, "2600;")) << em;  // no symbol's clip
     }
@@ -283,12 +319,13 @@ TEST(BarcodeOut, SymbolTypedOneDigitPerCall) {
         POINTL adv{};
         DelvoEngGlyphAdvance(f, hg, &adv);
         at.x += adv.x;
-        const Page p = Read(b.Take());
+        std::vector<LONG> typed;
+        for (size_t i = 0; i <= k; ++i) typed.push_back(DelvoEngGlyphOfChar(f, digits[i]));
+        const std::vector<LONG> bars{15, 22, 27, 18, 19, 17, 30, 31, 32, 35, 15};
+        const Page p = Read(b.Take(), k + 1 < digits.size() ? typed : bars);
         if (k + 1 < digits.size()) {
             // too short for a symbol: the digits so far, again, as typed glyphs
-            std::vector<LONG> typed;
-            for (size_t i = 0; i <= k; ++i) typed.push_back(DelvoEngGlyphOfChar(f, digits[i]));
-            EXPECT_EQ(Glyphs(p.boxes, 500, false), typed) << k;
+            EXPECT_EQ(Glyphs(p.boxes), typed) << k;
             EXPECT_FALSE(Has(p, "rG")) << k;
             continue;
         }
@@ -296,8 +333,7 @@ TEST(BarcodeOut, SymbolTypedOneDigitPerCall) {
         EXPECT_TRUE(Has(p, "GS 0;0;0 spE"));
         EXPECT_TRUE(Has(p, "GS 1 dmG"));
         EXPECT_TRUE(Has(p, " rG"));
-        EXPECT_EQ(Slice(Glyphs(p.boxes, 500, false), 0, 11),
-                  (std::vector<LONG>{15, 22, 27, 18, 19, 17, 30, 31, 32, 35, 15}));
+        EXPECT_EQ(Slice(Glyphs(p.boxes), 0, 11), bars);
         // the bars start at the first digit's place, moved by the quiet zone
         // (the width of bar glyph 1: W = 50)
         EXPECT_EQ(p.boxes[0].x, 1000 + 50);
@@ -319,7 +355,7 @@ TEST(BarcodeOut, Code128SpaceAloneDrawsNothingAndIsContinued) {
     ASSERT_TRUE(b.Draw(f, u"AB", {1000 + adv.x, 3000}));
     const Page p = Read(b.Take());
     // Start B, space, A, B, check (104 + 0 + 33 * 2 + 34 * 3) % 103 = 66, Stop
-    EXPECT_EQ(Glyphs(p.boxes, 400, false), (std::vector<LONG>{204, 100, 133, 134, 166, 206}));
+    EXPECT_EQ(Glyphs(p.boxes), (std::vector<LONG>{204, 100, 133, 134, 166, 206}));
     EXPECT_TRUE(Has(p, " rG"));
 }
 
@@ -329,7 +365,7 @@ TEST(BarcodeOut, GlyphThatIsNoCharacterSplitsTheBatch) {
     ASSERT_TRUE(b.Draw(b.Face(u"Norva Code39", 400), u"AB\u0082CD", {1000, 3000}));
     const Page p = Read(b.Take());
     // A B (check removed), the glyph as itself, C D
-    EXPECT_EQ(Glyphs(p.boxes, 400, false), (std::vector<LONG>{51, 66, 67, 51, 48, 51, 68, 69, 51}));
+    EXPECT_EQ(Glyphs(p.boxes), (std::vector<LONG>{51, 66, 67, 51, 48, 51, 68, 69, 51}));
 }
 
 TEST(BarcodeOut, OnlyTheContinuedSymbolIsCoveredWithWhite) {
@@ -343,7 +379,7 @@ TEST(BarcodeOut, OnlyTheContinuedSymbolIsCoveredWithWhite) {
     ASSERT_TRUE(b.Draw(f, u"CD\u0082EF", {1000 + 2 * adv.x, 3000}));
     const Page p = Read(b.Take());
     // ABCD as one symbol over the first one, the glyph, EF as a new symbol
-    EXPECT_EQ(Glyphs(p.boxes, 400, false), (std::vector<LONG>{51, 66, 67, 68, 69, 51, 48, 51, 70, 71, 51}));
+    EXPECT_EQ(Glyphs(p.boxes), (std::vector<LONG>{51, 66, 67, 68, 69, 51, 48, 51, 70, 71, 51}));
     EXPECT_EQ(std::count_if(p.other.begin(), p.other.end(),
                             [](const std::string& l) { return l.find(" rG") != std::string::npos; }),
               1);

@@ -10,6 +10,9 @@ LONG AdvanceValue(WORD f) {
     return (f >= 500 && f <= 525) ? kAdvance[f - 500] : 0;
 }
 
+// Screen advances (1/1024 em) of the glyphs that differ from their face's.
+constexpr LONG kCode128DigitAdvance = 234, kPostalLetterAdvance = 2640;
+
 void Along(LONG orient, LONG* dx, LONG* dy) {
     *dx = orient == 0 ? 1 : orient == 1800 ? -1 : 0;
     *dy = orient == 900 ? -1 : orient == 2700 ? 1 : 0;
@@ -29,11 +32,15 @@ LONG Units(const BarcodeState* st, ULONG glyph) { return Narrow(st, glyph) ? 1 :
 }  // namespace
 
 LONG NVBARScreenAdvance(const BarcodeState* st, ULONG glyph) {
-    LONG a = NVBARRound(static_cast<LONG>(st->wEmHeight) * AdvanceValue(st->wFace), 1024);
+    // Code 128 digits and postal letters have table values of their own
+    // (234 and 2640); the glyphs the application typed were placed by them,
+    // rounded once, so halving or doubling the face's rounded advance would
+    // miss by a dot at some em heights and split a run that is whole.
+    LONG value = AdvanceValue(st->wFace);
     int c = NVBARGlyphChar(st, glyph);
-    if (st->wFace == BAR_CODE128 && c >= '0' && c <= '9') return NVBARRound(a, 2);
-    if (st->wFace == BAR_POSTAL && c >= 'A' && c <= 'Z') return 2 * a;
-    return a;
+    if (st->wFace == BAR_CODE128 && c >= '0' && c <= '9') value = kCode128DigitAdvance;
+    if (st->wFace == BAR_POSTAL && c >= 'A' && c <= 'Z') value = kPostalLetterAdvance;
+    return NVBARRound(static_cast<LONG>(st->wEmHeight) * value, 1024);
 }
 
 BOOL NVBARLineCheck(const BarcodeState* st, const BarGlyph* g, LONG i) {

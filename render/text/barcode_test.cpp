@@ -333,6 +333,45 @@ TEST(BarcodeRuns, SplitByQualifyingGlyphsAndPositions) {
     EXPECT_EQ(NVBARScreenAdvance(&post, post.GlyphMap['A']), 2640);
 }
 
+// Code 128 digits and postal letters take their own table values, rounded
+// once: the face's advance halved or doubled after rounding is a dot off at
+// these em heights. A glyph two dots past where the previous one sends it
+// still continues the run; three dots past starts a new one.
+TEST(BarcodeRuns, OwnAdvancesOfCode128DigitsAndPostalLetters) {
+    struct Case {
+        WORD face, em;
+        char prev;
+        LONG advance;  // E x value / 1024, rounded
+    } cases[] = {
+        {BAR_CODE128, 133, '5', 30},   // 30.39; 61 halved: 31
+        {BAR_CODE128, 131, '7', 30},   // 29.94
+        {BAR_CODE128, 200, '0', 46},   // 45.70
+        {BAR_CODE128, 170, '9', 39},   // 38.85
+        {BAR_CODE128, 137, '1', 31},   // 31.31; 63 halved: 32
+        {BAR_CODE128, 133, 'A', 61},   // letters: 468
+        {BAR_POSTAL, 133, 'A', 343},   // 342.89; 171 doubled: 342
+        {BAR_POSTAL, 115, 'Z', 296},   // 296.48
+        {BAR_POSTAL, 101, 'B', 260},   // 260.39
+        {BAR_POSTAL, 133, '5', 171},   // digits: 1320
+        {BAR_POSTAL, 1024, 'A', 2640},
+        {BAR_CODE128, 1024, '5', 234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.face) + " em " + std::to_string(c.em) + " '" + c.prev + "'");
+        auto st = Sized(c.face, c.em);
+        EXPECT_EQ(NVBARScreenAdvance(&st, st.GlyphMap[static_cast<unsigned char>(c.prev)]), c.advance);
+        const char next = c.face == BAR_CODE128 ? '2' : '3';
+        for (LONG off : {-2L, 2L, 3L}) {
+            std::vector<BarGlyph> g = {{st.GlyphMap[static_cast<unsigned char>(c.prev)], 100, 500},
+                                       {st.GlyphMap[static_cast<unsigned char>(next)], 100 + c.advance + off, 500}};
+            LONG runs[2] = {};
+            LONG n = NVBARSplitRuns(&st, g.data(), 2, runs);
+            EXPECT_EQ(std::vector<LONG>(runs, runs + n), off == 3 ? (std::vector<LONG>{1, 1}) : (std::vector<LONG>{2}))
+                << "offset " << off;
+        }
+    }
+}
+
 TEST(BarcodeRuns, SymbolTypedOneGlyphPerCall) {
     auto st = Sized(BAR_JAN8, 1024);
     BarcodeSave save{};

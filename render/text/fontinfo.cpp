@@ -267,8 +267,18 @@ BOOL NVIFItoLF(const DEVDATA* pdev, DWORD i, LOGFONTW* lf) {
     lf->lfOutPrecision = 2;
     lf->lfClipPrecision = 1;
     lf->lfPitchAndFamily = m->jWinPitchAndFamily;
-    const auto* name = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(m) + m->dpwszFamilyName);
-    for (int c = 0; c < LF_FACESIZE - 1 && name[c]; ++c) lf->lfFaceName[c] = name[c];
+    // The engine metrics are a resource of the module: a family name that
+    // does not start inside the record (its cjThis bytes, checked at load)
+    // leaves the face name empty, and the copy stops at the record's end.
+    const bool inside = m->dpwszFamilyName > 0 && ULONG(m->dpwszFamilyName) < m->cjThis;
+    const BYTE* name = reinterpret_cast<const BYTE*>(m) + (inside ? m->dpwszFamilyName : 0);
+    const ULONG chars = inside ? (m->cjThis - ULONG(m->dpwszFamilyName)) / sizeof(WCHAR) : 0;
+    for (ULONG c = 0; c < LF_FACESIZE - 1 && c < chars; ++c) {
+        WCHAR ch;
+        std::memcpy(&ch, name + c * sizeof(WCHAR), sizeof ch);
+        if (!ch) break;
+        lf->lfFaceName[c] = ch;
+    }
     return TRUE;
 }
 

@@ -143,6 +143,30 @@ TEST(DeviceFonts, VerticalTwinsAndSkippedEntries) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
 
+TEST(DeviceFonts, FamilyNamesStayInsideTheEngineMetrics) {
+    Dev d(Models(), 2);
+    ASSERT_GT(NVLoadIFIMetrics(d.pdev, 1), 0u);
+    IFIMETRICS* m = d.pdev->aFontInfo[0].pIfiMetrics;
+    ASSERT_TRUE(m);
+    const LONG name = m->dpwszFamilyName;
+    // A name offset past the record (or before it) leaves the face name empty.
+    for (LONG off : {LONG(m->cjThis), LONG(m->cjThis) + 0x10000, LONG(-4), LONG(0)}) {
+        m->dpwszFamilyName = off;
+        LOGFONTW lf{};
+        lf.lfFaceName[0] = u'x';
+        EXPECT_TRUE(NVIFItoLF(d.pdev, 0, &lf)) << off;
+        EXPECT_EQ(lf.lfFaceName[0], 0) << off;
+    }
+    // A name without a terminator ends with the record.
+    m->dpwszFamilyName = LONG(m->cjThis) - 4;
+    BYTE* end = reinterpret_cast<BYTE*>(m) + m->cjThis - 4;
+    std::memcpy(end, u"AB", 4);
+    LOGFONTW lf{};
+    EXPECT_TRUE(NVIFItoLF(d.pdev, 0, &lf));
+    EXPECT_EQ(std::u16string(lf.lfFaceName), u"AB");
+    m->dpwszFamilyName = name;
+}
+
 TEST(DeviceFonts, TableStopsAtItsSize) {
     // 120 entries: model directory beyond the table's 100 records
     HandMade m(std::vector<WORD>(120, 0), "h12_fonts_many.dll");

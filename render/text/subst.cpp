@@ -10,10 +10,15 @@
 
 namespace {
 
+// The family name, or none unless it starts inside the record and ends
+// there too: a device face's metrics are a resource of the module, and the
+// names are compared as terminated strings.
 LPCWSTR FamilyOf(const IFIMETRICS* m) {
-    return m && m->dpwszFamilyName > 0 && ULONG(m->dpwszFamilyName) < m->cjThis
-               ? reinterpret_cast<LPCWSTR>(reinterpret_cast<const BYTE*>(m) + m->dpwszFamilyName)
-               : nullptr;
+    if (!m || m->dpwszFamilyName <= 0 || ULONG(m->dpwszFamilyName) >= m->cjThis) return nullptr;
+    const BYTE* name = reinterpret_cast<const BYTE*>(m) + m->dpwszFamilyName;
+    for (ULONG left = (m->cjThis - ULONG(m->dpwszFamilyName)) / sizeof(WCHAR), c = 0; c < left; ++c)
+        if (name[2 * c] == 0 && name[2 * c + 1] == 0) return reinterpret_cast<LPCWSTR>(name);
+    return nullptr;
 }
 
 // Offset of a simulation in the face's simulation block, 0 when none.
@@ -23,26 +28,11 @@ LONG SimOffset(const IFIMETRICS* m, bool italic) {
     return italic ? fs->dpItalic : fs->dpBold;
 }
 
-// The table entries: printer data when it holds a nonzero count, else the
-// model's default table. Null on failure.
+// The table entries: the printer's stored table, else (none stored, or one
+// cut short or of the wrong size) the model's default table. Null on failure.
 NVSubstEntry* ReadTable(HMODULE module, HANDLE hPrinter, WORD defaultId, DWORD* count) {
-    DWORD n = 0, type = 0, needed = 0;
-    WCHAR countName[] = u"NVNumberTTSTable";
-    if (hPrinter && GetPrinterDataW(hPrinter, countName, &type, reinterpret_cast<BYTE*>(&n), 4, &needed) == ERROR_SUCCESS &&
-        needed == 4 && n) {
-        if (n > 0x10000) return nullptr;
-        auto* t = static_cast<NVSubstEntry*>(GlobalAlloc(GPTR, n * sizeof(NVSubstEntry)));
-        if (!t) return nullptr;
-        WCHAR tableName[] = u"NVTTSTable";
-        if (GetPrinterDataW(hPrinter, tableName, &type, reinterpret_cast<BYTE*>(t), n * sizeof(NVSubstEntry), &needed) !=
-                ERROR_SUCCESS ||
-            needed != n * sizeof(NVSubstEntry)) {
-            GlobalFree(t);
-            return nullptr;
-        }
-        *count = n;
-        return t;
-    }
+    NVSubstEntry* t = nullptr;
+    if (hPrinter && NVReadStoredSubstTable(hPrinter, &t, count) == NV_STORED_READ) return t;
     return NVGetDefaultSubstTable(module, nullptr, defaultId, count);
 }
 

@@ -72,6 +72,19 @@ TEST_F(Subst, TableNamesTheDeviceFaceWithTheBestStyle) {
     EXPECT_EQ(Find(u"@Arial", FM_SEL_REGULAR), 0u);      // no vertical faces on this model
 }
 
+TEST_F(Subst, DeviceFamilyNamesWithoutATerminatorNeverMatch) {
+    // Every device face named "Z" in its record's last two bytes, with no
+    // terminator before the record ends.
+    for (DWORD f = 1; f <= d.pdev->cDevFonts; ++f) {
+        IFIMETRICS* m = d.pdev->aFontInfo[f - 1].pIfiMetrics;
+        ASSERT_TRUE(m);
+        m->dpwszFamilyName = LONG(m->cjThis) - 2;
+        std::memcpy(reinterpret_cast<BYTE*>(m) + m->cjThis - 2, u"Z", 2);
+    }
+    EXPECT_EQ(Find(u"Z", FM_SEL_REGULAR), 0u);
+    EXPECT_EQ(Find(u"Arial", FM_SEL_REGULAR), 0u) << "the table's device faces are not found either";
+}
+
 TEST_F(Subst, AttributeScores) {
     std::vector<BYTE> want = TrueTypeMetrics(u"X", FM_SEL_BOLD | FM_SEL_ITALIC);
     FONTOBJ fo{};

@@ -5,6 +5,7 @@
 #include <vector>
 #include "attrib.h"
 #include "barcode_out.h"
+#include "blt.h"
 #include "dbcs.h"
 #include "devtext.h"
 #include "drawing.h"
@@ -49,9 +50,15 @@ void SelectBrush(DEVDATA* pdev, BRUSHOBJ* pbo, LONG object, bool rectangles, boo
     NVOutputTGXAdjust(pdev);
 }
 
+// The rectangle (left, top)-(right - shrink, bottom - shrink), packed in
+// encoded vector mode like every other figure.
+void SendRectOnly(DEVDATA* pdev, const RECTL& r, LONG shrink) {
+    NVRectCommand(pdev, r.left, r.top, r.right - shrink + 1, r.bottom - shrink + 1, FALSE);
+}
+
 void SendRect(DEVDATA* pdev, const RECTL& r, LONG shrink) {
     NVPrintChnl(&pdev->Chnl, GS_dmG, 1);
-    NVPrintChnl(&pdev->Chnl, GS_rG, r.left, r.top, r.right - shrink, r.bottom - shrink, 0);
+    SendRectOnly(pdev, r, shrink);
 }
 
 struct Text {
@@ -234,8 +241,11 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
     }
     if (prclOpaque) {
         SelectBrush(pdev, pboOpaque, 0, true, false);
+        // The draw mode is set once, twice over, for all the clip pieces.
+        NVPrintChnl(&pdev->Chnl, GS_dmG, 1);
+        NVPrintChnl(&pdev->Chnl, GS_dmG, 1);
         eachClip(*prclOpaque, [&] {
-            SendRect(pdev, *prclOpaque, 1);
+            SendRectOnly(pdev, *prclOpaque, 1);
             return TRUE;
         });
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "monitor_fixture.h"
+#include "render/delvo_program_test_support.h"
 #include "win/spool.h"
 
 extern char** environ;
@@ -35,7 +36,8 @@ protected:
     int StartSim(const std::vector<std::string>& extra) {
         int fds[2];
         if (pipe(fds) != 0) return 0;
-        std::vector<std::string> args = {DELVO_PROGRAM, "printer-sim"};
+        std::vector<std::string> args = BuiltProgramArgv(DELVO_PROGRAM);
+        args.push_back("printer-sim");
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -44,7 +46,7 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        int rc = posix_spawn(&simPid_, DELVO_PROGRAM, &actions, nullptr, argv.data(), environ);
+        int rc = posix_spawn(&simPid_, args[0].c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         if (rc != 0) return 0;
@@ -56,7 +58,7 @@ protected:
     }
 
     std::string RunDelvo(const std::string& args, int* status) {
-        std::string cmd = std::string(DELVO_PROGRAM) + " " + args + " 2>&1";
+        std::string cmd = DelvoProgram() + " " + args + " 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         std::string out;
         char buf[512];
@@ -73,7 +75,9 @@ protected:
 TEST_F(DelvoCommands, SimulatorKeepsJobsAndStatusShowsItsState) {
     std::string jobs = dir_ + "/jobs";
     ASSERT_EQ(mkdir(jobs.c_str(), 0755), 0);
-    int port = StartSim({"--state", "cover-open", "--card-b", "NET", "--jobs", jobs});
+    // Card A's name carries a terminal's control sequence, which is shown,
+    // not sent to the terminal.
+    int port = StartSim({"--state", "cover-open", "--card-a", "\x1b]0;owned\x07", "--card-b", "NET", "--jobs", jobs});
     ASSERT_GT(port, 0);
     std::string error;
     ASSERT_TRUE(delvo::spooler::SetPort(kPrinter, "127.0.0.1:" + std::to_string(port), &error)) << error;
@@ -95,7 +99,10 @@ TEST_F(DelvoCommands, SimulatorKeepsJobsAndStatusShowsItsState) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("status    4010\n"), std::string::npos) << out;
     EXPECT_NE(out.find("class     3 (notification class 12)"), std::string::npos) << out;
-    EXPECT_NE(out.find("picture   2"), std::string::npos) << out;
+    EXPECT_NE(out.find("message   Cover open (message 6010)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("picture   cover open (picture 2)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("card A    \\x1B]0;owned\\x07\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
     EXPECT_NE(out.find("card B    NET"), std::string::npos) << out;
 
     ASSERT_EQ(kill(simPid_, SIGTERM), 0);

@@ -1,6 +1,9 @@
 // The fuzz targets' code over a fixed corpus of awkward replies.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,27 @@ TEST(FuzzCorpus, StatusAndOptionRepliesRunClean) {
         statmon::fuzz::OptionCardReply(p, input.size());
     }
     SUCCEED();
+}
+
+// The seeds kept beside the fuzz targets run through the same checks, so a
+// reply a seed reproduces stays fixed without the fuzzer.
+TEST(FuzzCorpus, SeedsRunClean) {
+    const std::filesystem::path fuzz = std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz";
+    struct Target {
+        const char* seeds;
+        void (*run)(const uint8_t*, size_t);
+    } targets[] = {{"status_reply_fuzz_seeds", statmon::fuzz::StatusReply},
+                   {"option_reply_fuzz_seeds", statmon::fuzz::OptionCardReply}};
+    for (const auto& t : targets) {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(fuzz / t.seeds)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string input((std::istreambuf_iterator<char>(in)), {});
+            t.run(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+            ++count;
+        }
+        EXPECT_GT(count, 0) << t.seeds;
+    }
 }
 
 }  // namespace

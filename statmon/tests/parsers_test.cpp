@@ -62,6 +62,9 @@ TEST(StatusReply, RejectsWhatIsNoStatus) {
         {"non-hex digit", Reply(kStatusHeader, Pairs(30) + "G0" + Pairs(20).substr(2))},
         {"wrong header", Reply("@KWL STATUS COD!", Pairs(51))},
         {"odd digit count", Reply(kStatusHeader, Pairs(51).substr(0, 101))},
+        {"one digit past the record", Reply(kStatusHeader, Pairs(51) + "0")},
+        {"52 pairs", Reply(kStatusHeader, Pairs(52)) + "\r\n"},
+        {"100,000 digits", Reply(kStatusHeader, Pairs(50000))},
     };
     for (const auto& c : cases) {
         StatusRecord rec{};
@@ -155,7 +158,17 @@ TEST(OptionCards, Entries) {
         {"second entry replaces", "TAVLIN mlS OPTIONCARD LOCATION=SLOTA CARD_NAME 1=41 LOCATION=SLOTA CARD_NAME 1=42",
          1, "B", ""},
         {"zero length", "TAVLIN mlS OPTIONCARD LOCATION=SLOTA CARD_NAME 0=", 1, "", ""},
-        {"length beyond the digits", "TAVLIN mlS OPTIONCARD LOCATION=SLOTA CARD_NAME 9=4142", 1, "AB", ""},
+        {"length beyond the digits", "TAVLIN mlS OPTIONCARD LOCATION=SLOTA CARD_NAME 9=4142", -1, "oldA", "oldB"},
+        {"length 9999 would take the next line",
+         "TAVLIN mlS OPTIONCARD\r\nLOCATION=SLOTA CARD_NAME|9999=464F4E54\r\nLOCATION=SLOTB CARD_NAME|3=414243\r\n",
+         -1, "oldA", "oldB"},
+        {"length running over the line end into the next entry",
+         "TAVLIN mlS OPTIONCARD\r\nLOCATION=SLOTA CARD_NAME|2=41\r\nLOCATION=SLOTB CARD_NAME|1=43\r\n"
+         "LOCATION=SLOTB CARD_NAME|1=44\r\n",
+         -1, "oldA", "oldB"},
+        {"earlier entry stays, later one malformed",
+         "TAVLIN mlS OPTIONCARD\r\nLOCATION=SLOTA CARD_NAME|1=41\r\nLOCATION=SLOTB CARD_NAME|9999=43\r\n", -1, "A",
+         "oldB"},
         {"no slot name, card dropped", "TAVLIN mlS OPTIONCARD LOCATION=CARD_NAME 1=41 ", 1, "", ""},
         {"ends after CARD_NAME", "TAVLIN mlS OPTIONCARD LOCATION=SLOTA CARD_NAME", -1, "oldA", "oldB"},
         {"other text after LOCATION", "TAVLIN mlS OPTIONCARD LOCATION=SLOTC CARD_NAME 1=41", -1, "oldA", "oldB"},

@@ -21,14 +21,29 @@ std::multimap<int, PrinterShowExtension::Show>& Extensions() {
 }
 
 const char kUsage[] =
-    "printer add NAME --model MODEL [--port PORT] [--comment TEXT] | list | show NAME | remove NAME | "
-    "settings NAME [--set KEY=VALUE ...]";
+    "printer add NAME --model MODEL [--port PORT] [--comment TEXT]\n"
+    "printer list\n"
+    "printer show NAME\n"
+    "printer remove NAME\n"
+    "printer settings NAME [--set KEY=VALUE ...]   keys: paper (name or form id), copies, orientation "
+    "(portrait|landscape), source (name or id), duplex (none|long|short), collate (on|off), resolution (dpi)";
+
+// A port's file taken from the working directory when it is relative
+// ("FILE:out.prn", "sub/out.prn"): the store keeps absolute paths, which
+// hold wherever the job is printed from.
+std::string PortFromUser(const std::string& port) {
+    if (port.compare(0, 5, "FILE:") == 0 && port.size() > 5) return "FILE:" + DelvoAbsolutePath(port.substr(5));
+    const bool hostPort = port.find(':') != std::string::npos;
+    if (!hostPort && (port.find('/') != std::string::npos || port.compare(0, 1, ".") == 0))
+        return DelvoAbsolutePath(port);
+    return port;
+}
 
 int Usage() {
-    std::fprintf(stderr, "usage: delvo %s\n", kUsage);
+    std::fprintf(stderr, "usage: delvo printer add|list|show|remove|settings ... (delvo printer --help)\n");
     std::fprintf(stderr, "models:");
     for (const auto& m : sp::Models()) std::fprintf(stderr, " \"%s\"", m.name);
-    std::fprintf(stderr, "\nports: FILE: (into %s/out/NAME.prn), FILE:PATH, an absolute path, HOST:PORT, "
+    std::fprintf(stderr, "\nports: FILE: (into %s/out/NAME.prn), FILE:PATH, a path with a /, HOST:PORT, "
                          "tcp://HOST:PORT\n", delvo::store::DataDir().c_str());
     return 2;
 }
@@ -41,7 +56,7 @@ int Add(const std::vector<std::string>& args) {
     for (size_t i = 2; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return Usage();
         if (args[i] == "--model") spec.model = args[i + 1];
-        else if (args[i] == "--port") spec.port = args[i + 1];
+        else if (args[i] == "--port") spec.port = PortFromUser(args[i + 1]);
         else if (args[i] == "--comment") spec.comment = args[i + 1];
         else return Usage();
     }
@@ -111,8 +126,9 @@ int Remove(const std::vector<std::string>& args) {
     return 0;
 }
 
-DelvoCommand cmd("printer", kUsage, [](const std::vector<std::string>& args) {
-    try {
+DelvoCommand cmd(
+    "printer", kUsage,
+    [](const std::vector<std::string>& args) {
         if (args.empty()) return Usage();
         if (args[0] == "add") return Add(args);
         if (args[0] == "list" && args.size() == 1) return List();
@@ -120,11 +136,8 @@ DelvoCommand cmd("printer", kUsage, [](const std::vector<std::string>& args) {
         if (args[0] == "remove") return Remove(args);
         if (args[0] == "settings") return PrinterSettingsCommand({args.begin() + 1, args.end()});
         return Usage();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "delvo printer: %s\n", e.what());
-        return 1;
-    }
-});
+    },
+    true);
 
 }  // namespace
 

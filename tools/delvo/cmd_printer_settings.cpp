@@ -2,6 +2,7 @@
 // device property as the NT drivers see them (stored or model default,
 // validated against the model), as readable settings.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include "common/property.h"
 #include "common/resources.h"
 #include "common/validate.h"
+#include "command.h"
 #include "printer_show.h"
 #include "win/spool.h"
 
@@ -88,6 +90,26 @@ std::string idList(const WORD* ids, WORD count, WORD max) {
     return s.empty() ? "none" : s;
 }
 
+}  // namespace
+
+void WarnDamagedSettings(const char* command, const std::string& printer, HANDLE h) {
+    const DWORD damaged = NVDamagedStoredRecords(h);
+    if (!damaged)
+        return;
+    std::string what;
+    const std::pair<DWORD, const char*> names[] = {{NV_DAMAGED_DEVMODE, "devmode"},
+                                                   {NV_DAMAGED_PROPERTY, "device property"},
+                                                   {NV_DAMAGED_HALFTONE, "halftone data"},
+                                                   {NV_DAMAGED_SUBST, "font substitution table"}};
+    for (const auto& [bit, name] : names)
+        if (damaged & bit)
+            what += (what.empty() ? "" : ", ") + std::string(name);
+    std::fprintf(stderr, "%s: warning: the stored %s of \"%s\" %s damaged; the model's defaults are used\n", command,
+                 what.c_str(), printer.c_str(), (damaged & (damaged - 1)) ? "are" : "is");
+}
+
+namespace {
+
 void showSettings(const delvo::spooler::PrinterRecord& rec) {
     if (rec.files.version == 3) {
         std::printf("settings: Windows 2000 driver (its devmode is not of the NT layout)\n");
@@ -105,6 +127,7 @@ void showSettings(const delvo::spooler::PrinterRecord& rec) {
             GlobalFree(m);
         return;
     }
+    WarnDamagedSettings("delvo printer show", rec.name, printer);
     NVFormBase* fb = NVGetFormBase(module, printer, m);
     NVDeviceProperty prop = {};
     const bool storedProp = NVGetPrinterData(printer, &prop);
@@ -138,8 +161,19 @@ void showSettings(const delvo::spooler::PrinterRecord& rec) {
         std::printf("  layout:       %s\n", layoutText(dm, p).c_str());
         std::printf("  graphics:     %s\n", graphicsText(p).c_str());
         std::printf("  output tray:  %u\n", p->OutputTray);
-        if (p->StampFlags & 0x0100)
-            std::printf("  watermark:    \"%s\"\n", p->StampMark.Text);
+        // A bitmap stamp prints the file its path names; the record's text
+        // is then what the user typed last for a text stamp, not printed.
+        if ((p->StampFlags & 0x0100) && p->StampMark.Kind == 0)
+            std::printf("  watermark:    bitmap %s\n",
+                        DelvoPrintable(std::string(p->StampBitmapFile, strnlen(p->StampBitmapFile,
+                                                                               sizeof p->StampBitmapFile)))
+                            .c_str());
+        else if (p->StampFlags & 0x0100)
+            std::printf("  watermark:    \"%s\"\n",
+                        DelvoPrintable(DelvoAnsiToUtf8(std::string(
+                                           p->StampMark.Text, strnlen(p->StampMark.Text, sizeof p->StampMark.Text))),
+                                       true)
+                            .c_str());
         else
             std::printf("  watermark:    off\n");
         if (p->OverlayOn)

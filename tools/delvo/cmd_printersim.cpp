@@ -93,7 +93,12 @@ int Run(const std::vector<std::string>& args) {
         if (sig > 0 || seconds > 0) break;
     }
     sim.Stop();
-    std::printf("printer-sim stopped after %d jobs and %d requests\n", sim.JobCount(), sim.RequestCount());
+    // Cut-off jobs were reported one by one on standard error as they ended.
+    if (sim.IncompleteCount() > 0)
+        std::printf("printer-sim stopped after %d jobs (%d incomplete) and %d requests\n", sim.JobCount(),
+                    sim.IncompleteCount(), sim.RequestCount());
+    else
+        std::printf("printer-sim stopped after %d jobs and %d requests\n", sim.JobCount(), sim.RequestCount());
     return 0;
 }
 
@@ -101,8 +106,9 @@ DelvoCommand cmd("printer-sim",
                  "printer-sim [--port N] [--jobs DIR] [--state-file FILE] [--seconds N] [--state STATE] "
                  "[--code N] [--toner PCT] [--trays 1-5] [--tray1-level PCT] [--tray2-level PCT] [--paper BYTE] "
                  "[--memory MB] [--duplex] [--card-a NAME] [--card-b NAME] [--model NAME] [--reply TEXT] "
-                 "[--silent]   (states: ready printing warming-up sleeping offline toner-low toner-empty "
-                 "paper-out paper-jam cover-open)",
+                 "[--silent]   a printer on a loopback port that keeps the jobs it receives; states: ready "
+                 "printing warming-up sleeping offline toner-low toner-empty paper-out paper-jam cover-open; "
+                 "levels (PCT) 0 to 100, or 255 for not shown",
                  Run);
 
 }  // namespace

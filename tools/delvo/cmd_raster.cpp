@@ -2,8 +2,8 @@
 // them and saves each as a PBM or PGM picture when asked.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include "command.h"
+#include "render/decode.h"
 #include "render/raster_decode.h"
 
 namespace {
@@ -19,12 +19,11 @@ int Raster(const std::vector<std::string>& args) {
         std::fprintf(stderr, "usage: delvo raster FILE [--save PREFIX]\n");
         return 2;
     }
-    std::ifstream f(file, std::ios::binary);
-    if (!f) {
-        std::fprintf(stderr, "delvo raster: cannot read %s\n", file.c_str());
+    std::string bytes, error;
+    if (!DelvoReadFile(file, &bytes, &error)) {
+        std::fprintf(stderr, "delvo raster: %s\n", error.c_str());
         return 1;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(f)), {});
     int n = 0, bad = 0;
     for (const NVDECODEDIMAGE& img : NVExpandImages(bytes)) {
         n++;
@@ -43,9 +42,18 @@ int Raster(const std::vector<std::string>& args) {
             }
         }
     }
+    std::string problem;
+    NVDecodeStream(bytes, &problem);
+    if (!problem.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "delvo raster: incomplete job: %s\n", problem.c_str());
+        return 2;
+    }
     return bad ? 1 : 0;
 }
 
-DelvoCommand raster("raster", "raster FILE [--save PREFIX]", Raster);
+DelvoCommand raster("raster", "raster FILE [--save PREFIX]   the images of a printer byte stream, saved as "
+                    "PREFIX-N.pbm or .pgm (exit 2 when the job is incomplete)",
+                    Raster);
 
 }  // namespace

@@ -1,8 +1,12 @@
 // delvo replay-send: starts the page-replay program as a driver would,
 // finds its window, writes a sample page's records into its ring and sends
 // them; with --out the imaging library saves the page as a picture there.
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,7 +17,8 @@ namespace {
 
 using namespace replay;
 
-const char kUsage[] = "replay-send [--program PATH] [--out DIR] COMMAND-LINE";
+const char kUsage[] = "replay-send [--program PATH] [--out DIR] COMMAND-LINE   a sample page through the page-replay "
+                      "program; with --out it is saved as a picture in DIR";
 
 std::string ProgramBeside() {
     char self[PATH_MAX];
@@ -58,7 +63,7 @@ int Run(const std::vector<std::string>& args) {
     std::string program = ProgramBeside(), out, line;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--program" && i + 1 < args.size()) program = args[++i];
-        else if (args[i] == "--out" && i + 1 < args.size()) out = args[++i];
+        else if (args[i] == "--out" && i + 1 < args.size()) out = DelvoAbsolutePath(args[++i]);
         else if (line.empty()) line = args[i];
         else {
             std::fprintf(stderr, "usage: delvo %s\n", kUsage);
@@ -69,10 +74,22 @@ int Run(const std::vector<std::string>& args) {
     if (!out.empty()) env.push_back("NVPIMMD_OUTDIR=" + out);
     pid_t pid = StartReplayProgram(program, line, env);
     if (pid < 0) {
-        std::fprintf(stderr, "cannot start %s\n", program.c_str());
+        std::fprintf(stderr, "delvo replay-send: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
         return 1;
     }
-    HWND window = FindReplayWindow(line, 10000);
+    // The window is awaited in short steps, so that a program that ends at
+    // once (no loader for it, a missing library) is reported at once.
+    HWND window = nullptr;
+    for (int waited = 0; !window && waited < 10000; waited += 50) {
+        window = FindReplayWindow(line, 50);
+        int status = 0;
+        if (!window && waitpid(pid, &status, WNOHANG) == pid) {
+            std::fprintf(stderr, "delvo replay-send: cannot start %s: it ended with %s %d before its window appeared\n",
+                         program.c_str(), WIFEXITED(status) ? "status" : "signal",
+                         WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+            return 1;
+        }
+    }
     RingWriter ring;
     if (!window || !ring.Open(line)) {
         std::fprintf(stderr, "the replay window \"Norva Driver Page Replay %s\" did not appear\n", line.c_str());
@@ -95,6 +112,6 @@ int Run(const std::vector<std::string>& args) {
     return failed || status != 0 ? 1 : 0;
 }
 
-DelvoCommand cmd("replay-send", kUsage, Run);
+DelvoCommand cmd("replay-send", kUsage, Run, true);
 
 }  // namespace

@@ -60,6 +60,41 @@ struct Library {
     }
 };
 
+// The name the driver's list gives an id (DC_PAPERNAMES or DC_BINNAMES
+// beside DC_PAPERS or DC_BINS), else the id as a number.
+std::string ListName(const Library& lib, HANDLE h, WORD idsIndex, WORD namesIndex, size_t slot, long id) {
+    const DWORD n = lib.devCaps(h, nullptr, idsIndex, nullptr, nullptr);
+    if (n != 0xFFFFFFFF && n > 0 && n <= 4096) {
+        std::vector<WORD> ids(n);
+        std::vector<WCHAR> names(slot * n);
+        lib.devCaps(h, nullptr, idsIndex, ids.data(), nullptr);
+        lib.devCaps(h, nullptr, namesIndex, names.data(), nullptr);
+        for (DWORD i = 0; i < n; ++i)
+            if (ids[i] == id)
+                return Narrow(&names[slot * i], slot);
+    }
+    return std::to_string(id);
+}
+
+// The paper id of a spooler form named as people name papers ("Letter",
+// "legal", "Executive"), which the model's list shows by its own short names
+// ("LT 8.5 x 11 in"): the system's forms come first in the spooler's list,
+// the n-th of them being paper id n. 0 when no form has the name.
+WORD CommonPaperId(HANDLE h, const std::string& value) {
+    DWORD needed = 0, count = 0;
+    EnumFormsW(h, 1, nullptr, 0, &needed, &count);
+    if (!needed)
+        return 0;
+    std::vector<BYTE> buffer(needed);
+    if (!EnumFormsW(h, 1, buffer.data(), needed, &needed, &count))
+        return 0;
+    const FORM_INFO_1W* forms = (const FORM_INFO_1W*)buffer.data();
+    for (DWORD i = 0; i < count && i < 0xFFFF; ++i)
+        if (Lower(Narrow(forms[i].pName, 64)) == Lower(value))
+            return WORD(i + 1);
+    return 0;
+}
+
 // Looks a name up in one of the driver's lists: the ids of DC_PAPERS or
 // DC_BINS against the names of DC_PAPERNAMES (64 characters each) or
 // DC_BINNAMES (24 characters each).
@@ -112,8 +147,12 @@ std::string Apply(const Library& lib, HANDLE h, const NVModelInfo* model, DEVMOD
     } else if (key == "paper") {
         std::string known;
         SHORT id = 0;
-        if (!ListLookup(lib, h, kDcPapers, kDcPaperNames, 64, value, &id, &known))
-            return "no paper '" + value + "'; the printer offers: " + known;
+        if (!ListLookup(lib, h, kDcPapers, kDcPaperNames, 64, value, &id, &known)) {
+            const WORD common = CommonPaperId(h, value);
+            std::string ignored;
+            if (!common || !ListLookup(lib, h, kDcPapers, kDcPaperNames, 64, std::to_string(common), &id, &ignored))
+                return "no paper '" + value + "'; the printer offers: " + known;
+        }
         dm->dmPaperSize = id;
         dm->dmFields |= DM_PAPERSIZE;
     } else if (key == "source") {
@@ -246,10 +285,11 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
             std::fprintf(stderr, "delvo printer settings: %s\n", error.c_str());
             rc = 1;
         } else {
-            std::printf("%s: paper %d, %d cop%s, %s, source %d, duplex %s, collate %s, %d dpi\n", printer.c_str(),
-                        result->dmPaperSize, result->dmCopies, result->dmCopies == 1 ? "y" : "ies",
-                        result->dmOrientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait",
-                        result->dmDefaultSource,
+            const std::string paper = ListName(lib, h, kDcPapers, kDcPaperNames, 64, result->dmPaperSize);
+            const std::string source = ListName(lib, h, kDcBins, kDcBinNames, 24, result->dmDefaultSource);
+            std::printf("%s: paper %s, %d cop%s, %s, source %s, duplex %s, collate %s, %d dpi\n", printer.c_str(),
+                        paper.c_str(), result->dmCopies, result->dmCopies == 1 ? "y" : "ies",
+                        result->dmOrientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait", source.c_str(),
                         result->dmDuplex == DMDUP_VERTICAL ? "long" : result->dmDuplex == DMDUP_HORIZONTAL ? "short"
                                                                                                        : "none",
                         NVPriv(result)->Collate ? "on" : "off", dpi);
@@ -260,9 +300,3 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
     ClosePrinter(h);
     return rc;
 }
-
-namespace {
-DelvoCommand cmd("printer-settings", kUsage, [](const std::vector<std::string>& args) {
-    return PrinterSettingsCommand(args);
-});
-}  // namespace

@@ -14,6 +14,7 @@
 #include "regkey.h"
 #include "status_class.h"
 #include "windows.h"
+#include "win/module_table.h"
 
 namespace {
 
@@ -38,6 +39,50 @@ bool EnsureMonitorKey(const std::string& printer) {
                               DWORD(printer.size() + 1)) == ERROR_SUCCESS;
     }
     return false;
+}
+
+// The resource library a monitor program hands the status monitor: the
+// status messages by message id (display.h). Codes without a text of their
+// own show message 2101, as the monitor does.
+const DelvoString kMessages[] = {
+    {2002, u"No status: the printer does not answer"},
+    {2003, u"The printer is busy"},
+    {2101, u"Unknown status"},
+    {2102, u"The printer gives no status"},
+    {2103, u"The status cannot be read"},
+    {3000, u"Ready"},
+    {3001, u"Warming up"},
+    {3002, u"Sleeping"},
+    {3003, u"Printing"},
+    {3013, u"Offline"},
+    {4001, u"Toner low"},
+    {6001, u"Toner empty"},
+    {6002, u"Paper out"},
+    {6008, u"Paper jam"},
+    {6010, u"Cover open"},
+    {8000, u"Service call: the printer needs a technician"},
+};
+const DelvoModuleTable kMessageLibrary = {nullptr, 0, nullptr, 0, kMessages, sizeof kMessages / sizeof *kMessages,
+                                          nullptr};
+
+// What the status picture of each type (1 to 9) shows.
+const char* PictureName(int type) {
+    static const char* const names[] = {"?",           "ready",    "cover open", "paper out", "paper jam",
+                                        "printer error", "toner",  "no connection", "printer", "warning"};
+    return type >= 1 && type <= 9 ? names[type] : "?";
+}
+
+// The monitor's message for a display: its text from the resource library;
+// an empty or blank text shows message 2101 and the picture of type 8.
+std::string MessageText(HMODULE resources, statmon::StatusDisplay* shown) {
+    char text[256] = "";
+    LoadStringA(resources, UINT(shown->messageId), text, sizeof text);
+    if (text[0] == '\0' || (text[0] == ' ' && text[1] == '\0')) {
+        shown->messageId = 2101;
+        shown->pictureType = 8;
+        LoadStringA(resources, 2101, text, sizeof text);
+    }
+    return text;
 }
 
 std::string DefaultPrinter() {
@@ -95,7 +140,7 @@ int Run(const std::vector<std::string>& args) {
         int count = qbChannels(1, printer.c_str(), channels.data(), &size);
         channels.resize(count > 0 ? size_t(count) : 0);
     }
-    std::printf("printer   %s\n", printer.c_str());
+    std::printf("printer   %s\n", DelvoPrintable(printer).c_str());
     if (channels.empty() || selectChan(0, channels.data(), int(channels.size()), &kind, &unused1, &unused2) != 0 ||
         kind == 0) {
         std::printf("channel   none (the printer's port is no network endpoint)\n");
@@ -103,7 +148,8 @@ int Run(const std::vector<std::string>& args) {
         std::printf("channel   cannot be opened\n");
     } else {
         int stNum = 0, real = 0, sound = 0, popup = 0, printing = 0;
-        int r = getStatus(nullptr, kind, channel, &stNum, &real, &sound, &popup, printer.c_str(), "", 0, "",
+        HMODULE resources = DelvoModuleFromTable("delvo_status_messages.dll", &kMessageLibrary);
+        int r = getStatus(resources, kind, channel, &stNum, &real, &sound, &popup, printer.c_str(), "", 0, "",
                           &printing);
         if (r == 1) {
             bool failed = real == 0;
@@ -112,8 +158,9 @@ int Run(const std::vector<std::string>& args) {
             std::printf("status    %d%s\n", real, failed ? " (no status: the printer did not answer)" : "");
             std::printf("class     %d (notification class %d)\n", stNum, failed ? stNum : cls.notifyClass);
             std::printf("printing  %s\n", printing == 1 ? "yes" : printing == 2 ? "busy" : "no");
-            std::printf("message   %d\n", shown.messageId);
-            std::printf("picture   %d\n", shown.pictureType);
+            const std::string message = MessageText(resources, &shown);
+            std::printf("message   %s (message %d)\n", message.c_str(), shown.messageId);
+            std::printf("picture   %s (picture %d)\n", PictureName(shown.pictureType), shown.pictureType);
             std::printf("popup     %s\n", popup ? "yes" : "no");
             std::printf("sound     %s\n", sound ? "yes" : "no");
             result = failed ? 1 : 0;
@@ -128,8 +175,9 @@ int Run(const std::vector<std::string>& args) {
             char slotA[statmon::kCardNameSize] = "", slotB[statmon::kCardNameSize] = "";
             const char* text = static_cast<const char*>(reply);
             if (text && statmon::ParseOptionCardReply(slotA, slotB, text, std::strlen(text)) == 1) {
-                std::printf("card A    %s\n", slotA[0] ? slotA : "(none)");
-                std::printf("card B    %s\n", slotB[0] ? slotB : "(none)");
+                // The names are the printer's bytes: shown, never obeyed.
+                std::printf("card A    %s\n", slotA[0] ? DelvoPrintable(slotA).c_str() : "(none)");
+                std::printf("card B    %s\n", slotB[0] ? DelvoPrintable(slotB).c_str() : "(none)");
             }
             if (reply) LocalFree(reply);
         }
@@ -141,6 +189,6 @@ int Run(const std::vector<std::string>& args) {
     return result;
 }
 
-DelvoCommand cmd("status", "status [--printer NAME]   the printer's status as the status monitor shows it", Run);
+DelvoCommand cmd("status", "status [--printer NAME]   the printer's status as the status monitor shows it", Run, true);
 
 }  // namespace

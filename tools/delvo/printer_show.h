@@ -5,6 +5,9 @@
 // Extensions run in the order of their numbers, after the basic lines.
 #pragma once
 #include <functional>
+#include <string>
+
+#include <windows.h>
 
 #include "delvo/spooler_admin.h"
 
@@ -12,3 +15,9 @@ struct PrinterShowExtension {
     using Show = std::function<void(const delvo::spooler::PrinterRecord&)>;
     PrinterShowExtension(int order, Show show);
 };
+
+// Says once, as a warning line on standard error, which of the printer's
+// stored records (devmode, device property, halftone data, substitution
+// table) are damaged: the drivers then take the model's defaults for them
+// without a word. The caller has selected the driver generation.
+void WarnDamagedSettings(const char* command, const std::string& printer, HANDLE h);

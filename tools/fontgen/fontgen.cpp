@@ -6,8 +6,9 @@
 //
 //   apt-get install fonts-urw-base35 fonts-liberation libfreetype-dev
 //   g++ -std=c++20 -O2 -o /tmp/fontgen tools/fontgen/fontgen.cpp
-//       $(pkg-config --cflags --libs freetype2)   (one line)
+//       tools/fontgen/fontgen_barcode.cpp $(pkg-config --cflags --libs freetype2)
 //   /tmp/fontgen > common/models/model_fonts_data.cpp
+//   /tmp/fontgen barcode > platform/gdi/barcodefaces_data.cpp   (fontgen_barcode.cpp)
 //
 // Which free face stands in for which device font (printer family names as
 // the default substitution tables 1026 and 1027 name them):
@@ -419,7 +420,11 @@ std::vector<uint8_t> Ctt(int id) {
 
 }  // namespace
 
-int main() {
+// fontgen_barcode.cpp: the glyph designs of the barcode faces.
+int BarcodeFaces();
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "barcode") == 0) return BarcodeFaces();
     if (FT_Init_FreeType(&g_ft)) return 1;
     std::vector<Family> fams = Families();
     std::vector<Font> fonts;

@@ -83,6 +83,7 @@ struct JobRecord {
     uint64_t bytes = 0;       // bytes the port took
     int64_t submittedMs = 0;  // Unix time, UTC
     std::string error;        // why the job failed, when it did
+    std::string statusText;   // what the driver said of the job (SetJob), e.g. a part it left out
 };
 DELVO_PLATFORM_API std::vector<JobRecord> Jobs(const std::string& printer = "");
 // Records a job as an application's print job would be queued (spooling),

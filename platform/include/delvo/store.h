@@ -16,6 +16,11 @@ DELVO_PLATFORM_API std::string Path();
 // The folder of the store's file: where the platform keeps its per-user data
 // (the default printer's output, for example).
 DELVO_PLATFORM_API std::string DataDir();
+// Opens the store when it is not open yet; empty when it can be used, else
+// why not ("file is not a database", "unable to open database file"). A
+// program checks it once before working on the store, so a damaged file is
+// reported, not met as a failure halfway through.
+DELVO_PLATFORM_API std::string Problem();
 // Closes the database; the next call that needs it opens the file that
 // DELVO_STORE names then. Tests use it to reopen a store or switch to another.
 // Handles opened before stay valid only when the same file is reopened.

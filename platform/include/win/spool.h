@@ -218,7 +218,6 @@ typedef struct _DRIVER_INFO_1W {
 WINBASEAPI BOOL WINAPI OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA pDefault);
 WINBASEAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault);
 WINBASEAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
-// Level 2 only.
 // Level 2 only. The printer's stored devmode, when it has one, is the last
 // thing in the block: its stored size is *pcbNeeded less its offset from
 // pPrinter, which may be less than its header's dmSize + dmDriverExtra when
@@ -264,6 +263,11 @@ WINBASEAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
 // ---- jobs ---------------------------------------------------------------------
 WINBASEAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                                LPDWORD pcbNeeded);
+// Level 2 with Command 0: the job's status text becomes pJob's pStatus (the
+// other fields are not changed); a driver says there what it left out of a
+// job that still prints. Other levels and commands: ERROR_INVALID_LEVEL or
+// ERROR_INVALID_PARAMETER.
+WINBASEAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 
 // Raw jobs: the bytes go to the printer's port ("host:port" or
 // "tcp://host:port": a TCP connection; "FILE:<path>" or a path: a file;
