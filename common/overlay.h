@@ -86,10 +86,12 @@ typedef int (*NVErrorFormProc)(LONG formNumber, LPCSTR path);
 // 2 before it), bits 8-15 and 16-31 two values the caller keeps.
 typedef int (*NVSearchFormProc)(NVOverlayPageInfo* info, WORD formKey, const WORD* formClasses, LONG formId,
                                 WORD* outValue, LPSTR fileName);
-// 1 = the setting was accepted and *outFormNumber written.
+// 1 = the setting was accepted and the 11 values of `out` written, the form
+// number first: callers pass room for all 11.
+#define NV_SETDEVOVERLAY_OUT_COUNT 11
 typedef int (*NVSetDevOverlayProc)(NVOverlayPageInfo* info, WORD classCount, const WORD* classes, WORD kind,
                                    WORD selectionMode, LPCSTR name, LONG formNumber, DWORD value4, DWORD zero1,
-                                   DWORD zero2, LONG* outFormNumber);
+                                   DWORD zero2, LONG* out);
 
 // The overlay form file of a devmode: the spool side keeps it in 260
 // characters, so a longer path is refused (0) and nothing is written.

@@ -65,10 +65,11 @@ HANDLE OpenByName(LPCSTR name, DWORD access) {
     return h;
 }
 
-// Opens the caller's printer and reads model and property.
-int Prepare(void* block, Ctx& c) {
-    if (!block)
-        return NVDD_BAD_ARG;
+// Opens the caller's printer and reads model and property. The caller has
+// checked that there is a block. A printer that cannot be opened is "no
+// model" to a read, but a bad argument to a write: a writer names the
+// printer it means to change.
+int Prepare(void* block, Ctx& c, bool forWrite) {
     c.block = (BYTE*)block;
     WORD offset;
     std::memcpy(&offset, c.block + NVDD_BLOCK_DEVMODE_OFFSET, 2);
@@ -83,7 +84,7 @@ int Prepare(void* block, Ctx& c) {
         return NVDD_BAD_ARG;
     HANDLE h = OpenByName(c.printer, 0);
     if (!h)
-        return NVDD_NO_MODEL;
+        return forWrite ? NVDD_BAD_ARG : NVDD_NO_MODEL;
     c.model = GetLogPrinter(h, nullptr);
     const BOOL haveProp = c.model && NVGetPrinterData(h, &c.prop);
     ClosePrinter(h);
@@ -373,36 +374,41 @@ int Set(Ctx& c, WORD item, ULONG_PTR value);
 int MultibinRange(Ctx& c, void* r);
 }  // namespace nvdd_detail
 
+// The order of the checks is what callers see: a missing block or record
+// first, then the printer, its model and its property, and only then
+// whether the item is known.
 extern "C" int NVDD_GetRange(void* block, WORD item, void* range) {
+    if (!block || !range)
+        return NVDD_BAD_ARG;
+    Ctx c;
+    if (int rc = Prepare(block, c, false))
+        return rc;
     if (!FindItem(item))
         return NVDD_NO_ITEM;
-    Ctx c;
-    if (int rc = Prepare(block, c))
-        return rc;
-    if (!range)
-        return NVDD_BAD_ARG;
     if (item == NVDD_MULTIBIN)
         return nvdd_detail::MultibinRange(c, range);
     return Range(c, item, range);
 }
 
 extern "C" int NVDD_GetData(void* block, WORD item, void* data) {
+    if (!block || !data)
+        return NVDD_BAD_ARG;
+    Ctx c;
+    if (int rc = Prepare(block, c, false))
+        return rc;
     if (!FindItem(item))
         return NVDD_NO_ITEM;
-    Ctx c;
-    if (int rc = Prepare(block, c))
-        return rc;
-    if (!data)
-        return NVDD_BAD_ARG;
     return nvdd_detail::Data(c, item, data);
 }
 
 extern "C" int NVDD_SetData(void* block, WORD item, ULONG_PTR value) {
+    if (!block)
+        return NVDD_BAD_ARG;
+    Ctx c;
+    if (int rc = Prepare(block, c, true))
+        return rc;
     if (!FindItem(item))
         return NVDD_NO_ITEM;
-    Ctx c;
-    if (int rc = Prepare(block, c))
-        return rc;
     return nvdd_detail::Set(c, item, value);
 }
 

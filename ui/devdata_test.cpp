@@ -45,7 +45,8 @@ TEST_F(DevData, EntryPointsWithoutAPrinter) {
     EXPECT_EQ(info[0], 32);
     EXPECT_STREQ((const char*)info + 2, "Delvo device data");
     EXPECT_EQ(NVDD_GetOrgDevMode(b.data(), nullptr), 1);
-    const std::pair<WORD, int> levels[] = {{10, 2}, {60, 3}, {202, 2}, {230, 3}, {250, 2}, {310, 3}, {11, -1}, {0, -1}};
+    const std::pair<WORD, int> levels[] = {{10, 2},  {60, 3},   {202, 2},  {230, 3}, {250, 2},
+                                           {310, 3}, {200, -1}, {201, -1}, {11, -1}, {0, -1}};
     for (auto [item, level] : levels)
         EXPECT_EQ(NVDD_GetCmdLevel(nullptr, item), level) << item;
     EXPECT_EQ(_ChangePaperID(0, 66), 257);
@@ -82,6 +83,54 @@ TEST_F(DevData, Refusals) {
     ASSERT_TRUE(delvo::spooler::AddPrinter(spec));
     std::vector<BYTE> bare = block("Bare");
     EXPECT_EQ(NVDD_GetData(bare.data(), NVDD_COPIES, rec), -7);
+}
+
+// Each entry point checks in one order: block and record, then the printer
+// (a write names a printer to change, so one that cannot be opened is a bad
+// argument there and "no model" to a read), its model, its property, and
+// only then the item.
+TEST_F(DevData, OrderOfChecksPerEntryPoint) {
+    delvo::spooler::PrinterSpec spec;
+    spec.name = "Bare";   // no device property
+    spec.model = kModelNames[1];
+    spec.port = "FILE:";
+    ASSERT_TRUE(delvo::spooler::AddPrinter(spec));
+    enum Entry { Range, Get, Set };
+    enum Block { None, Good, Nobody, Bare };
+    struct Case {
+        Entry entry;
+        Block block;
+        bool record;
+        WORD item;
+        int result;
+    };
+    const Case cases[] = {
+        {Range, None, true, 11, -2},         {Range, Good, false, 11, -2},     {Range, Nobody, true, 11, -5},
+        {Range, Bare, true, 11, -7},         {Range, Good, true, 11, -1},      {Range, Good, true, NVDD_ORIENT, -1},
+        {Range, Good, true, NVDD_FUNCLEVEL, -3}, {Range, Nobody, true, NVDD_COPIES, -5},
+        {Get, None, true, 11, -2},           {Get, Good, false, 11, -2},       {Get, Nobody, true, 11, -5},
+        {Get, Bare, true, 11, -7},           {Get, Good, true, 11, -1},        {Get, Good, true, 200, -1},
+        {Get, Nobody, false, NVDD_COPIES, -2},
+        {Set, None, true, 11, -2},           {Set, Nobody, true, 11, -2},      {Set, Nobody, true, NVDD_COPIES, -2},
+        {Set, Bare, true, 11, -7},           {Set, Good, true, 11, -1},        {Set, Good, true, 201, -1},
+        {Set, Good, false, NVDD_ZOOM, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("entry " + std::to_string(c.entry) + " block " + std::to_string(c.block) + " item " +
+                     std::to_string(c.item));
+        std::vector<BYTE> b = block(c.block == Bare ? "Bare" : "P1");
+        if (c.block == Nobody)
+            std::strcpy((char*)&b[NVDD_BLOCK_PRINTER], "Nobody");
+        void* blk = c.block == None ? nullptr : b.data();
+        WORD rec[64] = {};
+        void* r = c.record ? rec : nullptr;
+        const std::vector<BYTE> before = b;
+        const int got = c.entry == Range ? NVDD_GetRange(blk, c.item, r)
+                        : c.entry == Get ? NVDD_GetData(blk, c.item, r)
+                                         : NVDD_SetData(blk, c.item, c.record ? addr(rec) : 0);
+        EXPECT_EQ(got, c.result);
+        EXPECT_TRUE(b == before) << "a refused call changes nothing";
+    }
 }
 
 struct ScalarCase {
@@ -448,6 +497,11 @@ TEST_F(DevData, OverlayThroughTheEngine) {
     EXPECT_EQ(priv(b)->OverlayForm, 7) << "a refused form changes nothing";
     BYTE badNumber[300] = {2, 0, 0x01, 0x02};   // 513
     EXPECT_EQ(NVDD_SetData(b.data(), NVDD_OVERLAY, addr(badNumber)), -2);
+
+    // The engine offers its form service: the extended overlay's range.
+    WORD extRange[4] = {};
+    EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_EXTOVERLAY, extRange), 0);
+    EXPECT_EQ(extRange[0], 116);
 
     // The extended overlay reads the form's file through the engine.
     priv(b)->OverlayKind = 2;

@@ -118,9 +118,9 @@ BOOL OpenStampStore(UiData* ui) {
     ui->pfnCloseTag = NVBindProc<NVTAGCloseTagProc>(h, "NVTAGCloseTag");
     if (!ui->pfnOpenTag || !ui->pfnCloseTag)
         return FALSE;
-    if (NVOpenTagFiles(ui->pfnOpenTag, "NVWMKSYS.DAT", "NVWMKU%d.WMU", &ui->hStampTag) != 1 || !ui->hStampTag)
+    if (NVOpenTagFiles(ui->pfnOpenTag, "NVWMKSYS.DAT", "NVWMKU%d.WMU", ui->bLocalLang ? 1 : 0, &ui->hStampTag) != 1 ||
+        !ui->hStampTag)
         return FALSE;
-    std::memcpy((BYTE*)ui->hStampTag + NVTAG_LANG_OFFSET, &ui->bLocalLang, sizeof(DWORD));
     ui->dwUiFlags |= NVUI_STAMP_STORE_OPEN;
     return TRUE;
 }

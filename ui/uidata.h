@@ -219,7 +219,10 @@ LPSTR NVMakePrinterDirFullPath(LPCSTR fileName);
 HMODULE GetTagDll();
 // Opens a tag-file store whose master file and user-file pattern lie in the
 // driver directory; the open call's result (0 when a path cannot be made).
-int NVOpenTagFiles(NVTAGOpenTagProc open, LPCSTR masterName, LPCSTR userPattern, HANDLE* out);
+// After a successful open the language flag (1 = localised) is written into
+// the store object (NVTAG_LANG_OFFSET): every store the UI opens goes
+// through here so that none is left without it.
+int NVOpenTagFiles(NVTAGOpenTagProc open, LPCSTR masterName, LPCSTR userPattern, DWORD language, HANDLE* out);
 // A tag-file store opened for one task: the library loaded from the driver
 // directory, its entry points bound (a missing one stays null) and the
 // store's handle; the destructor closes and frees what was taken.

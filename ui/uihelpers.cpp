@@ -72,7 +72,23 @@ BOOL NVCheckPermission(HANDLE hPrinter) {
     return SetPrinterDataW(hPrinter, (LPWSTR)u"NVPermission", REG_DWORD, (LPBYTE)&one, sizeof one) == ERROR_SUCCESS;
 }
 
-int GetSQRT(int a, int b) { return int(std::sqrt(double(int(unsigned(a) * unsigned(b))))); }
+// The product of two ints needs 64 bits: in 32 it wraps, and the root of a
+// wrapped negative number is no number an int can hold. A product of 0 or
+// less has no root to show and gives 0 (the callers clamp to 50..200). The
+// floating-point root is corrected by one either way, as a double cannot
+// hold every 64-bit product exactly.
+int GetSQRT(int a, int b) {
+    const long long product = (long long)a * b;
+    if (product <= 0)
+        return 0;
+    const unsigned long long p = (unsigned long long)product;
+    unsigned long long r = (unsigned long long)std::sqrt((double)p);
+    while (r * r > p)
+        --r;
+    while ((r + 1) * (r + 1) <= p)
+        ++r;
+    return r > 0x7FFFFFFFull ? 0x7FFFFFFF : int(r);
+}
 
 int NVPathCmp(LPCSTR a, LPCSTR b) {
     auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
@@ -86,6 +102,8 @@ int NVPathCmp(LPCSTR a, LPCSTR b) {
 
 int NVGetUpRatio(int, int width, int height, const int margins[4], int pages) {
     const int mx = margins[0] + margins[2], my = margins[1] + margins[3];
+    // Margins that take the whole width or height leave nothing to divide
+    // by: such a page gets 100 rather than a division by zero.
     if (width - mx == 0 || height - my == 0)
         return 100;
     if (pages == 2) {
@@ -156,7 +174,7 @@ HMODULE GetTagDll() {
     return (UINT_PTR)h < 33 ? nullptr : h;
 }
 
-int NVOpenTagFiles(NVTAGOpenTagProc open, LPCSTR masterName, LPCSTR userPattern, HANDLE* out) {
+int NVOpenTagFiles(NVTAGOpenTagProc open, LPCSTR masterName, LPCSTR userPattern, DWORD language, HANDLE* out) {
     *out = nullptr;
     LPSTR master = NVMakePrinterDirFullPath(masterName);
     LPSTR user = NVMakePrinterDirFullPath(userPattern);
@@ -167,6 +185,10 @@ int NVOpenTagFiles(NVTAGOpenTagProc open, LPCSTR masterName, LPCSTR userPattern,
         GlobalFree(master);
     if (user)
         GlobalFree(user);
+    // The store picks the names it shows (built-in records) by the language
+    // the driver runs in, which it reads from its own object.
+    if (rc && *out)
+        std::memcpy((BYTE*)*out + NVTAG_LANG_OFFSET, &language, sizeof language);
     return rc;
 }
 
@@ -185,7 +207,7 @@ bool NVTagStore::Bind() {
 }
 
 int NVTagStore::Open(LPCSTR masterName, LPCSTR userPattern) {
-    const int rc = NVOpenTagFiles(open, masterName, userPattern, &h);
+    const int rc = NVOpenTagFiles(open, masterName, userPattern, NVLangIsSupport() ? 1 : 0, &h);
     if (!rc)
         h = nullptr;
     return rc;

@@ -1,4 +1,5 @@
 // The UI-side helpers and the dialog helpers.
+#include <climits>
 #include <cstring>
 #include "ui_fixture.h"
 
@@ -19,6 +20,74 @@ TEST_F(Helpers, Arithmetic) {
     for (WORD p : {256, 37, 20, 27, 28, 517, 43})
         EXPECT_FALSE(NVIsDuplexPaper(p)) << p;
     EXPECT_TRUE(NVIsDuplexPaper(9));
+}
+
+// The store shows built-in names in the driver's language, which it reads
+// from its own object: each store the UI opens must carry the flag.
+TEST_F(Helpers, EveryTagStoreOpenCarriesTheLanguageFlag) {
+    auto flagOf = [](HANDLE h) {
+        DWORD v = 0xEEEEEEEE;
+        std::memcpy(&v, (const BYTE*)h + NVTAG_LANG_OFFSET, sizeof v);
+        return v;
+    };
+    const std::pair<LANGID, DWORD> langs[] = {{0x0409, 0}, {0x0416, 1}};   // English; Portuguese, localised
+    for (auto [lang, flag] : langs) {
+        SCOPED_TRACE(lang);
+        delvo::config::SetUserLangID(lang);
+        // The watermark store of the device-data items and the custom-paper store.
+        const std::pair<const char*, const char*> files[] = {{"NVWMKSYS.DAT", "NVWMKU%d.WMU"},
+                                                             {"NVCPSSYS.DAT", "NVCPSU%d.CPU"}};
+        for (auto [master, user] : files) {
+            NVTagStore store;
+            ASSERT_TRUE(store.Bind());
+            ASSERT_EQ(store.Open(master, user), 1) << master;
+            EXPECT_EQ(flagOf(store.h), flag) << master;
+        }
+        // The UI data record's watermark store.
+        UiData* ui = FillUiData(open("P1"), nullptr, NV_UI_KIND_DOCUMENT);
+        ASSERT_NE(ui, nullptr);
+        ASSERT_TRUE(ui->dwUiFlags & NVUI_STAMP_STORE_OPEN);
+        EXPECT_EQ(flagOf(ui->hStampTag), flag);
+        FreeUiData(ui);
+    }
+    // A store that does not open has no object to write into.
+    HANDLE h = (HANDLE)1;
+    EXPECT_EQ(NVOpenTagFiles([](HANDLE* out, LPCSTR, LPCSTR) { *out = nullptr; return 0; }, "A.DAT", "A%d.U", 1, &h), 0);
+    EXPECT_EQ(h, nullptr);
+}
+
+TEST(HelpersArithmetic, SquareRootOfProductsBeyond32Bits) {
+    struct Case {
+        int a, b, root;
+    };
+    const Case cases[] = {
+        {50, 200, 100},
+        {83, 84, 83},
+        {65536, 65536, 65536},               // 2^32 wraps to 0 in 32 bits
+        {100000, 100000, 100000},            // 10^10 wraps negative in 32 bits
+        {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+        {-200, -50, 100},
+        {INT_MIN, INT_MIN, 0x7FFFFFFF},      // 2^31 does not fit: the largest int
+        {-50, 200, 0},                       // no root of a negative product
+        {0, 5000, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetSQRT(c.a, c.b), c.root) << c.a << " x " << c.b;
+}
+
+TEST(HelpersArithmetic, UpRatioOfAPageWithoutPrintableArea) {
+    struct Case {
+        int width, height, margin, pages, ratio;
+    };
+    const Case cases[] = {
+        {100, 2970, 50, 4, 100},   // margins take the whole width
+        {2100, 100, 50, 2, 100},   // and the whole height
+        {2100, 2970, 50, 4, 47},
+    };
+    for (const Case& c : cases) {
+        const int margins[4] = {c.margin, c.margin, c.margin, c.margin};
+        EXPECT_EQ(NVGetUpRatio(1, c.width, c.height, margins, c.pages), c.ratio) << c.width << " x " << c.height;
+    }
 }
 
 TEST_F(Helpers, ModelLookups) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include "delvo/platform_config.h"
 #include "engine.h"
 #include "overlay.h"
 #include "settings_fixture.h"
@@ -204,15 +205,123 @@ TEST_F(Overlay, SearchAndSetOverlayFromWhatTheEngineHolds) {
     EXPECT_EQ(NVSearchForm(&info, 3, classes, 4251, &value, file), 0);
     EXPECT_EQ(file[0], 0);
 
-    LONG out = -1;
-    EXPECT_EQ(NVSetDevOverlay(&info, 3, classes, 1, 0, "form4250", 0, 0, 0, 0, &out), 1);
-    EXPECT_EQ(out, 4250);
-    out = -1;
-    EXPECT_EQ(NVSetDevOverlay(&info, 3, classes, 2, 0, nullptr, 4250, 0, 0, 0, &out), 1);
-    EXPECT_EQ(out, 4250);
-    EXPECT_EQ(NVSetDevOverlay(&info, 3, classes, 1, 0, "FORM9999", 0, 0, 0, 0, &out), 0);
-    EXPECT_EQ(NVSetDevOverlay(&info, 3, classes, 3, 0, nullptr, 4250, 0, 0, 0, &out), 0);
+    // The answer fills eleven values, the form number first, and no more:
+    // the twelfth is the caller's own.
+    struct SetCase {
+        WORD kind, selection;
+        const char* name;
+        LONG number;
+        DWORD value4;
+        int result;
+    };
+    const SetCase cases[] = {
+        {1, 1, "form4250", 0, 2, 1},   {2, 2, nullptr, 4250, 1, 1}, {2, 0, "FORM4250", 0, 2, 1},
+        {1, 1, "FORM9999", 0, 2, 0},   {3, 2, nullptr, 4250, 2, 0}, {1, 2, nullptr, -1, 2, 0},
+    };
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + (c.name ? c.name : "-") + " " + std::to_string(c.number));
+        LONG out[NVOVLAY_SETDEV_VALUES + 1];
+        for (LONG& v : out)
+            v = 0x5A5A5A5A;
+        EXPECT_EQ(NVSetDevOverlay(&info, 3, classes, c.kind, c.selection, c.name, c.number, c.value4, 0, 0, out),
+                  c.result);
+        const LONG expected[NVOVLAY_SETDEV_VALUES] = {4250, 1, c.kind, c.selection, LONG(c.value4)};
+        for (int i = 0; i < NVOVLAY_SETDEV_VALUES; ++i)
+            EXPECT_EQ(out[i], c.result ? expected[i] : 0x5A5A5A5A) << i;
+        EXPECT_EQ(out[NVOVLAY_SETDEV_VALUES], 0x5A5A5A5A);
+    }
+    EXPECT_EQ(NVSetDevOverlay(&info, 3, classes, 1, 1, "form4250", 0, 2, 0, 0, nullptr), 0);
     nvovlay::SetFolder(saved);
+}
+
+// The forms the engine holds, listed and counted, and the dialogs, which
+// show nothing here but are recorded.
+TEST_F(Overlay, FormListsCountsAndDialogs) {
+    const std::string saved = nvovlay::Folder();
+    std::string win = forms_;
+    for (char& c : win)
+        if (c == '/')
+            c = '\\';
+    nvovlay::SetFolder("");
+    EXPECT_EQ(NVDriverFormService(), 0);
+    EXPECT_EQ(NVGetFormListNum(), 0);
+    nvovlay::SetFolder(win);
+    EXPECT_EQ(NVDriverFormService(), 1);
+    // One form as both kinds of file is one form; names that are no form
+    // file of the engine are not forms.
+    for (const char* f : {"FORM0031.OVP", "FORM0007.OVC", "FORM0007.OVP", "FORM12345.OVC", "FORM00008.OVC",
+                          "FORMX.OVC", "FORM0009.TXT"})
+        addForm(f);
+    EXPECT_EQ(NVGetFormListNum(), 3);
+    DWORD count = 99, ids[4] = {};
+    char names[4][NVOVLAY_FORM_NAME];
+    std::memset(names, 'z', sizeof names);
+    EXPECT_EQ(NVGetFormList(nullptr, 0, 2, 0, &count, ids, names), 1);
+    EXPECT_EQ(count, 3u);
+    const DWORD wantIds[3] = {7, 31, 12345};
+    const char* wantNames[3] = {"FORM0007", "FORM0031", "FORM12345"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ids[i], wantIds[i]) << i;
+        EXPECT_STREQ(names[i], wantNames[i]) << i;
+    }
+    // Asked for fewer, fewer are given; more than held, what is held.
+    std::memset(ids, 0, sizeof ids);
+    EXPECT_EQ(NVGetFormList(nullptr, 0, 0, 0, &count, ids, names), 1);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(ids[1], 0u);
+    EXPECT_EQ(NVGetFormList(nullptr, 0, 3, 0, &count, ids, names), 1);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(NVGetFormList(nullptr, 0, 2, 0, &count, nullptr, names), 0);
+    EXPECT_EQ(NVGetFormList(nullptr, 0, -1, 0, &count, ids, names), 0);
+
+    nvovlay::ResetDialogCalls();
+    NVOverlayPageInfo info = {};
+    HWND window = (HWND)0x10;
+    LONG form = 31;
+    EXPECT_EQ(NVFormDetailsDlg(window, &info, 5, "P1", "C:\\ui351.DLL", "FILE:", &form), 1);
+    form = 32;
+    EXPECT_EQ(NVEntryFormEditDlg(nullptr, &info, nullptr, "C:\\ui351.DLL", &form), 0);
+    WORD v1 = 0xAAAA, v2 = 0xBBBB;
+    form = -1;
+    EXPECT_EQ(NVCreateFormDlg(window, &info, nullptr, "C:\\ui351.DLL", &form, &v1, &v2), 0);
+    EXPECT_EQ(form, -1);
+    EXPECT_EQ(v1, 0xAAAA);
+    EXPECT_EQ(NVSetFormConfirm(window, &info, "P1", "C:\\ui351.DLL", 7, 1), 1);
+    ASSERT_EQ(nvovlay::DialogCallCount(), 4u);
+    struct Want {
+        const char* function;
+        bool window;
+        const char* printer;
+        LONG form;
+    };
+    const Want want[4] = {{"NVFormDetailsDlg", true, "P1", 31},
+                          {"NVEntryFormEditDlg", false, "", 32},
+                          {"NVCreateFormDlg", true, "", -1},
+                          {"NVSetFormConfirm", true, "P1", 7}};
+    for (DWORD i = 0; i < 4; ++i) {
+        nvovlay::DialogCall c;
+        ASSERT_TRUE(nvovlay::GetDialogCall(i, &c));
+        EXPECT_STREQ(c.function, want[i].function);
+        EXPECT_EQ(c.hadWindow, want[i].window) << i;
+        EXPECT_STREQ(c.printer, want[i].printer);
+        EXPECT_STREQ(c.uiLibrary, "C:\\ui351.DLL");
+        EXPECT_EQ(c.formId, want[i].form) << i;
+    }
+    EXPECT_FALSE(nvovlay::GetDialogCall(4, nullptr));
+    nvovlay::SetFolder(saved);
+}
+
+// The driver finds every function of the engine by name.
+TEST_F(Overlay, EngineExportsEveryFunction) {
+    const char* driverDir = getenv("DELVO_DRIVER_DIR");
+    ASSERT_NE(driverDir, nullptr);
+    HMODULE dll = LoadLibraryA((delvo::config::ToWindowsPath(driverDir) + "\\NVOVLAY.dll").c_str());
+    ASSERT_NE(dll, nullptr);
+    for (const char* fn : {"NVDriverFormService", "NVGetFormListNum", "NVGetFormList", "NVFormDetailsDlg",
+                           "NVCreateFormDlg", "NVEntryFormEditDlg", "NVSetFormConfirm", "NVSearchForm",
+                           "NVGetOverlayForm", "NVErrorForm", "NVSetDevOverlay"})
+        EXPECT_NE(GetProcAddress(dll, fn), nullptr) << fn;
+    FreeLibrary(dll);
 }
 
 TEST(OverlayFile, IsStoredBoundedTo260Characters) {

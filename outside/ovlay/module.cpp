@@ -23,9 +23,16 @@ const DelvoExport kExports[] = {
     {"NVErrorForm", 2, (FARPROC)(void*)&NVErrorForm},
     {"NVSearchForm", 3, (FARPROC)(void*)&NVSearchForm},
     {"NVSetDevOverlay", 4, (FARPROC)(void*)&NVSetDevOverlay},
+    {"NVDriverFormService", 5, (FARPROC)(void*)&NVDriverFormService},
+    {"NVGetFormListNum", 6, (FARPROC)(void*)&NVGetFormListNum},
+    {"NVGetFormList", 7, (FARPROC)(void*)&NVGetFormList},
+    {"NVFormDetailsDlg", 8, (FARPROC)(void*)&NVFormDetailsDlg},
+    {"NVCreateFormDlg", 9, (FARPROC)(void*)&NVCreateFormDlg},
+    {"NVEntryFormEditDlg", 10, (FARPROC)(void*)&NVEntryFormEditDlg},
+    {"NVSetFormConfirm", 11, (FARPROC)(void*)&NVSetFormConfirm},
 };
 
-const DelvoModuleTable kTable = {kExports, 4, nullptr, 0, nullptr, 0, &entry};
+const DelvoModuleTable kTable = {kExports, sizeof kExports / sizeof kExports[0], nullptr, 0, nullptr, 0, &entry};
 
 }  // namespace
 
