@@ -2,10 +2,15 @@
 // engine drives them: for each model and a few settings.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+#include "common/defaults.h"
 #include "common/devmode.h"
+#include "common/formbase.h"
+#include "common/property.h"
 #include "delvo/printer_testing.h"
 #include "delvo/spooler_admin.h"
 #include "delvo/store_testing.h"
@@ -143,6 +148,43 @@ TEST_F(Caps, LandscapeNupAndScale) {
     EXPECT_EQ(gi.ulHorzSize, ((254u * 4720 / 6000) * 100 + 25) / 50);
 }
 
+TEST_F(Caps, ForeignDevmodesAreMergedIntoThePrintersOwn) {
+    GDIINFO base;
+    DEVINFO di;
+    ASSERT_TRUE(Enable(u"A", nullptr, &base, &di));
+    enum Kind { Own, NoMark, OtherVersion, PublicOnly, OlderWhole, OlderUnknown };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool scaled;     // the caller's scale was taken (used unchanged or copied whole)
+        bool landscape;  // the caller's orientation was taken
+    } cases[] = {
+        {"own generation with the mark", Own, true, true},
+        {"own size without the mark", NoMark, false, true},
+        {"another devmode version", OtherVersion, false, true},
+        {"public part only", PublicOnly, false, true},
+        {"older driver of the same layout", OlderWhole, true, true},
+        {"older driver of no known layout", OlderUnknown, false, false},  // nothing of it is trusted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto dm = DefaultDevmode(u"A");
+        auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
+        pub->dmOrientation = 2;
+        pub->dmFields |= DM_ORIENTATION;  // honoured by a merge
+        pub->dmScale = 50;                // a merge takes no scale
+        if (c.kind == NoMark) std::memset(dm.data() + pub->dmSize + NV_OWN_MARK_OFFSET, 0, 4);
+        if (c.kind == OtherVersion) pub->dmSpecVersion = 0x400;
+        if (c.kind == PublicOnly) pub->dmDriverExtra = 0;
+        if (c.kind == OlderWhole) pub->dmDriverVersion = 1596;
+        if (c.kind == OlderUnknown) pub->dmDriverVersion = 1570;
+        GDIINFO gi;
+        ASSERT_TRUE(Enable(u"A", &dm, &gi, &di));
+        EXPECT_EQ(gi.ulHorzRes, c.landscape ? base.ulVertRes : base.ulHorzRes);
+        EXPECT_EQ(gi.ulLogPixelsX, c.scaled ? (50u * 600 + 50) / 100 : base.ulLogPixelsX);
+    }
+}
+
 TEST_F(Caps, WideA4ShrinksThePage) {
     // None of the three models lists paper 518, so its measure is taken
     // directly from a form base that holds it.
@@ -173,6 +215,155 @@ TEST_F(Caps, WideA4ShrinksThePage) {
     EXPECT_EQ(wideLand.ptPrintOffset.x, a4Land.ptPrintOffset.x);
     GlobalFree(table);
     GlobalFree(model);
+}
+
+TEST_F(Caps, StoredHalftoneInformation) {
+    GDIINFO base;
+    DEVINFO di;
+    ASSERT_TRUE(Enable(u"A", nullptr, &base, &di));  // nothing stored: the defaults
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"A"), &h, nullptr));
+    struct Case {
+        const char* what;
+        DWORD size;        // bytes stored
+        DWORD pattern;     // stored pattern size index
+        bool stored;       // the stored colour information is used
+        ULONG wantPattern;  // 0: the default one
+    } cases[] = {
+        {"exact record", 132, 3, true, 3},
+        {"largest pattern size", 132, 15, true, 15},
+        {"pattern size 16", 132, 16, true, 5},
+        {"pattern size far out of range", 132, 0xFFFFFFFF, true, 5},
+        {"one byte short", 131, 3, false, 0},
+        {"one byte long", 133, 3, false, 0},
+        {"empty value", 0, 3, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> value(c.size + 4);
+        NVDevHTInfo ht = NVDefDevHTInfo;
+        ht.HTPatternSize = c.pattern;
+        ht.ColorInfo.Red.x = 7000;
+        std::memcpy(value.data(), &ht, std::min<size_t>(sizeof ht, value.size()));
+        ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"NVCurDevHTInfo"), REG_BINARY, value.data(), c.size),
+                  DWORD(ERROR_SUCCESS));
+        GDIINFO gi;
+        ASSERT_TRUE(Enable(u"A", nullptr, &gi, &di));
+        EXPECT_EQ(gi.ciDevice.Red.x, c.stored ? 7000 : 6380);
+        EXPECT_EQ(gi.ulHTPatternSize, c.wantPattern ? c.wantPattern : base.ulHTPatternSize);
+    }
+    ClosePrinter(h);
+}
+
+TEST_F(Caps, CustomPapersFormBaseAndSources) {
+    auto* model = static_cast<NVModelInfo*>(NVGetResource(mod_, 1, NV_RT_MODELINFO));
+    ASSERT_NE(model, nullptr);
+    // Letter, A4, a stored custom size of A4's measure, another custom size
+    // and the user-defined row, which is always last.
+    std::vector<BYTE> fbBuf(sizeof(NVFormBase) + 5 * sizeof(NVFormRow));
+    auto* fb = reinterpret_cast<NVFormBase*>(fbBuf.data());
+    fb->Count = 5;
+    const struct {
+        WORD id;
+        DWORD w, l;
+    } rows[] = {{1, 2159, 2794}, {9, 2100, 2970}, {1001, 2100, 2970}, {1002, 1500, 2000}, {256, 2100, 2970}};
+    for (int i = 0; i < 5; i++) {
+        NVFormRow& r = NVFormRows(fb)[i];
+        r.FormId = rows[i].id;
+        r.PrinterPaperId = rows[i].id < 256 ? rows[i].id : 256;
+        r.Width = rows[i].w;
+        r.Length = rows[i].l;
+    }
+    // A custom size of a predefined paper's measure takes that paper's id;
+    // predefined papers and sizes no paper has keep theirs.
+    struct SameCase {
+        WORD id, want;
+        BOOL replaced;
+    } same[] = {
+        {1001, 9, TRUE}, {256, 9, TRUE}, {1002, 1002, FALSE}, {9, 9, FALSE}, {1, 1, FALSE}, {1500, 1500, FALSE},
+    };
+    for (const SameCase& c : same) {
+        WORD id = c.id;
+        EXPECT_EQ(_CheckSizeSameAsPredefine(&id, fb), c.replaced) << c.id;
+        EXPECT_EQ(id, c.want) << c.id;
+    }
+
+    // The form base grows only by the custom sizes of the devmode.
+    struct AddCase {
+        short paper;
+        WORD zoomPaper;
+        WORD added;
+    } adds[] = {{9, 1, 0}, {1, 9, 0}, {256, 9, 1}, {9, 1002, 1}, {256, 1001, 2}};
+    for (const AddCase& c : adds) {
+        SCOPED_TRACE(std::to_string(c.paper) + "/" + std::to_string(c.zoomPaper));
+        std::vector<BYTE> dmBuf(1316);
+        auto* dm = reinterpret_cast<DEVMODEW*>(dmBuf.data());
+        dm->dmSize = 188;
+        dm->dmDriverExtra = 1128;
+        dm->dmPaperSize = c.paper;
+        dm->dmPaperWidth = 1500;
+        dm->dmPaperLength = 2000;
+        NVPriv(dm)->ZoomPaper = c.zoomPaper;
+        NVPriv(dm)->ZoomCustomUnit = 1;
+        NVPriv(dm)->ZoomCustomWidth = 1200;
+        NVPriv(dm)->ZoomCustomLength = 1800;
+        NVFormBase* more = _AddedFormBase(fb, model, dm);
+        if (!c.added) {
+            EXPECT_EQ(more, nullptr);
+            continue;
+        }
+        ASSERT_NE(more, nullptr);
+        ASSERT_EQ(more->Count, fb->Count + c.added);
+        const NVFormRow* r = NVFormRows(more);
+        EXPECT_EQ(r[more->Count - 1].FormId, NV_FORM_USER);  // the user-defined row stays last
+        const NVFormRow& first = r[fb->Count - 1];
+        EXPECT_EQ(first.PrinterPaperId, NV_FORM_USER);
+        EXPECT_TRUE(first.Flags & 0x10);
+        if (c.paper == NV_FORM_USER) {
+            EXPECT_EQ(first.FormId, NV_FORM_USER);
+            EXPECT_EQ(first.Width, 1500u);
+            EXPECT_EQ(first.Length, 2000u);
+        }
+        if (c.zoomPaper >= 1000) {
+            const NVFormRow& zoom = r[more->Count - 2];
+            EXPECT_EQ(zoom.FormId, c.zoomPaper);
+            EXPECT_EQ(zoom.Width, 1200u);
+            EXPECT_EQ(zoom.Length, 1800u);
+            EXPECT_EQ(zoom.Name[0], 1);
+        }
+        GlobalFree(more);
+    }
+    GlobalFree(model);
+
+    // The paper source for a paper: the chosen source when it holds the
+    // paper, else the first that does, else the first with any paper.
+    std::vector<BYTE> propBuf(NV_PROPERTY_SIZE);
+    auto* prop = reinterpret_cast<NVDeviceProperty*>(propBuf.data());
+    prop->SourceCount = 4;
+    const WORD src[4][2] = {{1, 0}, {2, 9}, {3, 1}, {4, 9}};
+    for (int i = 0; i < 4; i++) {
+        prop->SourceRows[i].SourceId = src[i][0];
+        prop->SourceRows[i].FormId = src[i][1];
+    }
+    std::vector<BYTE> dmBuf(1316);
+    auto* dm = reinterpret_cast<DEVMODEW*>(dmBuf.data());
+    struct SourceCase {
+        short chosen;
+        WORD paper, want;
+        WORD count;
+    } sources[] = {
+        {4, 9, 4, 4},     // the chosen source holds it
+        {3, 9, 2, 4},     // the first that holds it
+        {1, 9, 2, 4},     // a source without paper is never the answer for a paper
+        {2, 11, 2, 4},    // none holds it: the first with a paper
+        {1, 11, 1, 1},    // no source has a paper: the chosen one
+        {5, 1, 3, 4},
+    };
+    for (const SourceCase& c : sources) {
+        dm->dmDefaultSource = c.chosen;
+        prop->SourceCount = c.count;
+        EXPECT_EQ(_ChangeSource(prop, dm, c.paper, nullptr), c.want) << c.chosen << "/" << c.paper;
+    }
 }
 
 TEST_F(Caps, EscapesCheckTheirBuffers) {

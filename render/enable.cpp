@@ -279,9 +279,11 @@ static BOOL _SetDEVDATA_FormOverlay(DEVDATA* pdev, const NVModelInfo* model, con
         }
     }
     // A form made for another command level is made with that level's
-    // capabilities. A level they cannot be had for (level 1) keeps the
-    // printer's own: the device is still enabled.
-    if (NVOvlIsCreate(&fo, NV_OVL_ANY) && NVOvlIsSameCommandLevel(pdev) != 1) NVOvlChangeCapabilities(pdev);
+    // capabilities. A level they cannot be had for (level 1) fails the
+    // enable: a device with the printer's own capabilities would build the
+    // form for the wrong level while the application believes it worked.
+    if (NVOvlIsCreate(&fo, NV_OVL_ANY) && NVOvlIsSameCommandLevel(pdev) != 1)
+        return NVOvlChangeCapabilities(pdev) != 0;
     return TRUE;
 }
 

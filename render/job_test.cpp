@@ -91,6 +91,62 @@ TEST_F(Job, CopiesDuplexAndLandscape) {
     EXPECT_NE(out[3].find(" DX=ON BD=LE"), std::string::npos) << out[3];
 }
 
+TEST_F(Job, UserDefinedPaperGoesAsItsSizeInDots) {
+    struct Case {
+        const char* what;
+        short orientation;
+        short width, length;  // 0.1 mm
+        const char* size;     // the page-language paper command, in portrait terms
+        const char* clip;     // the page's printable area
+    } cases[] = {
+        // No paper of that size: its measure in dots at 600 dpi, less the
+        // model's margins for the printable area.
+        {"portrait", 1, 1500, 2000, "GS -1;3543;4724 psE", "GS 0;0;3303;4484 caE"},
+        {"landscape", 2, 1500, 2000, "GS -1;3543;4724 psE", "GS 0;0;4484;3303 caE"},
+        // A4's measure: measured as A4, with A4's printable area.
+        {"A4 measure", 1, 2100, 2970, "GS -1;4960;7016 psE", "GS 0;0;4720;6776 caE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto dm = DefaultDevmode();
+        Pub(dm)->dmPaperSize = NV_FORM_USER;
+        Pub(dm)->dmOrientation = c.orientation;
+        Pub(dm)->dmPaperWidth = c.width;
+        Pub(dm)->dmPaperLength = c.length;
+        Priv(dm)->CustomUnit = 1;
+        Priv(dm)->CustomWidth = c.width;
+        Priv(dm)->CustomLength = c.length;
+        auto out = Print(1, Pub(dm));
+        EXPECT_EQ(Count(out, c.size), 1u);
+        EXPECT_EQ(Count(out, c.clip), 1u);
+        ASSERT_GE(out.size(), 4u);
+        EXPECT_EQ(out[3].find(" PS="), std::string::npos) << out[3];  // no paper to name
+    }
+}
+
+TEST_F(Job, QuietPageEndsLeaveOutTheJobEnd) {
+    struct Case {
+        DWORD param;
+        size_t escapes, feeds;  // job-language entries and form feeds
+        const char* last;
+    } cases[] = {
+        {0, 3, 1, "@KWL"},         // header, then the job end's two lines
+        {1, 3, 1, "@KWL"},         // only the surface differs
+        {2, 1, 0, "GS 0 pmP"},     // the header only; the page set-up is flushed, nothing after it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param);
+        auto dm = DefaultDevmode();
+        Priv(dm)->AccChangePathParm = c.param;
+        auto out = Print(1, Pub(dm));
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(Count(out, "ESC 0x01"), c.escapes);
+        EXPECT_EQ(Count(out, "FF"), c.feeds);
+        EXPECT_EQ(Count(out, "GS 120;120 loE"), 1u);  // the page was set up either way
+        EXPECT_EQ(out.back(), c.last);
+    }
+}
+
 TEST_F(Job, TwoUpOfThreePagesEndsWithTheLastSheet) {
     auto dm = DefaultDevmode();
     Priv(dm)->LayoutFlags |= NVLAYOUT_NUP;

@@ -189,6 +189,39 @@ TEST_F(FormJob, CreatesAFormFileFromThePages) {
     EXPECT_TRUE(out.empty()) << out.front();
 }
 
+// A form is made with the capabilities of its command level. Level 1 has
+// none to take, so a device that would build a level-1 form on a printer of
+// a higher level is refused, and the application hears of it at once,
+// instead of getting a form built for the wrong level.
+TEST_F(FormJob, CreatingAFormOfALevelThatCannotBeAdaptedFailsTheDevice) {
+    struct Case {
+        WORD level;
+        bool enabled;
+    } cases[] = {
+        {1, false},  // below the printer's level and not adaptable
+        {2, true},   // adapted to the base model's capabilities
+        {3, true},   // the printer's own level
+    };
+    for (const Case& c : cases) {
+        auto dm = DefaultDevmode();
+        NVPrivate* p = Priv(dm);
+        p->OverlayOn = 1;
+        p->OverlayKind = 2;
+        p->OverlayCreate = 0;
+        p->OverlayForm = 7999;
+        p->FuncLevel = c.level;
+        SetLastError(0);
+        HDC dc = CreateDCW(nullptr, u"Laser", nullptr, Pub(dm));
+        EXPECT_EQ(dc != nullptr, c.enabled) << c.level;
+        if (dc) {
+            EXPECT_TRUE(DeleteDC(dc));
+        } else {
+            EXPECT_NE(GetLastError(), 0u) << c.level;  // the application is told why
+        }
+    }
+    EXPECT_TRUE(Port().empty());
+}
+
 TEST(FormOverlay, InBandSequenceOfAJobThatCreatesAForm) {
     BlockRecorder r;
     auto devp = std::make_unique<DEVDATA>();

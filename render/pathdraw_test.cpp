@@ -153,6 +153,23 @@ TEST(PathEntry, WhatTheEngineDraws) {
         EXPECT_EQ(got.back(), "GS 1;0 drpG");
     }
     {
+        // Stroke and fill where the outline brush goes back: the engine
+        // strokes, the printer then draws the fill alone.
+        Target t(NV_FLDEV_PATHS | NV_FLDEV_TONE2);
+        EBrush hatch;
+        hatch.SetHatch(HS_CROSS, 0x808080, 0x000000);
+        DrvRealizeBrush(&hatch.bo, t.so, nullptr, nullptr, &hatch.xlo, HS_CROSS);
+        EXPECT_TRUE(DrvStrokeAndFillPath(t.so, p, nullptr, nullptr, &hatch.bo, &la, &black, nullptr, R2_COPYPEN,
+                                         FP_ALTERNATEMODE));
+        EXPECT_GT(t.Inked(), 5);
+        Lines got = t.Take();
+        EXPECT_TRUE(Has(got, "GS 1 dmG"));
+        EXPECT_FALSE(Has(got, "GS 0 dmG"));
+        EXPECT_FALSE(Has(got, "GS 2 dmG"));
+        ASSERT_FALSE(got.empty());
+        EXPECT_NE(got.back().find("drpG"), std::string::npos) << got.back();
+    }
+    {
         // A path too large for the printer goes to the engine whole, with
         // its cosmetic outline.
         Target t(0);
@@ -170,6 +187,52 @@ TEST(PathEntry, WhatTheEngineDraws) {
         EngDeletePath(big);
     }
     EngDeletePath(p);
+}
+
+// Under a rectangular clip a model that takes the plain figure commands
+// (Tavlin capability 0x4) is sent the path as one figure, not through a
+// path register; the device keeps its path capability for the next call.
+TEST(PathEntry, RectangularClipWithoutPathRegisters) {
+    CLIPOBJ* pco = EngCreateClip();
+    const RECTL box{0, 0, 30, 14};
+    ASSERT_TRUE(EngSetClipRects(pco, 1, &box));
+    PATHOBJ* p = Triangle();
+    BRUSHOBJ black{0, nullptr};
+    LINEATTRS la{0, 0, 0, {}, 0, 0, nullptr, {}};
+    la.elWidth.l = 1;
+    struct Case {
+        const char* what;
+        DWORD caps;
+        int kind;  // 0 stroke, 1 fill, 2 stroke and fill
+        bool registers;
+    } cases[] = {
+        {"stroke", 0x4, 0, false},         {"fill", 0x4, 1, false},
+        {"stroke and fill", 0x4, 2, false}, {"stroke, registers", 0, 0, true},
+        {"fill, registers", 0, 1, true},    {"stroke and fill, registers", 0, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Target t(NV_FLDEV_PATHS | NV_FLDEV_TONE2);
+        t.pdev->PrinterStatus.flTavlinCaps = c.caps;
+        const DWORD before = t.pdev->flDevice;
+        BOOL ok = FALSE;
+        if (c.kind == 0) ok = DrvStrokePath(t.so, p, pco, nullptr, &black, nullptr, &la, R2_COPYPEN | (R2_COPYPEN << 8));
+        if (c.kind == 1) ok = DrvFillPath(t.so, p, pco, &black, nullptr, R2_COPYPEN, FP_ALTERNATEMODE);
+        if (c.kind == 2)
+            ok = DrvStrokeAndFillPath(t.so, p, pco, nullptr, &black, &la, &black, nullptr, R2_COPYPEN,
+                                      FP_ALTERNATEMODE);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(t.pdev->flDevice, before);
+        EXPECT_EQ(t.Inked(), 0);  // the printer drew it
+        Lines got = t.Take();
+        EXPECT_TRUE(Has(got, "GS " + std::to_string(c.kind) + " dmG"));
+        // Register 0 holds the clip path; the figure itself goes to register 1.
+        EXPECT_EQ(Has(got, "GS 1 bgpG"), c.registers) << ::testing::PrintToString(got);
+        EXPECT_EQ(Has(got, c.kind == 0 ? "GS 2;2;20;2;2;12;2;2 lG" : "GS 1;3;2;2;20;2;2;12 pG"), !c.registers)
+            << ::testing::PrintToString(got);
+    }
+    EngDeletePath(p);
+    EngDeleteClip(pco);
 }
 
 TEST(Brushes, HatchDownloadedOncePerPage) {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 #include "common/resources.h"
 #include "delvo_program_test_support.h"
 #include "settings_job_test_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -213,6 +215,60 @@ std::string U32(DWORD v) {
     std::string s;
     for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
     return s;
+}
+
+// The spool side learns a bitmap stamp's settings once, in a fixed order,
+// and then the grey mode its raster is to be written in.
+TEST(StampBitmap, SettingsReachTheSpoolSideInOrder) {
+    struct Case {
+        const char* what;
+        DWORD flDevice;
+        DWORD tgx3;
+        WORD modelFlags;
+        const char* mode;  // the closing command, nullptr for none
+    } cases[] = {
+        {"TGX graphics mode", NV_FLDEV_TGX, 0, 0, "<UMD 250/257>"},
+        {"printer halftoning in TGX", 0, 1, 0x800, "<UMD 250/257>"},
+        {"grey model without TGX", 0, 0, 0x800, "<UMD 250/261>"},
+        {"neither", 0, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BlockRecorder r;
+        auto devp = std::make_unique<DEVDATA>();
+        DEVDATA& dev = *devp;
+        r.StartJob();
+        dev.Chnl = r.ch;
+        dev.flDevice = c.flDevice;
+        dev.bTGXMode3 = c.tgx3;
+        dev.PrinterStatus.wModelFlags = c.modelFlags;
+        dev.PrinterStatus.ptPrintable = {4720, 6776};
+        dev.PrinterStatus.wXRes = dev.PrinterStatus.wYRes = 600;
+        dev.PrinterStatus.lZoom[4] = 80;
+        dev.PrinterStatus.lZoom[5] = 90;
+        std::strcpy(dev.PrinterStatus.szStampPath, "C:\\stamp.bmp");
+        ASSERT_EQ(NVStampSetBitmap(&dev), 1);
+        NVFlushChnl(&dev.Chnl);
+        std::vector<std::string> umd, data;
+        for (const std::string& b : r.blocks) {
+            if (b.empty() || b[0] != 2) continue;
+            umd.push_back(BlockRecorder::Stream1(b));
+            data.push_back(b.substr(9));
+        }
+        std::vector<std::string> want = {"<UMD 250/251>", "<UMD 250/252>", "<UMD 250/253>", "<UMD 250/262>",
+                                         "<UMD 250/254>", "<UMD 250/255>", "<UMD 250/256>"};
+        if (c.mode) want.push_back(c.mode);
+        ASSERT_EQ(umd, want);
+        EXPECT_EQ(data[0], U32(4720) + U32(6776));
+        EXPECT_EQ(data[1], std::string("\x58\x02", 2));
+        EXPECT_EQ(data[3], U32(80) + U32(90));
+        EXPECT_EQ(data[4].size(), 24u);
+        EXPECT_EQ(data[5].size(), 286u);
+        EXPECT_EQ(data[6], std::string("C:\\stamp.bmp", 13));  // with its NUL
+        if (c.mode) {
+            EXPECT_TRUE(data[7].empty());
+        }
+    }
 }
 
 TEST_F(StampJob, BitmapStampFramedAroundTheSpoolSidesRaster) {

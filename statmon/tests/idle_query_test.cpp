@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -188,6 +189,52 @@ TEST_F(IdleQuery, SoundsComeFromTheLanguageSectionOfTheProfile) {
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0].name, install + "\\ding.WAV");
     EXPECT_EQ(played[0].flags, DWORD(SND_FILENAME | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP));
+}
+
+TEST_F(IdleQuery, LanguageSectionForTheUsersLanguage) {
+    struct Case {
+        const char* what;
+        const char* list;       // the [Language] lines
+        const char* installed;  // sections whose resource library exists, blank-separated
+        const char* want;
+    } cases[] = {
+        {"language and sublanguage", "German=7,1\nSwiss=7,2\nEnglish=9,1\n", "German Swiss English", "Swiss"},
+        {"primary language only", "German=7,1\nEnglish=9,1\n", "German English", "German"},
+        {"primary language before English", "English=9,1\nGerman=7,1\n", "German English", "German"},
+        {"English when no primary matches", "French=c,1\nEnglish=9,2\nItalian=10,1\n", "French English Italian",
+         "English"},
+        {"first entry otherwise", "French=c,1\nItalian=10,1\n", "French Italian", "French"},
+        {"first installed when the first entry's is missing", "French=c,1\nItalian=10,1\n", "Italian", "Italian"},
+        {"nothing installed", "French=c,1\nItalian=10,1\n", "", ""},
+        {"fields with stray characters", "German= 0x7 , 1 ,x\nEnglish=9,1\n", "German English", "German"},
+    };
+    setenv("DELVO_LANGID", "2055", 1);  // 0x0807: German, Switzerland
+    delvo::config::ResetAll();
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string install = dir_ + "/lang" + std::to_string(row++);
+        ASSERT_EQ(system(("mkdir -p '" + install + "'").c_str()), 0);
+        std::string profileText = std::string("[Language]\n") + c.list;
+        for (const char* name : {"German", "Swiss", "English", "French", "Italian"})
+            profileText += std::string("[") + name + "]\nResDll=res_" + name + ".dll\n";
+        const std::string profile = install + "/model.ini";
+        std::ofstream(profile) << profileText;
+        std::istringstream names(c.installed);
+        for (std::string name; names >> name;) std::ofstream(install + "/res_" + name + ".dll") << "x";
+        {
+            CRegistryKey driver(HKEY_LOCAL_MACHINE, App().driverKeyPath, true);
+            RegSetValueExA(driver.Handle(), "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
+                           DWORD(install.size() + 1));
+        }
+        ResetLanguageChoice();
+        char section[64] = "unset";
+        int len = sizeof section;
+        EXPECT_EQ(ChooseLanguageSection(section, &len, profile.c_str()), 0);
+        EXPECT_STREQ(section, c.want);
+    }
+    unsetenv("DELVO_LANGID");
+    delvo::config::ResetAll();
 }
 
 TEST_F(IdleQuery, WindowTableEntries) {
