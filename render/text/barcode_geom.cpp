@@ -17,6 +17,36 @@ struct EdgeTables {
         };
         set(front, B_JAN8, 17, {1, 3, 2, 2, 1, 1, 1, 1, 1, 1, 3});
         set(back, B_JAN8, 28, {1, 1, 2, 1, 2, 1, 4, 2, 3, 2});
+        // Every glyph of a symbol is drawn from one origin, so these values
+        // are all that puts each glyph's first bar (or, turned a half turn,
+        // its last) in its place. The JAN-13 and short faces draw the same
+        // elements under the same glyph indices as JAN-8: the UPC-E end
+        // guard 010101 and the centre guard 01010 open with white (the
+        // centre guard closes with it too), the left-hand digits of sets A
+        // (also with long bars) and B open with the white of their
+        // patterns, and the right-hand digits of set C (also with long
+        // bars) close with it.
+        set(back, B_JAN8, 17, {1});
+        for (int b : {B_JAN13, B_SHORT}) {
+            set(front, b, 16, {1, 1});
+            set(back, b, 17, {1});
+            for (int a : {18, 48}) set(front, b, a, {3, 2, 2, 1, 1, 1, 1, 1, 1, 3});
+            set(front, b, 38, {1, 1, 2, 1, 2, 1, 4, 2, 3, 2});
+            for (int c : {28, 58}) set(back, b, c, {1, 1, 2, 1, 2, 1, 4, 2, 3, 2});
+        }
+        // Each Code 128 symbol character (glyphs 100 to 205 for the values
+        // 0 to 105) ends with a space of 1 to 4 modules, which a glyph turned
+        // a half turn must keep behind its last bar; Stop ends with a bar.
+        set(back, B_C128, 100, {2, 2, 1, 3, 2, 2, 3, 2, 2, 3, 2, 2, 2, 2, 1, 2, 2, 1, 1, 2, 1, 2, 2, 1, 2, 2, 1,
+                                2, 2, 1, 3, 1, 1, 3, 3, 1, 3, 3, 1, 3, 3, 1, 3, 1, 1, 3, 1, 1, 1, 1, 1, 3, 1, 1,
+                                3, 1, 1, 3, 1, 1, 1, 1, 1, 4, 2, 4, 1, 2, 1, 4, 2, 4, 1, 2, 1, 1, 4, 1, 2, 1, 2,
+                                2, 1, 2, 2, 1, 2, 2, 1, 1, 1, 1, 3, 1, 1, 3, 1, 3, 1, 1, 1, 1, 1, 2, 4, 2});
+        // An ITF pair (glyphs 15 to 114) ends with the space of its second
+        // digit: narrow, or wide (2.5 modules, of which the 2 whole ones
+        // are kept); the start character ends with a narrow space.
+        const WORD lastSpace[10] = {1, 2, 2, 1, 2, 1, 1, 2, 1, 1};  // by the second digit
+        for (int p = 0; p < 100; ++p) back[B_ITF * 256 + 15 + p - 1] = lastSpace[p % 10];
+        set(back, B_ITF, 115, {1});
         for (int g = 94; g <= 136; ++g) front[B_C39 * 256 + g - 1] = 102;
         for (int g = 47; g <= 66; ++g) front[B_NW7 * 256 + g - 1] = 78;
         for (int g = 119; g <= 128; ++g) front[B_ITF * 256 + g - 1] = 57;
@@ -332,7 +362,7 @@ void NVBAROCRBWidthOffset(BarPoint* ocrPos, const BarcodeState* st, const WORD* 
         LONG w = ocrWidths[j];
         LONG front = (g >= 1 && g <= 256) ? kEdges.front[block * 256 + g - 1] : 0;
         LONG back = (g >= 1 && g <= 256) ? kEdges.back[block * 256 + g - 1] : 0;
-        LONG m = (o == 0 || o == 2700) ? front * w / d : w - back * w / d;
+        LONG m = (o == 0 || o == 2700) ? NVBARRound(front * w, d) : w - NVBARRound(back * w, d);
         if (o == 0) ocrPos[j].x += m;
         else if (o == 1800) ocrPos[j].x -= m;
         else if (o == 2700) ocrPos[j].y += m;

@@ -61,12 +61,20 @@ BarPoint OriginOf(const GLYPHPOS& gp, FONTOBJ* pfo) {
 }
 
 // Copies of the run's first glyph record with other glyph handles and places.
-BOOL PrintGlyphs(DEVDATA* pdev, const GLYPHPOS& first, const ULONG* glyphs, const BarPoint* pos, LONG n,
-                 FONTOBJ* pfo) {
+// They carry a glyph definition with the first typed glyph's bitmap origin
+// (the saved one for a continued symbol): the glyph output places every
+// glyph of the symbol by it, as the clip rectangle does.
+BOOL PrintGlyphs(DEVDATA* pdev, const GLYPHPOS& first, BarPoint origin, const ULONG* glyphs, const BarPoint* pos,
+                 LONG n, FONTOBJ* pfo) {
     if (n <= 0) return TRUE;
+    GLYPHBITS def{};
+    def.ptlOrigin = {origin.x, origin.y};
+    GLYPHDEF carried{};
+    carried.pgb = &def;
     std::vector<GLYPHPOS> out(static_cast<size_t>(n), first);
     for (LONG i = 0; i < n; ++i) {
         out[size_t(i)].hg = glyphs[i];
+        out[size_t(i)].pgdf = &carried;
         out[size_t(i)].ptl = {pos[i].x, pos[i].y};
     }
     return NVTTImageOut(pdev, ULONG(n), out.data(), pfo);
@@ -114,14 +122,14 @@ BOOL PrintSymbol(DEVDATA* pdev, BarcodeState* st, const GLYPHPOS& first, BarPoin
     NVBARBarWidthOffset(pos.data(), st, bw.data(), bars.data());
     for (LONG r = 0; r < rows; ++r) {
         NVBARHeightControl(st, at, pos.data(), bars.data(), r);
-        if (!bSpaceBar && !PrintGlyphs(pdev, first, bars.data(), pos.data(), nb, pfo)) return FALSE;
+        if (!bSpaceBar && !PrintGlyphs(pdev, first, origin, bars.data(), pos.data(), nb, pfo)) return FALSE;
     }
     BOOL ok = TRUE;
     if (no > 0) {
         std::vector<BarPoint> op(static_cast<size_t>(no));
         for (LONG j = 0; j < no; ++j) NVBAROCRBPos(st, at, pos[0], op.data(), ow.data(), ocr.data(), j);
         NVBAROCRBWidthOffset(op.data(), st, ow.data(), ocr.data());
-        ok = PrintGlyphs(pdev, first, ocr.data(), op.data(), no, pfo);
+        ok = PrintGlyphs(pdev, first, origin, ocr.data(), op.data(), no, pfo);
     }
     st->lBarCount = st->lOcrCount = 0;
     return ok;
@@ -194,8 +202,10 @@ BOOL NVBARImageOut(DEVDATA* pdev, ULONG cGlyphs, const GLYPHPOS* pgp, FONTOBJ* p
     const LONG total = saved + LONG(cGlyphs);
     // the saved glyphs are drawn from the saved origin, the batch's from their own
     auto originAt = [&](LONG k) { return k < saved ? save.BarFirstOrigin : OriginOf(pgp[k - saved], pfo); };
+    // a glyph of the batch keeps its own record (and glyph definition); a
+    // saved one is a copy of the batch's first
     auto record = [&](LONG k) {
-        GLYPHPOS gp = pgp[0];
+        GLYPHPOS gp = pgp[k < saved ? 0 : k - saved];
         gp.hg = work[size_t(k)].hg;
         gp.ptl = {work[size_t(k)].x, work[size_t(k)].y};
         return gp;

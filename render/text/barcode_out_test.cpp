@@ -85,11 +85,25 @@ struct Bar {
 };
 
 // One glyph drawn on the page: its glyph index, the pen position it was
-// drawn at (its bitmap's place less the glyph's origin offset) and the
-// bitmap's size.
+// drawn at (its bitmap's place less the glyph's origin offset), the
+// bitmap's size and the glyph's origin offset.
 struct Box {
     LONG g, x, y, w, h;
+    LONG ox = 0, oy = 0;
 };
+
+// The bitmap origin of the glyph that stands for character c.
+POINTL OriginOfChar(FONTOBJ* f, char16_t c) {
+    HGLYPH hg = DelvoEngGlyphOfChar(f, c);
+    void* pv = nullptr;
+    if (FONTOBJ_cGetGlyphs(f, FO_GLYPHBITS, 1, &hg, &pv) != 1 || !pv) return {};
+    return static_cast<GLYPHDATA*>(pv)->gdf.pgb->ptlOrigin;
+}
+
+// Where the driver placed a glyph of a symbol: its bitmap's place less the
+// origin offset of the symbol's first typed glyph, which every glyph of the
+// symbol is drawn with (the positions hold each glyph's leading white).
+POINTL Placed(const Box& b, POINTL typed) { return {b.x + b.ox - typed.x, b.y + b.oy - typed.y}; }
 
 // The glyphs a stream draws, in order, and the other commands it sends.
 struct Page {
@@ -117,7 +131,7 @@ bool Draws(FONTOBJ* f, HGLYPH hg, const NVDECODEDIMAGE& img, POINTL* origin) {
 Box Identify(FONTOBJ* f, const NVPAGEMARK& m, LONG expected) {
     const NVDECODEDIMAGE& img = m.image;
     POINTL o{};
-    auto box = [&](LONG g) { return Box{g, m.x - o.x, m.y - o.y, LONG(img.width), LONG(img.height)}; };
+    auto box = [&](LONG g) { return Box{g, m.x - o.x, m.y - o.y, LONG(img.width), LONG(img.height), o.x, o.y}; };
     if (expected > 0 && Draws(f, HGLYPH(expected), img, &o)) return box(expected);
     for (HGLYPH hg = 255; hg >= 1; --hg)
         if (Draws(f, hg, img, &o)) return box(LONG(hg));
@@ -244,22 +258,28 @@ TEST(BarcodeOut, Jan13GeometryAndClipAtZeroAndNinety) {
     // em 500 dots at 600 dpi (60 pt): W 43, R 441, D 59; bar widths 68, 18,
     // six times 43, 31, six times 43, 18; symbol width 651; one row
     Bar b;
-    ASSERT_TRUE(b.Draw(b.Face(u"Norva JAN-13", 500), u"490123456789", {1000, 3000}));
+    FONTOBJ* f = b.Face(u"Norva JAN-13", 500);
+    ASSERT_TRUE(b.Draw(f, u"490123456789", {1000, 3000}));
     std::vector<LONG> glyphs = kCases[0].bars;
     glyphs.insert(glyphs.end(), kCases[0].hr.begin(), kCases[0].hr.end());
     const Page p = Read(b.Take(), glyphs);
     ASSERT_EQ(p.boxes.size(), 15u + 13u);
+    const POINTL typed = OriginOfChar(f, u'4');
     std::vector<LONG> xs;
-    for (size_t i = 0; i < 15; ++i) xs.push_back(p.boxes[i].x);
-    EXPECT_EQ(xs, (std::vector<LONG>{1068, 1086, 1129, 1172, 1215, 1258, 1301, 1344, 1375, 1418, 1461, 1504, 1547,
-                                     1590, 1633}));
+    for (size_t i = 0; i < 15; ++i) xs.push_back(Placed(p.boxes[i], typed).x);
+    // each glyph 68, 18, 43... from the last, the left-hand digits and the
+    // centre guard moved on by the white before their first bar (U = 6):
+    // 9 of set A 3 modules, 0 of set B 1, 1 and 2 of set A 2, 3 and 4 of
+    // set B 1 and 2, the centre guard 1
+    EXPECT_EQ(xs, (std::vector<LONG>{1068, 1086 + 18, 1129 + 6, 1172 + 12, 1215 + 12, 1258 + 6, 1301 + 12, 1344 + 6,
+                                     1375, 1418, 1461, 1504, 1547, 1590, 1633}));
     // the bars D / 3 below the typed glyph
-    EXPECT_EQ(p.boxes[0].y, 3000 + 19);
+    EXPECT_EQ(Placed(p.boxes[0], typed).y, 3000 + 19);
     // the human-readable line R + D / 50 below the bar row; the first digit
     // at the start, the second after the blank of the guard
-    EXPECT_EQ(p.boxes[15].y, p.boxes[0].y + 442);
-    EXPECT_EQ(p.boxes[15].x, 1000);
-    EXPECT_EQ(p.boxes[16].x, 1000 + 68 + 18);
+    EXPECT_EQ(Placed(p.boxes[15], typed).y, Placed(p.boxes[0], typed).y + 442);
+    EXPECT_EQ(Placed(p.boxes[15], typed).x, 1000);
+    EXPECT_EQ(Placed(p.boxes[16], typed).x, 1000 + 68 + 18);
     // clip: from the quiet zone to the symbol's end, down to H' + D * 4 / 3
     EXPECT_TRUE(Has(p, "GS 1000;2600;1652;3120 caE"));
 
@@ -267,12 +287,54 @@ TEST(BarcodeOut, Jan13GeometryAndClipAtZeroAndNinety) {
     // where the typed glyph's bitmap does (the 6 modules of a typed "4", 38
     // dots from the pen) less the symbol width
     Bar u;
-    ASSERT_TRUE(u.Draw(u.Face(u"Norva JAN-13", 500, 900), u"490123456789", {1000, 3000}));
+    FONTOBJ* t = u.Face(u"Norva JAN-13", 500, 900);
+    ASSERT_TRUE(u.Draw(t, u"490123456789", {1000, 3000}));
     const Page q = Read(u.Take(), glyphs);
     ASSERT_EQ(q.boxes.size(), 28u);
     EXPECT_TRUE(Has(q, "GS 600;2311;1120;3001 caE"));
-    EXPECT_EQ(q.boxes[0].x, 1000 + 19);
-    EXPECT_EQ(q.boxes[15].x, q.boxes[0].x + 442);
+    const POINTL turned = OriginOfChar(t, u'4');
+    EXPECT_EQ(Placed(q.boxes[0], turned).x, 1000 + 19);
+    EXPECT_EQ(Placed(q.boxes[15], turned).x, Placed(q.boxes[0], turned).x + 442);
+}
+
+// Every glyph of a symbol is drawn with the first typed glyph's origin
+// offset: the white in front of a glyph's first bar comes from the edge
+// corrections alone (front x U for bars, front x width / d for the
+// human-readable glyphs), never again from the glyph's own bitmap origin.
+TEST(BarcodeOut, GlyphsWithLeadingWhiteMoveOnce) {
+    const struct {
+        const char16_t* face;
+        ULONG em;
+        const char16_t* text;
+        size_t bars;
+        std::vector<LONG> glyphs;  // the bars, then any of the human-readable line
+        std::vector<LONG> xs;      // where each was placed
+    } cases[] = {
+        // JAN-8, em 500: W 50, U 7, quiet zone 50; widths 21, four times 50,
+        // 36, four times 50, 21; the left-hand 4 9 0 1 and the centre guard
+        // open with 1, 3, 3, 2 and 1 modules of white
+        {u"Norva JAN-8", 500, u"4901234", 11, {15, 22, 27, 18, 19, 17, 30, 31, 32, 35, 15},
+         {1050, 1071 + 7, 1121 + 21, 1171 + 21, 1221 + 14, 1271 + 7, 1307, 1357, 1407, 1457, 1507}},
+        // Code 39 Num, em 400: W 117, quiet zone 81; the bars open with a bar,
+        // the human-readable letters with 102 / 300 of their width (40)
+        // behind the offset 81 + 117
+        {u"Norva Code39 Num", 400, u"CODE39", 8, {51, 68, 80, 69, 70, 59, 65, 51, 113, 125, 114, 115, 104, 110},
+         {1081, 1198, 1315, 1432, 1549, 1666, 1783, 1900, 1238, 1355, 1472, 1589, 1706, 1823}},
+    };
+    for (const auto& c : cases) {
+        Bar b;
+        FONTOBJ* f = b.Face(c.face, c.em);
+        ASSERT_TRUE(b.Draw(f, c.text, {1000, 3000}));
+        const Page p = Read(b.Take(), c.glyphs);
+        ASSERT_EQ(Slice(Glyphs(p.boxes), 0, c.glyphs.size()), c.glyphs);
+        const POINTL typed = OriginOfChar(f, c.text[0]);
+        std::vector<LONG> xs;
+        for (size_t i = 0; i < c.xs.size(); ++i) xs.push_back(Placed(p.boxes[i], typed).x);
+        EXPECT_EQ(xs, c.xs);
+        // the bars' tops stand on one line, whatever their own origins
+        for (size_t i = 1; i < c.bars; ++i)
+            EXPECT_EQ(p.boxes[i].y + p.boxes[i].oy, p.boxes[0].y + p.boxes[0].oy) << i;
+    }
 }
 
 TEST(BarcodeOut, WideSymbolStacksRowsToItsHeight) {

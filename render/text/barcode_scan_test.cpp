@@ -89,7 +89,7 @@ std::string Typed(const char16_t* face, ULONG em, LONG angle, const std::u16stri
     return ok ? r.Stream() : std::string();
 }
 
-TEST(BarcodeScan, EachSymbologyAlongAndDownThePage) {
+TEST(BarcodeScan, EachSymbologyAtEachQuarterTurn) {
     const struct {
         const char16_t* face;
         ULONG em;
@@ -124,18 +124,17 @@ TEST(BarcodeScan, EachSymbologyAlongAndDownThePage) {
         {u"Norva NW-7", 216, u"C01234D", {"Codabar", "C01234D"}},
         {u"Norva ITF", 216, u"0123456789", {"I2/5", "0123456789"}},
     };
-    // At 900 and 1800 the driver moves each bar glyph by its own width less
-    // its back white (its far end put on the grid), which scans only where
-    // every glyph of the symbol is as wide as the first (Code 39); those
-    // turns are left out here.
-    for (LONG angle : {0, 2700})
+    for (LONG angle : {0, 900, 1800, 2700})
         for (const auto& c : cases) {
             const std::string stream = Typed(c.face, c.em, angle, c.text);
             ASSERT_FALSE(stream.empty()) << c.symbol.second << " " << angle;
-            // the symbol runs from (3000, 3000) along the text, its rows and
-            // human-readable line within 600 dots across it
-            const ComposedPage page = angle == 0 ? ComposePage(stream, 2800, 2400, 6000, 3600)
-                                                 : ComposePage(stream, 2400, 2800, 3600, 6000);
+            // the symbol runs from (3000, 3000) along the text (right, up,
+            // left or down the page), its rows and human-readable line
+            // within 600 dots across it
+            const ComposedPage page = angle == 0      ? ComposePage(stream, 2800, 2400, 6000, 3600)
+                                      : angle == 900  ? ComposePage(stream, 2400, 0, 3600, 3200)
+                                      : angle == 1800 ? ComposePage(stream, 0, 2400, 3200, 3600)
+                                                      : ComposePage(stream, 2400, 2800, 3600, 6000);
             const std::set<Symbol> found = Scan(page);
             EXPECT_EQ(found, std::set<Symbol>{c.symbol}) << c.symbol.second << " " << angle;
         }

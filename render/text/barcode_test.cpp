@@ -215,7 +215,17 @@ TEST(BarcodeGeometry, EdgeTables) {
     EXPECT_EQ(wBarFrontOffset[5 * 256 + 128 - 1], 57);
     EXPECT_EQ(wBarFrontOffset[6 * 256 + 66 - 1], 78);
     EXPECT_EQ(wBarFrontOffset[4 * 256 + 100 - 1], 0);
-    EXPECT_EQ(wBarBackOffset[1 * 256 + 30 - 1], 0);
+    // the JAN-13 and short faces carry the same element white as JAN-8:
+    // a left-hand 9 of set A opens with 3 modules, a right-hand 2 (1101100)
+    // closes with 2; Start B (211214) closes with 4; an ITF pair ending in
+    // a wide space keeps 2 whole modules of it
+    EXPECT_EQ(wBarFrontOffset[1 * 256 + 27 - 1], 3);
+    EXPECT_EQ(wBarFrontOffset[2 * 256 + 17 - 1], 1);
+    EXPECT_EQ(wBarBackOffset[1 * 256 + 30 - 1], 2);
+    EXPECT_EQ(wBarBackOffset[4 * 256 + 204 - 1], 4);
+    EXPECT_EQ(wBarBackOffset[4 * 256 + 206 - 1], 0);
+    EXPECT_EQ(wBarBackOffset[5 * 256 + 15 + 12 - 1], 2);
+    EXPECT_EQ(wBarBackOffset[5 * 256 + 15 + 13 - 1], 1);
 }
 
 TEST(BarcodeGeometry, RoundingRules) {

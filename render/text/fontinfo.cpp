@@ -163,7 +163,7 @@ namespace {
 // Fills records from one directory from face *k on; FALSE when the directory
 // is missing or a font cannot be loaded. The table never takes more than its
 // 100 records: later fonts are left out.
-BOOL LoadDirectory(DEVDATA* pdev, WORD dirId, DWORD* k) {
+BOOL LoadDirectory(DEVDATA* pdev, WORD dirId, POINTL base, DWORD* k) {
     auto* dir = static_cast<BYTE*>(NVGetResource(pdev->hModule, dirId, NV_RT_FONTDIR));
     if (!dir) return FALSE;
     const DWORD size = DWORD(GlobalSize(dir));
@@ -199,7 +199,7 @@ BOOL LoadDirectory(DEVDATA* pdev, WORD dirId, DWORD* k) {
             rec.wPfmId = id;
             rec.bVertical = v;
             rec.wIfiId = WORD(v ? id + 2000 : id);
-            NVPFMtoIFI(&rec, pdev->PrinterStatus.wXRes, pdev->PrinterStatus.wYRes, pfm, DWORD(GlobalSize(pfm)), *k);
+            NVPFMtoIFI(&rec, WORD(base.x), WORD(base.y), pfm, DWORD(GlobalSize(pfm)), *k);
             rec.pIfiMetrics = static_cast<IFIMETRICS*>(NVGetResource(pdev->hModule, rec.wIfiId, NV_RT_IFIMETRICS));
             if (rec.pIfiMetrics && (GlobalSize(rec.pIfiMetrics) < sizeof(IFIMETRICS) ||
                                     rec.pIfiMetrics->cjThis != GlobalSize(rec.pIfiMetrics))) {
@@ -219,12 +219,22 @@ BOOL LoadDirectory(DEVDATA* pdev, WORD dirId, DWORD* k) {
 BOOL NVLoadIFIMetrics(DEVDATA* pdev, int mode) {
     NVFreeIFIMetrics(pdev);
     if (mode != 1) return FALSE;
+    // The largest height is kept at the model's base resolution, whatever
+    // the job prints at: the font queries scale it to the job's resolution.
+    POINTL base{pdev->PrinterStatus.wXRes, pdev->PrinterStatus.wYRes};
+    if (auto* model = static_cast<BYTE*>(NVGetResource(pdev->hModule, pdev->PrinterStatus.wModelId, NV_RT_MODELINFO))) {
+        if (GlobalSize(model) >= offsetof(NVModelInfo, wResY) + sizeof(WORD)) {
+            const auto* mi = reinterpret_cast<const NVModelInfo*>(model);
+            base = {mi->wResX, mi->wResY};
+        }
+        GlobalFree(model);
+    }
     DWORD k = 1;
-    BOOL ok = LoadDirectory(pdev, pdev->PrinterStatus.wModelId, &k);
+    BOOL ok = LoadDirectory(pdev, pdev->PrinterStatus.wModelId, base, &k);
     pdev->cDevFonts = pdev->cModelFonts = k - 1;
     const DWORD cards = pdev->cFontCards < 5 ? pdev->cFontCards : 5;
     for (DWORD c = 0; ok && c < cards; ++c) {
-        ok = LoadDirectory(pdev, WORD(pdev->dwFontCards[c]), &k);
+        ok = LoadDirectory(pdev, WORD(pdev->dwFontCards[c]), base, &k);
         pdev->cDevFonts = k - 1;
     }
     pdev->cCardFonts = pdev->cDevFonts - pdev->cModelFonts;

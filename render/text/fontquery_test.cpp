@@ -102,6 +102,38 @@ TEST(FontQueries, GlyphMetricsAndMaxExtents) {
     DelvoEngDeleteFontObj(bare);
 }
 
+// The largest height of a device face is kept at the model's base
+// resolution (600 dpi), so a job at another resolution scales the same
+// limit: at 300 dpi a 5000-dot em is not cut, a 9000-dot one is cut at
+// 8332 dots (4166 at 300 dpi), and at 600 and 1200 dpi neither is.
+TEST(FontQueries, LargestHeightFollowsTheModelBaseResolution) {
+    const struct {
+        WORD res;
+        float em;
+        USHORT a, i;  // advances of "A" (667/1000) and "i" (222/1000), whole dots
+    } cases[] = {
+        {300, 5000, 3335, 1110}, {600, 5000, 3335, 1110}, {1200, 5000, 3335, 1110},
+        {300, 9000, 0, 1849},    {600, 9000, 0, 1998},    {1200, 9000, 0, 1998},
+    };
+    for (const auto& c : cases) {
+        FontDev d(FontModels(), 1);
+        d.pdev->PrinterStatus.wXRes = d.pdev->PrinterStatus.wYRes = c.res;
+        ASSERT_GT(NVLoadIFIMetrics(d.pdev, 1), 0u);
+        EXPECT_EQ(d.pdev->aFontInfo[0].ulMaxHeight, 600u * 4166 / 300) << c.res;
+        const XFORM xf{c.em / 1000, 0, 0, c.em / 1000, 0, 0};
+        FONTOBJ* fo =
+            DelvoEngCreateFontObj(FO_TYPE_DEVICE, 1, d.pdev->aFontInfo[0].pIfiMetrics, &xf, nullptr, 0);
+        HGLYPH hg[2] = {'A', 'i'};
+        USHORT w[2] = {};
+        ASSERT_TRUE(DrvQueryAdvanceWidths(d.dh(), fo, 0, hg, w, 2)) << c.res;
+        if (c.a) {
+            EXPECT_EQ(w[0], c.a * 16) << c.res << " " << c.em;  // wider ones do not fit the 28.4 word
+        }
+        EXPECT_EQ(w[1], c.i * 16) << c.res << " " << c.em;
+        DelvoEngDeleteFontObj(fo);
+    }
+}
+
 TEST(Orientation, TenthsOfADegree) {
     struct Case {
         LONG x, y, want;

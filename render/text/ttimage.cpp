@@ -85,8 +85,28 @@ void SendBands(DEVDATA* pdev, const Glyph& g, Place&& place, After&& after) {
 
 }  // namespace
 
+// The glyph list of a barcode symbol is made of copies of the run's first
+// typed glyph: they carry its glyph definition, and the placement of the
+// symbol (the clip, and the edge corrections that put each bar glyph's first
+// bar on the module grid) counts from that definition's origin. Without a
+// carried definition the first glyph's own bitmap gives it.
+namespace {
+POINTL SharedOrigin(const GLYPHPOS& first, FONTOBJ* pfo) {
+    if (first.pgdf && first.pgdf->pgb) return first.pgdf->pgb->ptlOrigin;
+    Glyph g;
+    if (g.Get(pfo, first.hg)) return {g.ox, g.oy};
+    return {0, 0};
+}
+}  // namespace
+
 BOOL NVTTImageOut(DEVDATA* pdev, ULONG cGlyphs, const GLYPHPOS* pgp, FONTOBJ* pfo) {
     const bool cache = CacheInUse(pdev, pfo);
+    // Glyphs of a barcode symbol are placed with one origin offset for all:
+    // their positions already hold each glyph's leading white (the edge
+    // corrections), and adding each bitmap's own offset as well would move
+    // such a glyph twice and take its bars off the module grid.
+    const bool barDrawn = pdev->Barcode.BarDrawn == 1 && cGlyphs > 0;
+    const POINTL shared = barDrawn ? SharedOrigin(pgp[0], pfo) : POINTL{0, 0};
     bool first = true;
     for (ULONG i = 0; i < cGlyphs; ++i) {
         const HGLYPH hg = pgp[i].hg;
@@ -94,15 +114,18 @@ BOOL NVTTImageOut(DEVDATA* pdev, ULONG cGlyphs, const GLYPHPOS* pgp, FONTOBJ* pf
         if (!g.Get(pfo, hg)) return FALSE;
         const LONG x = pgp[i].ptl.x, y = pgp[i].ptl.y;
         if (x <= 0 && x + g.w <= 0) continue;
+        const LONG left = x + (barDrawn ? shared.x : g.ox), top = y + (barDrawn ? shared.y : g.oy);
         if (cache) {
-            MoveTo(pdev, x + g.ox, y + g.oy, first);
+            MoveTo(pdev, left, top, first);
             first = false;
             if (_TTCOutputCachedChar(&pdev->Chnl, NVCache(pdev), hg, pfo)) continue;
             if (Download(pdev, pfo, hg, g)) continue;
         }
         if (g.size == 0) continue;
+        // Each band goes below the one before, barcode glyphs too: bands
+        // left at one place would print over each other.
         SendBands(pdev, g, [&](DWORD row) {
-            MoveTo(pdev, x + g.ox, y + g.oy + LONG(row), first);
+            MoveTo(pdev, left, top + LONG(row), first);
             first = false;
         }, [](DWORD) {});
     }
@@ -123,16 +146,21 @@ BOOL NVFixedTTImageOut(DEVDATA* pdev, ULONG cGlyphs, const GLYPHPOS* pgp, FONTOB
             NVPrintChnl(ch, GS_1mP);
             MoveBy(ch, g.ox, g.oy);
         };
-        if (cache) {
+        // One mark and origin move per glyph, whether or not the cache could
+        // take it: the printer marks the pen where it stands, so a second
+        // mark and move would put the image two offsets from the pen and
+        // return there, shifting every later glyph by the offset.
+        toOrigin();
+        if (cache && (_TTCOutputCachedChar(ch, NVCache(pdev), hg, pfo) || Download(pdev, pfo, hg, g))) {
             toOrigin();
-            if (_TTCOutputCachedChar(ch, NVCache(pdev), hg, pfo) || Download(pdev, pfo, hg, g)) {
-                toOrigin();
-                continue;
-            }
-        } else {
-            toOrigin();
+            continue;
         }
-        if (g.size == 0) continue;
+        if (g.size == 0) {
+            // an empty glyph (a space) still takes its cell: back to the pen and on
+            NVPrintChnl(ch, GS_10cP);
+            MoveBy(ch, dx, dy);
+            continue;
+        }
         SendBands(pdev, g, [](DWORD) {}, [&](DWORD rows) { NVPrintChnl(ch, GS_V, LONG(rows)); });
         NVPrintChnl(ch, GS_10cP);
         MoveBy(ch, dx, dy);

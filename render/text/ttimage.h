@@ -3,6 +3,9 @@
 #pragma once
 #include "devdata.h"
 
+// Each glyph is placed by its own bitmap origin; while the barcode output
+// prints a run (BarDrawn), every glyph by the origin of the first glyph's
+// definition, the run's positions holding each glyph's edge correction.
 BOOL NVTTImageOut(DEVDATA* pdev, ULONG cGlyphs, const GLYPHPOS* pgp, FONTOBJ* pfo);
 // A string with default placement and a fixed increment: the current
 // position is at the first glyph; each glyph is placed by its origin offset

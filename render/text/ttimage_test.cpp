@@ -197,3 +197,41 @@ TEST(TrueTypeText, GlyphsOver64KBGoInBandsOf16RowMultiples) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fixed-increment glyph that the cache cannot take (empty, or 64 KB and
+// more) is written as with the cache off: the pen marked once and the image
+// moved once by its origin offset from it, then back to the pen and on by
+// the increment. A second mark and move would mark the pen where the image
+// starts, send the image two offsets away and step every later glyph by
+// the offset. An empty glyph (a space) still takes its cell.
+TEST(TrueTypeText, FixedIncrementGlyphTheCacheCannotTakeMovesOnce) {
+    const struct {
+        char16_t ch;
+        ULONG em;
+    } cases[] = {{u'M', 2000}, {u' ', 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.ch));
+        TT on(100, 100000000), off(0, 0);
+        for (TT* t : {&on, &off}) {
+            DelvoEngDeleteFontObj(t->fo);
+            t->fo = DelvoEngCreateFontObj(FO_TYPE_TRUETYPE, 0, nullptr, nullptr, kSans, c.em);
+        }
+        const std::u16string text{c.ch, u'.'};
+        const std::string cached = Fixed(on, text), plain = Fixed(off, text);
+        // the glyph goes the same way with the cache on as off; only the "." is defined
+        const size_t dot = cached.find(" db{I");
+        ASSERT_NE(dot, std::string::npos) << cached;
+        const size_t cut = cached.rfind("GS 1 mP", dot);
+        EXPECT_EQ(cached.substr(0, cut), plain.substr(0, cut)) << cached << "\n" << plain;
+        // one mark per glyph before the back-and-on of the first glyph
+        const std::string first = cached.substr(0, cached.find("GS 1;0 cP"));
+        size_t marks = 0;
+        for (size_t at = first.find("mP"); at != std::string::npos; at = first.find("mP", at + 1)) ++marks;
+        EXPECT_EQ(marks, 1u) << cached;
+        EXPECT_NE(cached.find("GS 1;0 cP | GS 30 H | GS 1 mP"), std::string::npos) << cached;
+    }
+}
+
+}  // namespace

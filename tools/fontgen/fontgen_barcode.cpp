@@ -17,9 +17,10 @@
 //   or 6), the row height R tall. JAN, EAN and UPC data digits stop short of
 //   the guards by the amount the driver lets the guards reach down.
 // - Bars stand where the symbology puts them in the character's cell, so the
-//   bitmap's origin carries the white in front of the first bar; only where
-//   the driver's front table adds that white itself (the JAN-8 centre guard
-//   and left-hand digits) does the glyph start at its first bar.
+//   bitmap's origin carries the white in front of the first bar. A symbol's
+//   bar glyphs are placed from its first glyph's origin, and the driver's
+//   front and back tables put each bar in place; the origins of the others
+//   serve only where a glyph is printed as plain text.
 // - Typed glyphs (what a document shows) draw their character's bars from
 //   the origin: the driver clips the symbol to the typed glyph's top-left.
 // - Human-readable glyphs are OCR-B outlines, scaled to 0.6 of the space
