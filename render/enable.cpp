@@ -282,8 +282,10 @@ static BOOL _SetDEVDATA_FormOverlay(DEVDATA* pdev, const NVModelInfo* model, con
     // capabilities. A level they cannot be had for (level 1) fails the
     // enable: a device with the printer's own capabilities would build the
     // form for the wrong level while the application believes it worked.
-    if (NVOvlIsCreate(&fo, NV_OVL_ANY) && NVOvlIsSameCommandLevel(pdev) != 1)
-        return NVOvlChangeCapabilities(pdev) != 0;
+    if (NVOvlIsCreate(&fo, NV_OVL_ANY) && NVOvlIsSameCommandLevel(pdev) != 1 && !NVOvlChangeCapabilities(pdev)) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
     return TRUE;
 }
 

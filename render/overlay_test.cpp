@@ -216,7 +216,7 @@ TEST_F(FormJob, CreatingAFormOfALevelThatCannotBeAdaptedFailsTheDevice) {
         if (dc) {
             EXPECT_TRUE(DeleteDC(dc));
         } else {
-            EXPECT_NE(GetLastError(), 0u) << c.level;  // the application is told why
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED)) << c.level;  // the application is told why
         }
     }
     EXPECT_TRUE(Port().empty());

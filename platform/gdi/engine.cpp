@@ -157,6 +157,9 @@ DHPDEV EnablePdev(Device* dev, const DEVMODEW* pdm, GDIINFO* gi, DEVINFO* di) {
     std::u16string device = dev->deviceName, data = dev->dataFile, addr;
     *gi = {};
     *di = {};
+    // What the driver says when it refuses is the application's answer,
+    // not an error left over from the look-ups before.
+    SetLastError(0);
     return enable(dm.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(dm.data()), addr.data(), 6, patterns,
                   sizeof(GDIINFO), reinterpret_cast<ULONG*>(gi), sizeof(DEVINFO), di, data.data(), device.data(),
                   dev->hPrinter);
