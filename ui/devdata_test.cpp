@@ -1,5 +1,7 @@
 // The device-data interface item by item, as an outside application calls it.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include "delvo/handles.h"
 #include "delvo/testhooks.h"
 #include "devdata.h"
@@ -509,6 +511,385 @@ TEST_F(DevData, OverlayThroughTheEngine) {
     EXPECT_EQ(NVDD_GetData(b.data(), NVDD_EXTOVERLAY, ext), 0);
     EXPECT_EQ(ext[0], 96);
     EXPECT_NE(std::string((const char*)ext + 4).find("FORM0007.OVC"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped models have no optional output units, no multi-bin units and
+// no stapler; these cases run on a copy of model 1's record with them (and a
+// standard output tray) added,
+// served to the driver as the module's own model record.
+class DevDataOptions : public DevData {
+protected:
+    void SetUp() override {
+        DevData::SetUp();
+        std::vector<BYTE> rec;
+        for (const DelvoResource& r : NVModelResources())
+            if (IS_INTRESOURCE(r.type) && LOWORD(r.type) == NV_RT_MODELINFO && IS_INTRESOURCE(r.name) &&
+                LOWORD(r.name) == 1)
+                rec.assign((const BYTE*)r.data, (const BYTE*)r.data + r.size);
+        ASSERT_GE(rec.size(), size_t(NV_MODELINFO_HEADER_SIZE));
+        ASSERT_EQ(rec.size() % 2, 0u);
+        auto append = [&](NVTableRef NVModelInfo::*ref, WORD count, std::initializer_list<WORD> words) {
+            NVModelInfo* m = (NVModelInfo*)rec.data();
+            (m->*ref).count = count;
+            (m->*ref).offset = WORD((rec.size() - NV_MODELINFO_HEADER_SIZE) / 2);
+            for (WORD w : words)
+                rec.insert(rec.end(), (const BYTE*)&w, (const BYTE*)&w + 2);
+        };
+        ((NVModelInfo*)rec.data())->wModelFlags3 |= 0x0004;   // stapler
+        append(&NVModelInfo::stdTrays, 1, {1, 0});
+        append(&NVModelInfo::optOutUnits, 2, {7, 0, 9, 0});
+        // Only unit 7 carries bins (codes 3, 4, 5); unit 8 has none listed.
+        append(&NVModelInfo::multibinUnits, 1, {7, 0, 3, 3, 4, 5});
+        // Query-0 status: 3 for unit 7, 4 for unit 8.
+        append(&NVModelInfo::multibinTable, 2, {7, 1, 3, 8, 1, 4});
+        records_.push_back(std::make_unique<std::vector<BYTE>>(std::move(rec)));
+        auto res = std::make_unique<std::vector<DelvoResource>>();
+        for (const DelvoResource& r : NVModelResources()) {
+            DelvoResource x = r;
+            if (IS_INTRESOURCE(r.type) && LOWORD(r.type) == NV_RT_MODELINFO && IS_INTRESOURCE(r.name) &&
+                LOWORD(r.name) == 1) {
+                x.data = records_.back()->data();
+                x.size = DWORD(records_.back()->size());
+            }
+            res->push_back(x);
+        }
+        auto str = NVModelStrings();
+        tables_.push_back(std::make_unique<DelvoModuleTable>(
+            DelvoModuleTable{nullptr, 0, res->data(), DWORD(res->size()), str.data(), DWORD(str.size()), nullptr}));
+        resources_.push_back(std::move(res));
+        static int serial = 0;
+        const std::string name = "ddoptions" + std::to_string(++serial) + ".dll";
+        saved_ = NVUiModule();
+        NVUiSetModule(DelvoModuleFromTable(name.c_str(), tables_.back().get()));
+    }
+    void TearDown() override {
+        if (saved_)
+            NVUiSetModule(saved_);
+        DevData::TearDown();
+    }
+    // P1's property with these installed output options and output trays.
+    NVDeviceProperty install(std::initializer_list<WORD> options, std::initializer_list<WORD> trays) {
+        NVDeviceProperty prop = storeDefaultProperty("P1", 1);
+        prop.OutputOptionCount = WORD(options.size());
+        std::memset(prop.OutputOptions, 0, sizeof prop.OutputOptions);
+        std::copy(options.begin(), options.end(), prop.OutputOptions);
+        prop.OutputTrayCount = WORD(trays.size());
+        std::memset(prop.OutputTrays, 0, sizeof prop.OutputTrays);
+        std::copy(trays.begin(), trays.end(), prop.OutputTrays);
+        EXPECT_TRUE(NVSetPrinterData(open("P1"), &prop));
+        return prop;
+    }
+    NVDeviceProperty stored() {
+        NVDeviceProperty prop = {};
+        EXPECT_TRUE(NVGetPrinterData(open("P1"), &prop));
+        return prop;
+    }
+
+    HMODULE saved_ = nullptr;
+    // Modules made from tables stay registered: what they point at lives on.
+    static inline std::vector<std::unique_ptr<std::vector<BYTE>>> records_;
+    static inline std::vector<std::unique_ptr<std::vector<DelvoResource>>> resources_;
+    static inline std::vector<std::unique_ptr<DelvoModuleTable>> tables_;
+};
+
+TEST_F(DevDataOptions, OutputTrayReadsTheDevmodesTray) {
+    install({}, {7});
+    struct Case {
+        WORD tray;
+        DWORD mailbox;
+        int result;
+        WORD reads;
+        LONG mailboxReads;   // read only for tray 3
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1, 0},        {2, 0, 0, 2, 0},  {5, 0, 0, 5, 0}, {6, 0, 0, 6, 0},
+        {10, 0, 0, 6, 0},       // the face-down tray of the stacker is tray 6 to the caller
+        {7, 0, -2, 0, 0},       {8, 0, -2, 0, 0}, {9, 0, -2, 0, 0},
+        {3, 0x1234FFFE, 0, 3, -2},   // the low 16 bits, sign-extended
+        {3, 0x00000005, 0, 3, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("tray " + std::to_string(c.tray));
+        std::vector<BYTE> b = block("P1");
+        priv(b)->OutputTray = c.tray;
+        priv(b)->MailboxBin = c.mailbox;
+        BYTE rec[6];
+        std::memset(rec, 0xEE, sizeof rec);
+        EXPECT_EQ(NVDD_GetData(b.data(), NVDD_OUTPUTTRAY, rec), c.result);
+        WORD tray;
+        LONG mailbox;
+        std::memcpy(&tray, rec, 2);
+        std::memcpy(&mailbox, rec + 2, 4);
+        if (c.result == 0) {
+            EXPECT_EQ(tray, c.reads);
+        } else {
+            EXPECT_EQ(tray, 0xEEEE) << "a refused read writes nothing";
+        }
+        if (c.tray == 3) {
+            EXPECT_EQ(mailbox, c.mailboxReads);
+        } else {
+            EXPECT_EQ(DWORD(mailbox), 0xEEEEEEEEu);
+        }
+    }
+}
+
+TEST_F(DevDataOptions, OutputTrayWritesWhatTheInstalledTraysAllow) {
+    struct Case {
+        std::vector<WORD> trays;   // installed output trays, in the property's order
+        WORD tray;
+        int result;
+        WORD stored;               // OutputTray afterwards (unchanged: 1)
+    };
+    const Case cases[] = {
+        {{}, 1, 0, 1},
+        {{}, 2, -2, 1},         {{2}, 2, 0, 2},
+        {{9}, 3, -2, 1},        {{7}, 3, 0, 3},      {{8}, 4, 0, 4},    {{2, 8}, 5, 0, 5},
+        {{2}, 6, -2, 1},        {{9}, 6, 0, 10},     {{7}, 6, 0, 6},    {{8}, 6, 0, 6},
+        {{2, 9, 7}, 6, 0, 10},  // the first 9 met decides
+        {{8, 9}, 6, 0, 6},      // a 7 or 8 met first decides
+        {{7, 8, 9}, 0, -2, 1},  {{7, 8, 9}, 7, -2, 1}, {{7, 8, 9}, 10, -2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("tray " + std::to_string(c.tray) + " with " + std::to_string(c.trays.size()) + " installed");
+        NVDeviceProperty prop = storeDefaultProperty("P1", 1);
+        prop.OutputTrayCount = WORD(c.trays.size());
+        std::copy(c.trays.begin(), c.trays.end(), prop.OutputTrays);
+        ASSERT_TRUE(NVSetPrinterData(open("P1"), &prop));
+        std::vector<BYTE> b = block("P1");
+        priv(b)->OutputTray = 1;
+        priv(b)->MailboxBin = 0;
+        BYTE rec[6] = {};
+        std::memcpy(rec, &c.tray, 2);
+        const DWORD mailbox = 0x00010002;
+        std::memcpy(rec + 2, &mailbox, 4);
+        EXPECT_EQ(NVDD_SetData(b.data(), NVDD_OUTPUTTRAY, addr(rec)), c.result);
+        EXPECT_EQ(priv(b)->OutputTray, c.stored);
+        EXPECT_EQ(priv(b)->MailboxBin, c.tray == 3 && c.result == 0 ? mailbox : 0u);
+    }
+}
+
+TEST_F(DevDataOptions, OutputTrayRangeListsStandardAndInstalledTrays) {
+    install({1, 6, 10, 3}, {7});
+    std::vector<BYTE> b = block("P1");
+    WORD ids[16] = {};
+    BYTE r[8] = {};
+    const DWORD a = field(ids);
+    std::memcpy(r + 4, &a, 4);
+    ASSERT_EQ(NVDD_GetRange(b.data(), NVDD_OUTPUTTRAY, r), 0);
+    WORD status, count;
+    std::memcpy(&status, r, 2);
+    std::memcpy(&count, r + 2, 2);
+    EXPECT_EQ(status, 3);
+    ASSERT_EQ(count, 5);
+    EXPECT_EQ(std::vector<WORD>(ids, ids + 5), (std::vector<WORD>{1, 1, 6, 6, 3}));
+}
+
+TEST_F(DevDataOptions, StapleFeedAndPosition) {
+    install({}, {});
+    enum { Portrait = 1, Landscape = 2 };
+    struct Case {
+        SHORT orient;
+        bool nup;
+        WORD nupKind;
+        WORD paper;          // dmPaperSize
+        WORD zoomPaper;      // 0: no zoom
+        SHORT on, position;
+        int result;
+        WORD stored;         // StaplePosition afterwards (unchanged: 4)
+    };
+    const Case cases[] = {
+        // Portrait feeds the long edge: position 3 refused.
+        {Portrait, false, 1, 9, 0, 1, 1, 0, 0},  {Portrait, false, 1, 9, 0, 1, 2, 0, 2},
+        {Portrait, false, 1, 9, 0, 1, 3, -2, 4}, {Portrait, false, 1, 9, 0, 1, 4, 0, 3},
+        {Portrait, false, 1, 9, 0, 1, 5, 0, 4},
+        // Landscape feeds the short edge: positions 4 and 5 refused.
+        {Landscape, false, 1, 9, 0, 1, 3, 0, 1}, {Landscape, false, 1, 9, 0, 1, 4, -2, 4},
+        {Landscape, false, 1, 9, 0, 1, 5, -2, 4},
+        // Two-up turns the feed round; four-up does not.
+        {Portrait, true, 1, 9, 0, 1, 3, 0, 1},   {Portrait, true, 1, 9, 0, 1, 4, -2, 4},
+        {Landscape, true, 1, 9, 0, 1, 3, -2, 4}, {Landscape, true, 1, 9, 0, 1, 5, 0, 4},
+        {Landscape, true, 3, 9, 0, 1, 4, -2, 4}, {Portrait, true, 3, 9, 0, 1, 3, -2, 4},
+        // A3 and B4 the other way round.
+        {Portrait, false, 1, 8, 0, 1, 3, 0, 1},   {Portrait, false, 1, 8, 0, 1, 4, -2, 4},
+        {Landscape, false, 1, 12, 0, 1, 4, 0, 3}, {Landscape, false, 1, 12, 0, 1, 3, -2, 4},
+        // Zooming staples the output paper.
+        {Portrait, false, 1, 9, 8, 1, 3, 0, 1},   {Portrait, false, 1, 8, 9, 1, 3, -2, 4},
+        // Booklet refuses every position, N-up on or not.
+        {Portrait, true, 2, 9, 0, 1, 1, -2, 4},  {Portrait, false, 2, 9, 0, 1, 1, -2, 4},
+        // Papers the stapler cannot take.
+        {Portrait, false, 1, 256, 0, 1, 1, -2, 4}, {Portrait, false, 1, 5, 0, 1, 1, -2, 4},
+        {Portrait, false, 1, 7, 0, 1, 1, -2, 4},   {Portrait, false, 1, 20, 0, 1, 1, -2, 4},
+        {Portrait, false, 1, 27, 0, 1, 1, -2, 4},  {Portrait, false, 1, 28, 0, 1, 1, -2, 4},
+        {Portrait, false, 1, 31, 0, 1, 1, -2, 4},  {Portrait, false, 1, 34, 0, 1, 1, -2, 4},
+        {Portrait, false, 1, 37, 0, 1, 1, -2, 4},  {Portrait, false, 1, 513, 0, 1, 1, -2, 4},
+        {Portrait, false, 1, 516, 0, 1, 1, -2, 4},
+        // Positions outside 1..5.
+        {Portrait, false, 1, 9, 0, 1, 0, -2, 4}, {Portrait, false, 1, 9, 0, 1, 6, -2, 4},
+        // Off keeps the position chosen.
+        {Portrait, false, 1, 9, 0, 0, 2, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("orient " + std::to_string(c.orient) + " nup " + std::to_string(c.nup) + " kind " +
+                     std::to_string(c.nupKind) + " paper " + std::to_string(c.paper) + " zoom " +
+                     std::to_string(c.zoomPaper) + " position " + std::to_string(c.position));
+        std::vector<BYTE> b = block("P1");
+        NVPrivate* p = priv(b);
+        dm(b)->dmOrientation = c.orient;
+        dm(b)->dmPaperSize = SHORT(c.paper);
+        p->NupKind = c.nupKind;
+        p->LayoutFlags = WORD(c.nup ? NVLAYOUT_NUP | NVLAYOUT_STAPLE : NVLAYOUT_STAPLE);
+        if (c.zoomPaper) {
+            p->OptionFlags |= NVOPT_ZOOMPAPER;
+            p->ZoomPaper = c.zoomPaper;
+        } else {
+            p->OptionFlags &= ~NVOPT_ZOOMPAPER;
+        }
+        p->StaplePosition = 4;
+        const SHORT rec[2] = {c.on, c.position};
+        EXPECT_EQ(NVDD_SetData(b.data(), NVDD_STAPLE, addr(rec)), c.result);
+        EXPECT_EQ(p->StaplePosition, c.stored);
+        EXPECT_EQ((p->LayoutFlags & NVLAYOUT_STAPLE) != 0, c.result != 0 || c.on != 0)
+            << "the staple switch follows only a successful write";
+    }
+}
+
+TEST_F(DevDataOptions, StapleReadsSwitchAndPosition) {
+    install({}, {});
+    struct Case {
+        WORD stored;
+        bool on;
+        int result;
+        WORD onReads, positionReads;
+    };
+    const Case cases[] = {
+        {0, true, 0, 1, 1}, {1, false, 0, 0, 3}, {2, true, 0, 1, 2}, {3, true, 0, 1, 4},
+        {4, true, 0, 1, 5}, {5, true, -2, 0xEEEE, 0xEEEE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("position " + std::to_string(c.stored));
+        std::vector<BYTE> b = block("P1");
+        priv(b)->StaplePosition = c.stored;
+        priv(b)->LayoutFlags = c.on ? NVLAYOUT_STAPLE : 0;
+        WORD rec[2] = {0xEEEE, 0xEEEE};
+        EXPECT_EQ(NVDD_GetData(b.data(), NVDD_STAPLE, rec), c.result);
+        EXPECT_EQ(rec[0], c.onReads);
+        EXPECT_EQ(rec[1], c.positionReads);
+    }
+    std::vector<BYTE> b = block("P1");
+    WORD range[1] = {};
+    EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_STAPLE, range), 0);
+    EXPECT_EQ(range[0], 1);
+}
+
+TEST_F(DevDataOptions, MultibinRangeNeedsAListedUnit) {
+    struct Case {
+        std::vector<WORD> trays;
+        int result;
+        WORD status, count;
+    };
+    const Case cases[] = {
+        {{}, -3, 0, 0},
+        {{9}, -3, 0, 0},
+        {{8}, -3, 0, 0},        // installed, but the model lists no bins for it
+        {{7}, 0, 3, 3},
+        {{2, 8, 7}, 0, 4, 3},   // unit 7's bins; the status of the first installed unit with one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.trays.size()) + " trays");
+        NVDeviceProperty prop = storeDefaultProperty("P1", 1);
+        prop.OutputTrayCount = WORD(c.trays.size());
+        std::copy(c.trays.begin(), c.trays.end(), prop.OutputTrays);
+        ASSERT_TRUE(NVSetPrinterData(open("P1"), &prop));
+        std::vector<BYTE> b = block("P1");
+        WORD bins[8] = {};
+        BYTE r[8] = {};
+        const DWORD a = field(bins);
+        std::memcpy(r + 4, &a, 4);
+        EXPECT_EQ(NVDD_GetRange(b.data(), NVDD_MULTIBIN, r), c.result);
+        if (c.result == 0) {
+            WORD status, count;
+            std::memcpy(&status, r, 2);
+            std::memcpy(&count, r + 2, 2);
+            EXPECT_EQ(status, c.status);
+            EXPECT_EQ(count, c.count);
+            EXPECT_EQ(std::vector<WORD>(bins, bins + 4), (std::vector<WORD>{1, 2, 3, 0}));
+        }
+    }
+}
+
+TEST_F(DevDataOptions, MultibinReadNeedsAnInstalledSorterOption) {
+    struct Case {
+        std::vector<WORD> options;
+        WORD mode;
+        int result;
+        DWORD value;
+    };
+    const Case cases[] = {
+        {{}, 1, -3, 0},  {{1, 2}, 1, -3, 0}, {{4}, 1, 0, 0x15}, {{6}, 2, 0, 3},
+        {{3}, 4, 0, 3},  {{5}, 3, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        NVDeviceProperty prop = storeDefaultProperty("P1", 1);
+        prop.OutputOptionCount = WORD(c.options.size());
+        std::copy(c.options.begin(), c.options.end(), prop.OutputOptions);
+        prop.OutputTrayCount = 1;
+        prop.OutputTrays[0] = 7;
+        prop.MultibinMode = c.mode;
+        prop.MultibinBins = 0x15;
+        ASSERT_TRUE(NVSetPrinterData(open("P1"), &prop));
+        std::vector<BYTE> b = block("P1");
+        BYTE rec[6];
+        std::memset(rec, 0xEE, sizeof rec);
+        EXPECT_EQ(NVDD_GetData(b.data(), NVDD_MULTIBIN, rec), c.result);
+        if (c.result == 0) {
+            WORD mode;
+            DWORD value;
+            std::memcpy(&mode, rec, 2);
+            std::memcpy(&value, rec + 2, 4);
+            EXPECT_EQ(mode, c.mode);
+            EXPECT_EQ(value, c.value);
+        }
+    }
+}
+
+TEST_F(DevDataOptions, MultibinWriteChecksModeAndBins) {
+    struct Case {
+        std::vector<WORD> trays;
+        SHORT mode;
+        DWORD bins;
+        int result;
+    };
+    const Case cases[] = {
+        {{}, 1, 1, -3},   {{9}, 1, 1, -3},  {{7}, 0, 1, -2}, {{7}, 5, 1, -2},
+        {{7}, 1, 0, -2},  // no bin chosen
+        {{7}, 1, 8, -2},  // bit 3 is not below unit 7's status 3
+        {{7}, 1, 7, 0},   {{8}, 1, 8, 0},   {{8}, 1, 16, -2},   // unit 8's status is 4
+        {{7}, 3, 0, 0},   // the bins count only in mode 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " bins " + std::to_string(c.bins));
+        NVDeviceProperty prop = storeDefaultProperty("P1", 1);
+        prop.OutputTrayCount = WORD(c.trays.size());
+        std::copy(c.trays.begin(), c.trays.end(), prop.OutputTrays);
+        prop.MultibinMode = 2;
+        prop.MultibinBins = 0x40;
+        ASSERT_TRUE(NVSetPrinterData(open("P1"), &prop));
+        std::vector<BYTE> b = block("P1");
+        const std::vector<BYTE> before = b;
+        BYTE rec[6] = {};
+        std::memcpy(rec, &c.mode, 2);
+        std::memcpy(rec + 2, &c.bins, 4);
+        EXPECT_EQ(NVDD_SetData(b.data(), NVDD_MULTIBIN, addr(rec)), c.result);
+        EXPECT_TRUE(b == before) << "the setting lives in the device property, not the devmode";
+        const NVDeviceProperty now = stored();
+        EXPECT_EQ(now.MultibinMode, c.result == 0 ? WORD(c.mode) : 2);
+        EXPECT_EQ(now.MultibinBins, c.result == 0 && c.mode == 1 ? c.bins : 0x40u);
+    }
 }
 
 }  // namespace
