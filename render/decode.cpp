@@ -78,7 +78,9 @@ std::vector<std::string> NVDecodeStream(const std::string& s, std::string* probl
                 // Packed figure commands follow until the code that leaves the mode.
                 if (letters == "ecE" && cmd == "GS 1;1 ecE") {
                     size_t used = 0;
-                    for (const std::string& e : NVDecodeEncoded(s.substr(i), &used)) out.push_back("ENC " + e);
+                    bool ended = false;
+                    for (const std::string& e : NVDecodeEncoded(s.substr(i), &used, &ended)) out.push_back("ENC " + e);
+                    if (!ended) stop("packed figure data", i0);
                     i += used;
                 }
                 continue;

@@ -81,13 +81,14 @@ void NVEncodeCommand(NVCHNL* ch, NVENCODE* st, int code) {
     ch->wEncodeWanted = 0;
 }
 
-std::vector<std::string> NVDecodeEncoded(const std::string& bytes, size_t* used) {
+std::vector<std::string> NVDecodeEncoded(const std::string& bytes, size_t* used, bool* ended) {
     static const char* const names[14] = {"",     "bG",   "lG",   "pG",   "eG",   "rG",   "bgpG",
                                           "enpG", "mvpG", "lnpG", "bzpG", "clpG", "capG", "drpG"};
     std::vector<std::string> out;
     std::string cur;
     size_t digit = 0;  // digit index: byte digit/2, high half first
     const size_t total = bytes.size() * 2;
+    if (ended) *ended = false;
     auto at = [&](size_t d) { return (static_cast<unsigned char>(bytes[d / 2]) >> ((d & 1) ? 0 : 4)) & 0xF; };
     while (digit < total) {
         const unsigned lead = at(digit++);
@@ -95,7 +96,10 @@ std::vector<std::string> NVDecodeEncoded(const std::string& bytes, size_t* used)
             if (digit >= total) break;
             const unsigned code = at(digit++);
             if (digit & 1) digit++;  // a command ends on a byte
-            if (code == 0) break;
+            if (code == 0) {
+                if (ended) *ended = true;
+                break;
+            }
             out.push_back(std::string(code < 14 ? names[code] : "?") + cur);
             cur.clear();
             continue;

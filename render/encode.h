@@ -49,5 +49,6 @@ void NVEncodeCommand(NVCHNL* ch, NVENCODE* st, int code);
 
 // Reads packed data back (for the stream decoder and tests): numbers and
 // command names, e.g. "mvpG 0 100 200", until code 0 or the end. used
-// tells how many bytes were read.
-std::vector<std::string> NVDecodeEncoded(const std::string& bytes, size_t* used);
+// tells how many bytes were read; ended, whether code 0 closed the data
+// (false: the bytes ran out inside it).
+std::vector<std::string> NVDecodeEncoded(const std::string& bytes, size_t* used, bool* ended = nullptr);

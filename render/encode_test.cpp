@@ -2,6 +2,7 @@
 // and the mode switches around packed output.
 #include <gtest/gtest.h>
 
+#include "decode.h"
 #include "encode.h"
 #include "format.h"
 #include "templates.h"
@@ -78,3 +79,14 @@ TEST(Encoded, RefusedNumbersWriteNothing) {
 }
 
 }  // namespace
+
+// The stream reader says where packed figure data run out before the code
+// that leaves the mode; data that end with it are whole.
+TEST(Encoded, DataCutBeforeTheLeavingCodeIsAnIncompleteStream) {
+    const std::string enter = "\x1D" "1;1ecE";
+    std::string problem;
+    NVDecodeStream(enter + "\x05\xF0", &problem);
+    EXPECT_EQ(problem, "");
+    NVDecodeStream(enter + "\x05", &problem);
+    EXPECT_EQ(problem, "ends inside packed figure data at byte 0");
+}
