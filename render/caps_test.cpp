@@ -313,23 +313,23 @@ TEST_F(Caps, CustomPapersFormBaseAndSources) {
             continue;
         }
         ASSERT_NE(more, nullptr);
-        ASSERT_EQ(more->Count, fb->Count + c.added);
+        ASSERT_EQ(+more->Count, fb->Count + c.added);
         const NVFormRow* r = NVFormRows(more);
-        EXPECT_EQ(r[more->Count - 1].FormId, NV_FORM_USER);  // the user-defined row stays last
+        EXPECT_EQ(+r[more->Count - 1].FormId, NV_FORM_USER);  // the user-defined row stays last
         const NVFormRow& first = r[fb->Count - 1];
-        EXPECT_EQ(first.PrinterPaperId, NV_FORM_USER);
+        EXPECT_EQ(+first.PrinterPaperId, NV_FORM_USER);
         EXPECT_TRUE(first.Flags & 0x10);
         if (c.paper == NV_FORM_USER) {
-            EXPECT_EQ(first.FormId, NV_FORM_USER);
-            EXPECT_EQ(first.Width, 1500u);
-            EXPECT_EQ(first.Length, 2000u);
+            EXPECT_EQ(+first.FormId, NV_FORM_USER);
+            EXPECT_EQ(+first.Width, 1500u);
+            EXPECT_EQ(+first.Length, 2000u);
         }
         if (c.zoomPaper >= 1000) {
             const NVFormRow& zoom = r[more->Count - 2];
-            EXPECT_EQ(zoom.FormId, c.zoomPaper);
-            EXPECT_EQ(zoom.Width, 1200u);
-            EXPECT_EQ(zoom.Length, 1800u);
-            EXPECT_EQ(zoom.Name[0], 1);
+            EXPECT_EQ(+zoom.FormId, c.zoomPaper);
+            EXPECT_EQ(+zoom.Width, 1200u);
+            EXPECT_EQ(+zoom.Length, 1800u);
+            EXPECT_EQ(+zoom.Name[0], 1);
         }
         GlobalFree(more);
     }
