@@ -4,6 +4,7 @@
 #include <cstring>
 
 bool g_NVDstFailAlloc = false;
+bool g_NVRasterBytewise = false;
 
 namespace {
 
@@ -171,6 +172,47 @@ bool ReadGrey(BitReader* r, int* value) {
     return false;
 }
 
+// ---- word-at-a-time spans ----
+// Blank paper, rows repeated from the row above and runs of one byte make up
+// most of a page; the coders measure such stretches eight bytes at a time
+// and then treat them as the byte-by-byte step would, so the bytes they send
+// do not change. Words are read with memcpy: rows start at any address.
+
+using Word = uint64_t;
+constexpr Word kOnes = ~Word{0} / 0xFF;  // 0x0101...01
+
+inline Word Load(const BYTE* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// How many of the n bytes at p equal v.
+DWORD ValueSpan(const BYTE* p, DWORD n, BYTE v) {
+    const Word pat = kOnes * v;
+    DWORD i = 0;
+    while (i + sizeof(Word) <= n && Load(p + i) == pat) i += sizeof(Word);
+    while (i < n && p[i] == v) i++;
+    return i;
+}
+
+// How many of the n bytes at a equal those at b.
+DWORD SameSpan(const BYTE* a, const BYTE* b, DWORD n) {
+    DWORD i = 0;
+    while (i + sizeof(Word) <= n && Load(a + i) == Load(b + i)) i += sizeof(Word);
+    while (i < n && a[i] == b[i]) i++;
+    return i;
+}
+
+// How many of the n bytes at a, and of those at b, all equal v.
+DWORD ValueSpan2(const BYTE* a, const BYTE* b, DWORD n, BYTE v) {
+    const Word pat = kOnes * v;
+    DWORD i = 0;
+    while (i + sizeof(Word) <= n && ((Load(a + i) ^ pat) | (Load(b + i) ^ pat)) == 0) i += sizeof(Word);
+    while (i < n && a[i] == v && b[i] == v) i++;
+    return i;
+}
+
 inline int Clamp8(int v) { return v < -128 ? -128 : v > 127 ? 127 : v; }
 inline int Wrap8(int v) { return static_cast<int8_t>(static_cast<BYTE>(v)); }
 
@@ -208,12 +250,21 @@ DWORD NVEncodeMode3(const NVBITIMAGE& img, NVBYTESINK* sink) {
     const DWORD start = o->cb;
     const DWORD rw = img.RowBytes();
     if (rw == 0 || img.height == 0) return 0;
+    const bool spans = !g_NVRasterBytewise;
     BYTE prev = static_cast<BYTE>(~img.bits[0]);
     DWORD r = 0;
     for (DWORD y = 0; y < img.height; y++) {
         const BYTE* row = img.Row(y);
         for (DWORD x = 0; x < rw; x++) {
             const BYTE b = row[x];
+            if (spans && b == prev && r >= 2 && r < 257) {
+                // Inside a run each further copy only lengthens it, up to
+                // the longest run one count byte holds.
+                const DWORD n = ValueSpan(row + x, std::min(rw - x, 257 - r), b);
+                r += n;
+                x += n - 1;
+                continue;
+            }
             if (b != prev) {
                 if (r >= 2) o->Put(static_cast<BYTE>(r - 2));
                 r = 1;
@@ -279,6 +330,7 @@ DWORD NVEncodeMode4(const NVBITIMAGE& img, NVBYTESINK* sink) {
     const DWORD start = o->cb;
     const DWORD rw = img.RowBytes();
     enum { NONE = 0, SAME = 0x80, REP = 0xC0 };
+    const bool spans = !g_NVRasterBytewise;
     for (DWORD y = 0; y < img.height; y++) {
         const BYTE* row = img.Row(y);
         const BYTE* above = y ? img.Row(y - 1) : nullptr;
@@ -294,6 +346,36 @@ DWORD NVEncodeMode4(const NVBITIMAGE& img, NVBYTESINK* sink) {
         };
         for (DWORD i = 0; i < rw; i++) {
             const BYTE b = row[i];
+            // Stretches where the step below only lengthens the current run
+            // are measured a word at a time and taken whole.
+            if (spans && !inLit && state == SAME && above[i] == b) {
+                // Each byte equal to the one above extends the same-as-above run.
+                const DWORD n = SameSpan(row + i, above + i, rw - i);
+                run += n;
+                i += n - 1;
+                continue;
+            }
+            if (spans && !inLit && state == REP) {
+                // Each copy followed by another extends the repeat run; the
+                // last copy goes through the step, which ends the run.
+                const DWORD n = ValueSpan(row + i, rw - i, b);
+                if (n >= 2) {
+                    run += n - 1;
+                    i += n - 2;
+                    continue;
+                }
+            }
+            if (spans && !inLit && state == NONE && above && above[i] == b && i + 1 < rw && row[i + 1] == b) {
+                // Same as above and repeated: the decision waits for the
+                // bytes after, while both rows hold b.
+                const DWORD n = ValueSpan2(row + i, above + i, rw - i, b);
+                if (n >= 2) {
+                    run += n - 1;
+                    pending = true;
+                    i += n - 2;
+                    continue;
+                }
+            }
             int kind = (above && above[i] == b) ? SAME : NONE;
             if (inLit) {
                 if (kind == NONE) {
@@ -421,6 +503,7 @@ DWORD NVEncodeMode5(const NVBITIMAGE& img, NVBYTESINK* sink) {
     int repl = 0;
     static const DWORD classCode[4] = {1, 3, 7, 15};
     static const int classLen[4] = {2, 3, 4, 4};
+    const bool spans = !g_NVRasterBytewise;
     for (DWORD y = 0; y < img.height; y++) {
         const BYTE* row = img.Row(y);
         const BYTE* above = y ? img.Row(y - 1) : nullptr;
@@ -429,6 +512,24 @@ DWORD NVEncodeMode5(const NVBITIMAGE& img, NVBYTESINK* sink) {
         int cur = -1;
         DWORD run = 0;
         for (DWORD x = 0; x < rw; x++) {
+            if (spans && cur == 0 && x + sizeof(Word) <= rw &&
+                Load(row + x) == (above ? Load(above + x) : 0)) {
+                // A run of bytes equal to the row above (white above the
+                // first row) only grows; the last three bytes seen follow it.
+                // Taken only from a whole matching word: halftones make
+                // short runs that the byte step handles faster.
+                const DWORD n = above ? SameSpan(row + x, above + x, rw - x) : ValueSpan(row + x, rw - x, 0);
+                if (n > 0) {
+                    run += n;
+                    for (DWORD k = n > 3 ? n - 3 : 0; k < n; k++) {
+                        p3 = p2;
+                        p2 = p1;
+                        p1 = row[x + k];
+                    }
+                    x += n - 1;
+                    continue;
+                }
+            }
             const BYTE b = row[x];
             int cls;
             if (b == (above ? above[x] : 0)) cls = 0;

@@ -51,6 +51,10 @@ DWORD NVEncodeMode5(const NVBITIMAGE& img, NVBYTESINK* sink);
 // length extension, followed for repeat runs by the value.
 void _OutRasterData(NVBYTESINK* sink, BYTE control, DWORD count, int value);
 
+// Test hook: while set, the 1-bit coders step one byte at a time instead of
+// measuring white, repeated and same-as-above stretches a word at a time.
+extern bool g_NVRasterBytewise;
+
 // Reference decoders: expand data into height rows of (width + 7) / 8 bytes.
 // false when the data end early or do not fit the image.
 bool NVDecodeMode3(const BYTE* data, size_t cb, DWORD width, DWORD height, std::vector<BYTE>* rows);

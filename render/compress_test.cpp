@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -249,6 +250,59 @@ TEST(RasterModes, BlankAndTextCompressWell) {
         EXPECT_LT(Encode(NVEncodeMode3, b.bits, b.width, b.height, b.stride).size(), raw / 4) << b.name;
         EXPECT_LT(Encode(NVEncodeMode4, b.bits, b.width, b.height, b.stride).size(), raw / 4) << b.name;
         EXPECT_LT(Encode(NVEncodeMode5, b.bits, b.width, b.height, b.stride).size(), raw / 4) << b.name;
+    }
+}
+
+// Word-at-a-time stretches must not change a byte: pages of odd widths and
+// unaligned rows, random and mostly white, with runs around the count limits
+// and rows partly repeated from above, coded both ways.
+TEST(RasterModes, WordSpansSendTheBytesOfTheByteStep) {
+    std::mt19937 rng(23);
+    auto pick = [&](DWORD n) { return static_cast<DWORD>(rng() % n); };
+    for (DWORD w : {1u, 9u, 23u, 57u, 63u * 8 + 1, 64u * 8 - 3, 257u * 8 + 5, 803u, 2111u}) {
+        const DWORD rw = (w + 7) / 8, stride = rw + 5;
+        for (const char* kind : {"random", "white", "dots", "runs", "repeats"}) {
+            const DWORD h = 24;
+            Bytes bits(1 + static_cast<size_t>(stride) * h);  // rows start one byte in: unaligned
+            BYTE* rows = bits.data() + 1;
+            for (DWORD y = 0; y < h; y++) {
+                BYTE* row = rows + y * stride;
+                const std::string k = kind;
+                for (DWORD x = 0; x < stride; x++) row[x] = k == "random" ? static_cast<BYTE>(rng()) : 0;
+                if (k == "dots") {
+                    for (DWORD n = pick(4); n > 0; n--) row[pick(rw)] = static_cast<BYTE>(1u << pick(8));
+                } else if (k == "runs") {
+                    for (DWORD x = 0; x < rw;) {
+                        const DWORD len = std::min(rw - x, pick(4) == 0 ? 255 + pick(6) : 1 + pick(70));
+                        std::memset(row + x, pick(3) == 0 ? 0xFF : pick(2) ? 0 : static_cast<BYTE>(rng()), len);
+                        x += len;
+                    }
+                } else if (k == "repeats" && y > 0) {
+                    std::memcpy(row, row - stride, rw);
+                    for (DWORD n = pick(3); n > 0; n--) {
+                        const DWORD x = pick(rw), len = std::min(rw - x, 1 + pick(20));
+                        std::memset(row + x, pick(2) ? 0xFF : static_cast<BYTE>(rng()), len);
+                    }
+                }
+                for (DWORD x = rw; x < stride; x++) row[x] = static_cast<BYTE>(rng());  // padding, never read
+            }
+            const NVBITIMAGE img{rows, static_cast<LONG>(stride), w, h};
+            for (auto enc : {NVEncodeMode3, NVEncodeMode4, NVEncodeMode5}) {
+                auto code = [&] {
+                    Bytes out(enc(img, nullptr));
+                    NVBYTESINK sink;
+                    sink.buf = out.data();
+                    sink.cbBuf = static_cast<DWORD>(out.size());
+                    EXPECT_EQ(enc(img, &sink), out.size());
+                    return out;
+                };
+                const Bytes fast = code();
+                g_NVRasterBytewise = true;
+                const Bytes slow = code();
+                g_NVRasterBytewise = false;
+                EXPECT_EQ(fast, slow) << kind << " " << w;
+            }
+        }
     }
 }
 
