@@ -80,12 +80,7 @@ bool LocaleToUtf8(const std::string& typed, std::string* utf8, std::string* code
 bool StampText(const std::string& typed, std::string* out, std::string* error) {
     std::string utf8, codeset;
     std::u16string wide;
-    if (LocaleToUtf8(typed, &utf8, &codeset)) {
-        const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), nullptr, 0);
-        wide.resize(n > 0 ? size_t(n) : 0);
-        if (n > 0) MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()),
-                                       reinterpret_cast<LPWSTR>(wide.data()), n);
-    }
+    if (LocaleToUtf8(typed, &utf8, &codeset)) wide = DelvoToWide(CP_UTF8, utf8, MB_ERR_INVALID_CHARS);
     if (wide.empty()) {
         *error = "the stamp is not text of the locale's character set (" + codeset + ")";
         return false;
@@ -101,15 +96,9 @@ bool StampText(const std::string& typed, std::string* out, std::string* error) {
                                           sizeof bytes, nullptr, &usedDefault);
         if (n <= 0 || usedDefault) {
             const unsigned code = pair ? 0x10000 + ((wide[i] - 0xD800u) << 10) + (wide[i + 1] - 0xDC00u) : wide[i];
-            const std::u16string one = wide.substr(i, size_t(units));
             char name[16];
             std::snprintf(name, sizeof name, "U+%04X", code);
-            std::string shown;
-            const int m = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(one.data()), units, nullptr, 0,
-                                              nullptr, nullptr);
-            shown.resize(m > 0 ? size_t(m) : 0);
-            if (m > 0) WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(one.data()), units, shown.data(), m,
-                                           nullptr, nullptr);
+            const std::string shown = DelvoFromWide(CP_UTF8, wide.substr(i, size_t(units)));
             *error = "the stamp's character '" + shown + "' (" + name + ") has no place in code page " +
                      std::to_string(cp) + ", which the printer's fonts use";
             return false;

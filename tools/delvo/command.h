@@ -32,3 +32,7 @@ std::string DelvoPrintable(const std::string& bytes, bool utf8 = false);
 
 // Text of the system's ANSI code page (what the drivers keep) as UTF-8.
 std::string DelvoAnsiToUtf8(const std::string& ansi);
+// Bytes of a code page as wide text and back, through the platform's
+// code-page layer; empty when nothing converts (flags as the platform takes them).
+std::u16string DelvoToWide(unsigned codePage, const std::string& bytes, unsigned long flags = 0);
+std::string DelvoFromWide(unsigned codePage, const std::u16string& wide);

@@ -141,18 +141,27 @@ std::string DelvoPrintable(const std::string& bytes, bool utf8) {
     return out;
 }
 
-std::string DelvoAnsiToUtf8(const std::string& ansi) {
-    if (ansi.empty()) return ansi;
-    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
-    if (n <= 0) return ansi;
+std::u16string DelvoToWide(unsigned codePage, const std::string& bytes, unsigned long flags) {
+    const int n = MultiByteToWideChar(codePage, DWORD(flags), bytes.data(), int(bytes.size()), nullptr, 0);
+    if (n <= 0) return {};
     std::u16string wide(size_t(n), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), reinterpret_cast<LPWSTR>(wide.data()), n);
-    const int m = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(wide.data()), n, nullptr, 0, nullptr,
-                                      nullptr);
-    if (m <= 0) return ansi;
+    MultiByteToWideChar(codePage, DWORD(flags), bytes.data(), int(bytes.size()), reinterpret_cast<LPWSTR>(wide.data()), n);
+    return wide;
+}
+
+std::string DelvoFromWide(unsigned codePage, const std::u16string& wide) {
+    const int m = WideCharToMultiByte(codePage, 0, reinterpret_cast<LPCWSTR>(wide.data()), int(wide.size()), nullptr,
+                                      0, nullptr, nullptr);
+    if (m <= 0) return {};
     std::string out(size_t(m), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(wide.data()), n, out.data(), m, nullptr, nullptr);
+    WideCharToMultiByte(codePage, 0, reinterpret_cast<LPCWSTR>(wide.data()), int(wide.size()), out.data(), m, nullptr,
+                        nullptr);
     return out;
+}
+
+std::string DelvoAnsiToUtf8(const std::string& ansi) {
+    const std::string utf8 = DelvoFromWide(CP_UTF8, DelvoToWide(CP_ACP, ansi));
+    return utf8.empty() ? ansi : utf8;
 }
 
 int main(int argc, char** argv) {
