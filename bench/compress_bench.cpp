@@ -1,18 +1,34 @@
-// Raster coders on whole 600 dpi A4 pages (a text page, a halftoned photo and
-// a blank page): MB per second of page bitmap and compression ratio, with
-// CCITT Group 4 and PackBits of the TIFF library beside them for scale.
+// Raster coders on whole 600 dpi A4 pages (a text page, a halftoned photo,
+// a blank page, and the sample page as the driver renders it): MB per
+// second of page bitmap, compression ratio and bytes per page, with CCITT
+// Group 4 and PackBits of the TIFF library beside them for scale; and
+// mode 5 as the print path sends an image (chosen, coded and written).
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include <windows.h>
+#include "delvo/printer_testing.h"
+#include "delvo/spooler_admin.h"
+#include "delvo/store_testing.h"
+#include "render/channel.h"
 #include "render/compress.h"
+#include "render/image_out.h"
+#include "render/raster_decode.h"
+#include "tools/delvo/sample.h"
 
 namespace {
 
 constexpr DWORD kW = 4960, kH = 7016, kRw = (kW + 7) / 8;
-enum Page { kText, kPhoto, kBlank };
-const char* const kPageName[] = {"text", "photo", "blank"};
+enum Page { kText, kPhoto, kBlank, kRendered };
+const char* const kPageName[] = {"text", "photo", "blank", "rendered"};
 
 // The photo-like tone at a point: smooth shapes, 0 white .. 255 black.
 BYTE Tone(DWORD x, DWORD y) {
@@ -28,10 +44,56 @@ bool TextInk(DWORD x, DWORD y) {
     return col < 6 || (line % 30 < 5 && col < 40) || ((col + line) % 47 < 5);
 }
 
+// The sample page of delvo print, printed through the driver to a file
+// and put back together from what the stream puts on the paper: its raster
+// images (the figures and pictures the engine rendered), its download
+// characters and its rectangles, 1 = black. Text in the printer's own
+// faces is not raster and stays white. Empty when printing fails.
+std::vector<BYTE> RenderedPage() {
+    namespace sp = delvo::spooler;
+    std::vector<BYTE> page(size_t(kRw) * kH, 0);
+    delvo::store::ScopedTempStore store;
+    const std::string d = store.dir();
+    std::string error;
+    if (d.empty() || !sp::AddFilePrinter(d, "Bench", "Norva Delvo-A Advanced", &error)) return {};
+    HDC dc = CreateDCW(nullptr, u"Bench", nullptr, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), u"Sample page", nullptr, nullptr, 0};
+    if (!dc || StartDocW(dc, &di) <= 0) return {};
+    StartPage(dc);
+    DelvoDrawSamplePage(dc);
+    EndPage(dc);
+    EndDoc(dc);
+    DeleteDC(dc);
+    std::ifstream f(sp::FilePortOf(d, "Bench"), std::ios::binary);
+    const std::string stream((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto set = [&](LONG x, LONG y) {
+        if (x >= 0 && y >= 0 && x < LONG(kW) && y < LONG(kH)) page[size_t(y) * kRw + x / 8] |= BYTE(0x80 >> (x % 8));
+    };
+    for (const NVPAGEMARK& m : NVPageMarks(stream)) {
+        if (m.kind == NVPAGEMARK::RECTANGLE) {
+            if (m.white) continue;
+            for (LONG y = m.rect.top; y < m.rect.bottom; y++)
+                for (LONG x = m.rect.left; x < m.rect.right; x++) set(x, y);
+            continue;
+        }
+        const NVDECODEDIMAGE& im = m.image;
+        if (!im.expanded || im.bpp != 1) continue;
+        const DWORD rw = (im.width + 7) / 8;
+        for (DWORD y = 0; y < im.height; y++)
+            for (DWORD x = 0; x < im.width; x++)
+                if ((im.pixels[y * rw + x / 8] >> (7 - x % 8)) & 1) set(m.x + LONG(x), m.y + LONG(y));
+    }
+    return page;
+}
+
 const std::vector<BYTE>& Bitmap(int page) {
-    static std::vector<BYTE> pages[3];
+    static std::vector<BYTE> pages[4];
     std::vector<BYTE>& b = pages[page];
     if (!b.empty()) return b;
+    if (page == kRendered) {
+        b = RenderedPage();
+        return b;
+    }
     b.assign(size_t(kRw) * kH, 0);
     static const BYTE bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     for (DWORD y = 0; y < kH && page != kBlank; y++)
@@ -44,7 +106,7 @@ const std::vector<BYTE>& Bitmap(int page) {
 
 // The grey pages: the photo's tones, the text at full tone, an empty page.
 const std::vector<BYTE>& Grey(int page) {
-    static std::vector<BYTE> pages[3];
+    static std::vector<BYTE> pages[4];
     std::vector<BYTE>& g = pages[page];
     if (!g.empty()) return g;
     g.assign(size_t(kW) * kH, 0);
@@ -56,25 +118,63 @@ const std::vector<BYTE>& Grey(int page) {
 void Report(benchmark::State& state, size_t raw, size_t coded) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(raw));
     state.counters["ratio"] = coded ? double(raw) / double(coded) : 0.0;
+    state.counters["bytes_per_page"] = double(coded);
     state.SetLabel(kPageName[state.range(0)]);
 }
 
 template <DWORD (*Enc)(const NVBITIMAGE&, NVBYTESINK*)>
 void BM_Mode(benchmark::State& state) {
     const std::vector<BYTE>& bits = Bitmap(int(state.range(0)));
+    if (bits.empty()) {
+        state.SkipWithError("the sample page did not print");
+        return;
+    }
     const NVBITIMAGE img{bits.data(), LONG(kRw), kW, kH};
     std::vector<BYTE> out(bits.size() * 2 + 1024);
     DWORD n = 0;
     for (auto _ : state) {
-        // Both passes, as the image output runs them.
-        n = Enc(img, nullptr);
+        // One coding into a buffer (the print path's own steps are timed
+        // by PrintPathMode5).
         NVBYTESINK sink;
         sink.buf = out.data();
         sink.cbBuf = DWORD(out.size());
-        Enc(img, &sink);
+        n = Enc(img, &sink);
         benchmark::DoNotOptimize(out.data());
     }
     Report(state, bits.size(), n);
+}
+
+// Mode 5 as the print path sends a page image: the mode chosen, the image
+// coded and written to a channel whose blocks are counted and dropped.
+BOOL CountBlock(LPVOID ctx, LPVOID, DWORD cb, LPDWORD written) {
+    *static_cast<size_t*>(ctx) += cb;
+    *written = cb;
+    return TRUE;
+}
+
+void BM_PrintPathMode5(benchmark::State& state) {
+    const std::vector<BYTE>& bits = Bitmap(int(state.range(0)));
+    if (bits.empty()) {
+        state.SkipWithError("the sample page did not print");
+        return;
+    }
+    PRINTERSTATUS ps{};
+    ps.bModel76b8 = 1;
+    ps.wModelFlags = NV_MODEL_RASTER5;
+    size_t sent = 0, perPage = 0;
+    for (auto _ : state) {
+        NVCHNL ch;
+        NVInitChnl(&ch, nullptr);
+        ch.pfnWrite = CountBlock;
+        ch.pSplCtx = &sent;
+        ch.lJobId = 1;
+        NVStartBlockChnl(&ch);
+        sent = 0;
+        NVOutputImage(&ps, &ch, bits.data(), 0, LONG(kRw), WORD(kW), WORD(kH), TRUE, TRUE);
+        NVFlushChnl(&ch);
+        perPage = sent;
+    }
+    Report(state, bits.size(), perPage);
 }
 
 void BM_GreyBand(benchmark::State& state) {
@@ -142,6 +242,10 @@ size_t TiffEncode(const std::vector<BYTE>& bits, int compression) {
 
 void BM_Tiff(benchmark::State& state) {
     const std::vector<BYTE>& bits = Bitmap(int(state.range(0)));
+    if (bits.empty()) {
+        state.SkipWithError("the sample page did not print");
+        return;
+    }
     const int compression = int(state.range(1));
     size_t n = 0;
     for (auto _ : state) n = TiffEncode(bits, compression);
@@ -149,7 +253,7 @@ void BM_Tiff(benchmark::State& state) {
 }
 
 void Pages(benchmark::internal::Benchmark* b) {
-    for (int p : {kText, kPhoto, kBlank}) b->Arg(p);
+    for (int p : {kText, kPhoto, kBlank, kRendered}) b->Arg(p);
     b->Unit(benchmark::kMillisecond);
 }
 void GreyModes(benchmark::internal::Benchmark* b) {
@@ -158,7 +262,7 @@ void GreyModes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 void TiffModes(benchmark::internal::Benchmark* b) {
-    for (int p : {kText, kPhoto, kBlank})
+    for (int p : {kText, kPhoto, kBlank, kRendered})
         for (int c : {COMPRESSION_CCITTFAX4, COMPRESSION_PACKBITS}) b->Args({p, c});
     b->Unit(benchmark::kMillisecond);
 }
@@ -166,6 +270,7 @@ void TiffModes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Mode<NVEncodeMode3>)->Name("Mode3")->Apply(Pages);
 BENCHMARK(BM_Mode<NVEncodeMode4>)->Name("Mode4")->Apply(Pages);
 BENCHMARK(BM_Mode<NVEncodeMode5>)->Name("Mode5")->Apply(Pages);
+BENCHMARK(BM_PrintPathMode5)->Name("PrintPathMode5")->Apply(Pages);
 BENCHMARK(BM_GreyBand)->Name("GreyBand")->Apply(GreyModes);
 BENCHMARK(BM_Tiff)->Name("TiffG4_PackBits")->Apply(TiffModes);
 

@@ -1,12 +1,15 @@
 // The engine's blits on a 600 dpi A4 page: a one-bit copy at an odd
 // offset, a grey image translated to one bit, a grey picture halftoned
 // while enlarged twice, and a page reduced to half in BLACKONWHITE mode;
+// then per surface format on a 300 dpi A4 page: erasing, a copy, a ROP
+// over pattern, source and target, and a stretch by one and a half;
 // pixels of the destination per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "windows.h"
+#include "win/engbitmap.h"
 
 namespace {
 
@@ -61,6 +64,61 @@ void BM_BlackOnWhiteHalved(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{kW / 2} * (kH / 2));
 }
 
+// ---- per surface format ----
+
+constexpr LONG kFw = 2480, kFh = 3508;
+const ULONG kFormats[] = {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_16BPP, BMF_24BPP, BMF_32BPP};
+const char* const kFormatName[] = {"1bpp", "4bpp", "8bpp", "16bpp", "24bpp", "32bpp"};
+
+void PerFormat(benchmark::State& state, LONG w, LONG h) {
+    state.SetItemsProcessed(state.iterations() * int64_t{w} * h);
+    state.SetLabel(kFormatName[state.range(0)]);
+}
+
+void BM_Erase(benchmark::State& state) {
+    Surface dst(kFw, kFh, kFormats[state.range(0)]);
+    RECTL r{1, 0, kFw - 1, kFh};  // not whole bytes at the ends
+    for (auto _ : state) benchmark::DoNotOptimize(EngEraseSurface(dst.so, &r, 1));
+    PerFormat(state, kFw - 2, kFh);
+}
+
+void BM_BitBltCopy(benchmark::State& state) {
+    Surface src(kFw, kFh, kFormats[state.range(0)]), dst(kFw, kFh, kFormats[state.range(0)]);
+    RECTL r{3, 0, kFw, kFh};
+    POINTL from{0, 0};
+    for (auto _ : state) benchmark::DoNotOptimize(EngCopyBits(dst.so, src.so, nullptr, nullptr, &r, &from));
+    PerFormat(state, kFw - 3, kFh);
+}
+
+void BM_BitBltRop3(benchmark::State& state) {
+    Surface src(kFw, kFh, kFormats[state.range(0)]), dst(kFw, kFh, kFormats[state.range(0)]);
+    RECTL r{3, 0, kFw, kFh};
+    POINTL from{0, 0};
+    BRUSHOBJ grey{0x808080, nullptr};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            EngBitBlt(dst.so, src.so, nullptr, nullptr, nullptr, &r, &from, nullptr, &grey, nullptr, 0xB8B8));
+    PerFormat(state, kFw - 3, kFh);
+}
+
+void BM_StretchColorOnColor(benchmark::State& state) {
+    Surface src(kFw * 2 / 3, kFh * 2 / 3, kFormats[state.range(0)]), dst(kFw, kFh, kFormats[state.range(0)]);
+    RECTL d{0, 0, kFw, kFh}, s{0, 0, kFw * 2 / 3, kFh * 2 / 3};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            EngStretchBlt(dst.so, src.so, nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr, COLORONCOLOR));
+    PerFormat(state, kFw, kFh);
+}
+
+void Formats(benchmark::internal::Benchmark* b) {
+    for (int f = 0; f < 6; f++) b->Arg(f);
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Erase)->Apply(Formats);
+BENCHMARK(BM_BitBltCopy)->Apply(Formats);
+BENCHMARK(BM_BitBltRop3)->Apply(Formats);
+BENCHMARK(BM_StretchColorOnColor)->Apply(Formats);
 BENCHMARK(BM_CopyOneBitOddOffset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GreyToOneBit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HalftoneEnlarged)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 // A whole mixed page from the application's drawing calls to the bytes at
 // the printer's port: a paragraph in a device face, vector figures, one grey
 // picture and one TrueType line, through the graphics engine, gfx351 and
-// the spooler. Reported per page, with the bytes each page sends.
+// the spooler. Reported per page and as pages per second, with the bytes
+// each page sends.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -124,6 +125,7 @@ void BM_MixedPage(benchmark::State& state) {
     struct stat st{};
     stat(sp::FilePortOf(d, "Bench").c_str(), &st);
     state.SetItemsProcessed(pages);
+    state.counters["pages_per_second"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
     state.counters["bytes_per_page"] = pages ? double(st.st_size) / double(pages) : 0;
 }
 BENCHMARK(BM_MixedPage)->Unit(benchmark::kMillisecond)->UseRealTime();

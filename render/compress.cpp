@@ -228,12 +228,60 @@ void QuantShifts(int mode, int16_t* sft0, int16_t* sft1) {
 const uint8_t kZig[16][2] = {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {0, 2}, {1, 1}, {3, 0}, {0, 3},
                              {1, 2}, {2, 1}, {3, 1}, {1, 3}, {2, 2}, {3, 2}, {2, 3}, {3, 3}};
 
-// s, d, t, u of four values.
-inline void Hadamard(const int* x, int* o) {
-    o[0] = x[0] + x[1] + x[2] + x[3];
-    o[1] = x[0] + x[1] - x[2] - x[3];
-    o[2] = x[0] - x[1] - x[2] + x[3];
-    o[3] = x[0] - x[1] + x[2] - x[3];
+
+// The quantised coefficients of the 4 x 4 blocks of a strip of four work
+// rows, coefficient i of block bx at out[i * blocks + bx]: the rows'
+// (S, D, T, U), combined down the columns the same way, in coefficient
+// order, rounded and shifted. Coefficients lie within +-16 x 255 before
+// the shift, so 16 bits hold them.
+void TransformStrip(const BYTE* work, DWORD wrow, DWORD blocks, const int16_t* sft0, const int16_t* sft1,
+                    int16_t* out, int16_t* rowt) {
+    // Each row's (S, D, T, U) per block: rowt[(4 r + k) * blocks + bx].
+    for (int r = 0; r < 4; r++) {
+        const BYTE* q = work + r * wrow;
+        int16_t* S = rowt + (4 * r) * blocks;
+        int16_t* D = S + blocks;
+        int16_t* T = D + blocks;
+        int16_t* U = T + blocks;
+        for (DWORD bx = 0; bx < blocks; bx++) {
+            const int16_t a = q[4 * bx], b = q[4 * bx + 1], c = q[4 * bx + 2], d = q[4 * bx + 3];
+            S[bx] = static_cast<int16_t>(a + b + c + d);
+            D[bx] = static_cast<int16_t>((a + b) - (c + d));
+            T[bx] = static_cast<int16_t>((a - b) - (c - d));
+            U[bx] = static_cast<int16_t>((a - b) + (c - d));
+        }
+    }
+    // Down the columns, the four row combinations of each column value,
+    // each coefficient rounded, shifted and stored in its own run of
+    // blocks. All within 16 bits: sums up to 16 x 255 and rounding < 2^7.
+    int order[4][4];  // coefficient number of (row combination, column value)
+    for (int i = 0; i < 16; i++) order[kZig[i][0]][kZig[i][1]] = i;
+    for (int c = 0; c < 4; c++) {
+        const int16_t* x0 = rowt + (0 * 4 + c) * blocks;
+        const int16_t* x1 = rowt + (1 * 4 + c) * blocks;
+        const int16_t* x2 = rowt + (2 * 4 + c) * blocks;
+        const int16_t* x3 = rowt + (3 * 4 + c) * blocks;
+        int16_t* o[4];
+        int16_t round[4];
+        int shift[4];
+        for (int rc = 0; rc < 4; rc++) {
+            const int i = order[rc][c];
+            o[rc] = out + static_cast<size_t>(i) * blocks;
+            round[rc] = sft1[i];
+            shift[rc] = sft0[i];
+        }
+        int16_t* o0 = o[0];
+        int16_t* o1 = o[1];
+        int16_t* o2 = o[2];
+        int16_t* o3 = o[3];
+        for (DWORD bx = 0; bx < blocks; bx++) {
+            const int16_t a = x0[bx], b = x1[bx], cc = x2[bx], d = x3[bx];
+            o0[bx] = static_cast<int16_t>(static_cast<int16_t>(a + b + cc + d + round[0]) >> shift[0]);
+            o1[bx] = static_cast<int16_t>(static_cast<int16_t>(a + b - cc - d + round[1]) >> shift[1]);
+            o2[bx] = static_cast<int16_t>(static_cast<int16_t>(a - b - cc + d + round[2]) >> shift[2]);
+            o3[bx] = static_cast<int16_t>(static_cast<int16_t>(a - b + cc - d + round[3]) >> shift[3]);
+        }
+    }
 }
 
 }  // namespace
@@ -688,32 +736,20 @@ DWORD DSTBand(const BYTE* src, BYTE* out, DWORD cbOut, WORD width, WORD rows, DW
         int16_t sft0[16], sft1[16];
         QuantShifts(mode, sft0, sft1);
         const DWORD blocks = wrow / 4 >= (width + 3u) / 4 ? (width + 3u) / 4 : wrow / 4;
+        std::vector<int16_t> coefs(static_cast<size_t>(blocks) * 16), rowt(static_cast<size_t>(blocks) * 16);
         for (DWORD y0 = 0; y0 < rows && !sink.fOverflow; y0 += 4) {
             for (DWORD k = 0; k < 4; k++) {
                 BYTE* dst = work + k * wrow;
                 if (y0 + k < rows) loadRow(dst, src + (y0 + k) * stride);
                 else std::memcpy(dst, dst - wrow, wrow);  // already loaded (and inverted)
             }
+            // The strip's transform first, every block at once (a loop the
+            // compiler vectorises), then its coding block by block.
+            TransformStrip(work, wrow, blocks, sft0, sft1, coefs.data(), rowt.data());
             int prevDC = 0, prevN = 0;
             for (DWORD bx = 0; bx < blocks; bx++) {
-                int col[4][4];  // [row][S,D,T,U]
-                for (int r = 0; r < 4; r++) {
-                    const BYTE* q = work + r * wrow + bx * 4;
-                    const int qq[4] = {q[0], q[1], q[2], q[3]};
-                    col[r][0] = qq[0] + qq[1] + qq[2] + qq[3];
-                    col[r][1] = (qq[0] + qq[1]) - (qq[2] + qq[3]);
-                    col[r][2] = (qq[0] - qq[1]) - (qq[2] - qq[3]);
-                    col[r][3] = (qq[0] - qq[1]) + (qq[2] - qq[3]);
-                }
-                int coef[4][4];  // [row combination][column value]
-                for (int c = 0; c < 4; c++) {
-                    const int x[4] = {col[0][c], col[1][c], col[2][c], col[3][c]};
-                    int o4[4];
-                    Hadamard(x, o4);
-                    for (int rc = 0; rc < 4; rc++) coef[rc][c] = o4[rc];
-                }
                 int v[16];
-                for (int i = 0; i < 16; i++) v[i] = (coef[kZig[i][0]][kZig[i][1]] + sft1[i]) >> sft0[i];
+                for (int i = 0; i < 16; i++) v[i] = coefs[static_cast<size_t>(i) * blocks + bx];
                 int n = 1;
                 for (int i = 15; i >= 1; i--)
                     if (v[i] != 0) {

@@ -372,6 +372,35 @@ TEST(GreyBand, TransformModeReconstructsSmoothImages) {
                 }
 }
 
+// The transform coder's bytes on noise, speckle and gradients at several
+// widths (whole and partial blocks, partial strips, inverted): pinned as one
+// checksum per mode, taken from the coder as it has always coded them. Any
+// change to the transform or quantisation moves it.
+TEST(GreyBand, TransformCoderBytesStayAsTheyWere) {
+    const struct {
+        int mode;
+        uint64_t want;
+    } cases[] = {{NV_DST_TRANSFORM, 17481038504403032602ull}, {NV_DST_TRANSFORM_COARSE, 16894743313376680636ull}};
+    for (const auto& c : cases) {
+        std::mt19937 rng(9);
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+        for (DWORD w : {4u, 37u, 301u})
+            for (WORD rows : {WORD{4}, WORD{7}})
+                for (int invert : {0, 1})
+                    for (const char* kind : {"noise", "speckle", "gradient"}) {
+                        const DWORD stride = w + 3;
+                        const Bytes src = GreyImage(kind, w, rows, stride, &rng);
+                        Bytes out(stride * rows + 3 * stride);
+                        const DWORD n = DSTBand(src.data(), out.data(), static_cast<DWORD>(out.size()),
+                                                static_cast<WORD>(w), rows, stride, c.mode, invert);
+                        mix(n);
+                        for (DWORD i = 0; i < (n ? n : stride * rows); i++) mix(out[i]);
+                    }
+        EXPECT_EQ(h, c.want) << "mode " << c.mode;
+    }
+}
+
 TEST(GreyBand, WidenedRowsNeverReadTheNextRow) {
     // Width 5 rows packed tight (stride 5) and with garbage padding (stride 9)
     // must encode alike: the widening repeats the last pixel of the row.
@@ -527,6 +556,44 @@ TEST(OutputImage, Mode5WithoutWorkBufferSendsTheImageUncompressed) {
     g_NVImageFailAlloc = false;
     const std::string text = odd.Text();
     EXPECT_EQ(text, "\x1d" "430;88;39;0bi{I" + std::string(bits.begin(), bits.begin() + 429) + '\0');
+}
+
+// The image is coded once, into a buffer: the same bytes as counting it
+// first and coding it straight to the channel, on images from blank to
+// noise (so that some land either side of the size where compression
+// stops paying), in every mode.
+TEST(OutputImage, OneCodingSendsWhatCountingThenCodingSent) {
+    std::mt19937 rng(5);
+    for (int density = 0; density <= 64; density += 4)
+        for (int mode : {3, 4, 5}) {
+            const WORD w = 77, h = 23;
+            const DWORD rw = (w + 7) / 8;
+            Bytes bits(rw * h);
+            for (BYTE& b : bits)
+                for (int k = 0; k < 8; k++)
+                    if (int(rng() % 64) < density) b |= BYTE(1 << k);
+            PRINTERSTATUS ps{};
+            ps.bModel76b8 = mode == 3 ? 0 : 1;
+            ps.wModelFlags = mode == 5 ? NV_MODEL_RASTER5 : 0;
+            BlockRecorder once, twice;
+            once.StartJob();
+            twice.StartJob();
+            NVOutputImage(&ps, &once.ch, bits.data(), 0, 0, w, h, TRUE, TRUE);
+            std::string want;
+            if (mode == 5) {
+                // Without a buffer mode 5 is not sent at all: the framing by hand.
+                const Bytes coded = Encode(NVEncodeMode5, bits, w, h);
+                want = coded.size() + 8 < bits.size()
+                           ? "\x1d" "5;77;23;77;23;0srI\x1d" + std::to_string(coded.size()) + ";23r{I" + Str(coded) + "\x1d" "erI"
+                           : "\x1d" + std::to_string(bits.size()) + ";77;23;0bi{I" + Str(bits);
+            } else {
+                g_NVImageFailAlloc = true;
+                NVOutputImage(&ps, &twice.ch, bits.data(), 0, 0, w, h, TRUE, TRUE);
+                g_NVImageFailAlloc = false;
+                want = twice.Text();
+            }
+            EXPECT_EQ(once.Text(), want) << "mode " << mode << ", density " << density;
+        }
 }
 
 }  // namespace

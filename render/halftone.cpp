@@ -1,5 +1,6 @@
 #include "halftone.h"
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include "compress.h"
@@ -27,12 +28,24 @@ void NVCalcRealBodyImage(const BYTE* bits, LONG stride, WORD width, WORD height,
     for (DWORD y = 0; y < height; y++) {
         const BYTE* row = bits + static_cast<LONG>(y) * stride;
         auto white = [&](DWORD i) { return static_cast<BYTE>(i + 1 == rw ? row[i] | tailWhite : row[i]) == 0xFF; };
+        // Eight white bytes a step short of the last byte (whose bits past
+        // the width count as white), then byte by byte.
+        auto white8 = [&](DWORD i) {
+            uint64_t w;
+            std::memcpy(&w, row + i, 8);
+            return w == ~uint64_t{0};
+        };
         DWORD lead = 0;
+        while (lead + 8 < rw && white8(lead)) lead += 8;
         while (lead < rw && white(lead)) lead++;
         minLead = std::min(minLead, lead);
         if (lead == rw) continue;
         DWORD end = rw;
-        while (end > lead && white(end - 1)) end--;
+        if (white(end - 1)) {
+            end--;
+            while (end >= lead + 8 && white8(end - 8)) end -= 8;
+            while (end > lead && white(end - 1)) end--;
+        }
         maxEnd = std::max(maxEnd, end);
         if (top < 0) top = static_cast<LONG>(y);
         bottom = static_cast<LONG>(y) + 1;

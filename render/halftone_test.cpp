@@ -24,6 +24,10 @@ TEST(RealBody, PrintedArea) {
         {"all white wide stride", 20, 5, 4, {}, {24, 5, 24, 5}},
         {"ink in the partial last byte", 20, 4, 4, {{2, 2}}, {16, 2, 24, 3}},
         {"two rows", 64, 6, 8, {{1, 3}, {4, 5}}, {24, 1, 48, 5}},
+        // Rows wide enough to be walked a word at a time.
+        {"wide, ink deep inside", 1000, 3, 128, {{1, 70}}, {560, 1, 568, 2}},
+        {"wide, ink in the partial last byte only", 1001, 2, 128, {{0, 125}}, {1000, 0, 1008, 1}},
+        {"wide, ink at both ends", 1000, 2, 125, {{0, 0}, {1, 124}}, {0, 0, 1000, 2}},
     };
     for (const Case& c : cases) {
         Bytes bits(static_cast<size_t>(c.stride) * c.height, 0xFF);

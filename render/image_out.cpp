@@ -1,5 +1,7 @@
 #include "image_out.h"
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include "compress.h"
 #include "format.h"
 #include "templates.h"
@@ -88,12 +90,84 @@ int NVChooseImageMode(const PRINTERSTATUS* ps, const BYTE* bits, LONG stride, WO
     return 0;
 }
 
+namespace {
+// The mode NVChooseImageMode would choose, with the image coded once into
+// a buffer of its uncompressed size: a coding that does not fit there
+// saves nothing and is not chosen (the sink keeps counting past the end,
+// so the size compared is exact either way). False when the buffer cannot
+// be had.
+bool ChooseAndCode(const PRINTERSTATUS* ps, const BYTE* bits, LONG stride, WORD width, WORD height, BOOL compress,
+                   BOOL allowRaster45, int* mode, DWORD* size, std::unique_ptr<BYTE[]>* coded) {
+    const DWORD rw = (width + 7u) / 8u;
+    const DWORD raw = rw * height;
+    *size = raw;
+    *mode = 0;
+    if (compress != 1 || raw == 0) return true;
+    DWORD (*encode)(const NVBITIMAGE&, NVBYTESINK*) = NVEncodeMode3;
+    int m = 3;
+    if (ps->bModel76b8 == 1 && allowRaster45 == 1) {
+        m = (ps->wModelFlags & NV_MODEL_RASTER5) ? 5 : 4;
+        encode = m == 5 ? NVEncodeMode5 : NVEncodeMode4;
+    } else if (ps->flTavlinCaps & NV_TAVLIN_NOCOMPRESS) {
+        return true;  // mode 3 at the raw size never saves its framing
+    }
+    if (g_NVImageFailAlloc) return false;
+    coded->reset(new (std::nothrow) BYTE[raw]);
+    if (!*coded) return false;
+    NVBYTESINK sink;
+    sink.buf = coded->get();
+    sink.cbBuf = raw;
+    const DWORD c = encode(Image(bits, 0, stride, width, height), &sink);
+    // Compression must save more than its framing costs.
+    if (!sink.fOverflow && c + 8 < raw) {
+        *size = c;
+        *mode = m;
+    }
+    return true;
+}
+}  // namespace
+
 void NVOutputImage(const PRINTERSTATUS* ps, NVCHNL* ch, const BYTE* bits, DWORD xBit, LONG stride, WORD width,
                    WORD height, BOOL compress, BOOL allowRaster45) {
     const DWORD rw = (width + 7u) / 8u;
     if (stride == 0) stride = static_cast<LONG>(rw);
     bits += xBit / 8;
+    int chosen;
     DWORD size;
+    std::unique_ptr<BYTE[]> coded;
+    if (ChooseAndCode(ps, bits, stride, width, height, compress, allowRaster45, &chosen, &size, &coded)) {
+        // One coding: the size and the bytes come from the buffer.
+        switch (chosen) {
+        case 4:
+            NVPrintChnl(ch, GS_4brI, static_cast<int>(width), static_cast<int>(height), 0);
+            NVPrintChnl(ch, GS_rbI, static_cast<LONG>(size));
+            NVWriteBYTEChnl(ch, coded.get(), size);
+            NVPrintChnl(ch, GS_erI);
+            return;
+        case 5:
+            NVPrintChnl(ch, GS_5srI, static_cast<int>(width), static_cast<int>(height), static_cast<int>(width),
+                        static_cast<int>(height), 0);
+            NVPrintChnl(ch, GS_rbI2, static_cast<LONG>(size), static_cast<LONG>(height));
+            NVWriteBYTEChnl(ch, coded.get(), size);
+            NVPrintChnl(ch, GS_erI);
+            return;
+        case 3:
+            NVPrintChnl(ch, GS_bcI, 3);
+            NVPrintChnl(ch, GS_bibI, static_cast<LONG>(size), static_cast<int>(width), static_cast<int>(height), 0);
+            NVWriteBYTEChnl(ch, coded.get(), size);
+            NVPrintChnl(ch, GS_bcI, 0);
+            return;
+        default:
+            break;
+        }
+        const bool pad = (ps->flTavlinCaps & NV_TAVLIN_PADODD) && (size & 1);
+        NVPrintChnl(ch, GS_bibI, static_cast<LONG>(size + (pad ? 1 : 0)), static_cast<int>(width),
+                    static_cast<int>(height), 0);
+        for (DWORD y = 0; y < height; y++) NVWriteBYTEChnl(ch, bits + static_cast<ptrdiff_t>(y) * stride, rw);
+        if (pad) NVWriteCharChnl(ch, 0);
+        return;
+    }
+    // Without the buffer: counted first, then coded straight to the channel.
     const int mode = NVChooseImageMode(ps, bits, stride, width, height, compress, allowRaster45, &size);
     switch (mode) {
     case 4:

@@ -22,13 +22,6 @@ DelvoEngXlate::DelvoEngXlate(XLATEOBJ* pxlo, ULONG srcFormat, ULONG dstFormat)
     }
 }
 
-ULONG DelvoEngXlate::Colour(ULONG s) const {
-    if (!table_) return DelvoEngColourOf(src_, s, srcType_);
-    // A pixel beyond the table is read as black rather than past its end.
-    const ULONG e = s < xlo_->cEntries ? xlo_->pulXlate[s] & 0xFFFFFF : 0;
-    return srcType_ == PAL_BGR ? ((e & 0xFF) << 16) | (e & 0xFF00) | (e >> 16) : e;
-}
-
 bool DelvoEngSource::Open(SURFOBJ* src, const SURFOBJ* target, const RECTL& want) {
     if (!src || !DelvoEngBpp(src->iBitmapFormat)) return false;
     format_ = src->iBitmapFormat;
@@ -60,41 +53,6 @@ namespace {
 BOOL Fail(DWORD err) {
     SetLastError(err);
     return FALSE;
-}
-
-// Copies n bits from src at bit sbit to dst at bit dbit (bits counted
-// from the high end of each byte).
-void CopyBitRun(BYTE* dst, ULONG dbit, const BYTE* src, ULONG sbit, ULONG n) {
-    if (((dbit | sbit | n) & 7) == 0) {
-        std::memcpy(dst + dbit / 8, src + sbit / 8, n / 8);
-        return;
-    }
-    while (n) {
-        const ULONG dOff = dbit & 7, sOff = sbit & 7, take = std::min<ULONG>(8 - dOff, n);
-        const BYTE* sp = src + (sbit >> 3);
-        ULONG w = static_cast<ULONG>(sp[0]) << 8;
-        if (sOff + take > 8) w |= sp[1];
-        const ULONG shift = 8 - dOff - take;
-        const ULONG v = (w >> (16 - sOff - take)) & ((1u << take) - 1);
-        const BYTE m = static_cast<BYTE>(((1u << take) - 1) << shift);
-        BYTE& d = dst[dbit >> 3];
-        d = static_cast<BYTE>((d & ~m) | ((v << shift) & m));
-        dbit += take;
-        sbit += take;
-        n -= take;
-    }
-}
-
-// Writes a pixel value of bpp bits at bit of a row (low bytes first for
-// the deep formats, as the bitmaps keep them).
-void PutBits(BYTE* row, ULONG bit, ULONG bpp, ULONG v) {
-    if (bpp >= 8) {
-        std::memcpy(row + bit / 8, &v, bpp / 8);
-        return;
-    }
-    const ULONG shift = 8 - (bit & 7) - bpp;
-    const BYTE m = static_cast<BYTE>(((1u << bpp) - 1) << shift);
-    row[bit >> 3] = static_cast<BYTE>((row[bit >> 3] & ~m) | ((v << shift) & m));
 }
 
 }  // namespace
@@ -133,88 +91,134 @@ WINBASEAPI BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoM
     // coordinates lie in it. Rows are bit strings, the first pixel in the
     // high bits of the first byte at every depth; a ROP3 does the same to
     // every bit, so it runs over the row a word at a time, and the pixels
-    // it must not touch are kept by masks at the two ends.
+    // it must not touch are kept by a mask of the clip (and the mask
+    // bitmap, whose 0 bits take the background ROP instead).
     auto blit = [&](SURFOBJ* so, LONG ox, LONG oy, const POINTL* org) {
         DelvoEngPainter paint;
         if (needP && !paint.Init(pbo, so->iBitmapFormat, org)) return false;
         const ULONG bpp = DelvoEngBpp(so->iBitmapFormat);
         const DelvoEngXlate xl(pxlo, needS ? src.Format() : so->iBitmapFormat, so->iBitmapFormat);
         const ULONG ones = bpp >= 32 ? 0xFFFFFFFF : (1u << bpp) - 1;
-        std::vector<BYTE> sRow, pRow, mRow, out;
-        for (RECTL c : clips) {
-            if (needS) {  // only where there is source to read
-                const RECTL& b = src.Bounds();
-                c = DelvoEngIntersect(c, {b.left - sdx, b.top - sdy, b.right - sdx, b.bottom - sdy});
-                if (DelvoEngEmpty(c)) continue;
-            }
-            const ULONG bit0 = static_cast<ULONG>(c.left - ox) * bpp, bitEnd = static_cast<ULONG>(c.right - ox) * bpp;
-            const ULONG byte0 = bit0 >> 3, n = ((bitEnd + 7) >> 3) - byte0, lead = bit0 & 7;
-            const size_t padded = (n + 3) & ~size_t{3};
-            sRow.assign(padded, 0);
-            pRow.assign(padded, 0);
-            mRow.assign(padded, 0);
-            out.assign(padded, 0);
-            auto at = [&](LONG x) { return lead + static_cast<ULONG>(x - c.left) * bpp; };
-            auto pattern = [&](LONG y) {
-                bool background;
-                for (LONG x = c.left; x < c.right; x++) PutBits(pRow.data(), at(x), bpp, paint.At(x - ox, y - oy, &background));
-            };
-            if (needP && paint.Solid()) pattern(c.top);
-            for (LONG y = c.top; y < c.bottom; y++) {
-                BYTE* row = static_cast<BYTE*>(so->pvScan0) + (y - oy) * so->lDelta + byte0;
-                if (needP && !paint.Solid()) pattern(y);
-                if (needS && xl.Identity()) {
-                    CopyBitRun(sRow.data(), lead, src.RowBits(y + sdy), src.BitOf(c.left + sdx),
-                               static_cast<ULONG>(c.right - c.left) * bpp);
-                } else if (needS) {
-                    for (LONG x = c.left; x < c.right; x++) {
-                        ULONG v = 0;
-                        src.Get(x + sdx, y + sdy, &v);
-                        PutBits(sRow.data(), at(x), bpp, xl.Pixel(v));
-                    }
+        const delvo_span::Rop3<uint64_t> fg(fgRop), bg(masked ? bgRop : 0xAA);
+        const bool copyOnly = needS && xl.Identity() && fgRop == 0xCC && !masked;
+        std::vector<BYTE> sRow, pRow, mRow, bytes;
+        std::vector<ULONG> pv;
+        std::vector<BYTE> pbg;
+        return delvo_span::WithFormat(so->iBitmapFormat, [&](auto f) {
+            constexpr ULONG F = decltype(f)::value;
+            for (RECTL c : clips) {
+                if (needS) {  // only where there is source to read
+                    const RECTL& b = src.Bounds();
+                    c = DelvoEngIntersect(c, {b.left - sdx, b.top - sdy, b.right - sdx, b.bottom - sdy});
+                    if (DelvoEngEmpty(c)) continue;
                 }
-                if (masked)
-                    for (LONG x = c.left; x < c.right; x++) {
-                        const LONG mx = x + mdx, my = y + mdy;
-                        const bool on = mx >= 0 && my >= 0 && mx < psoMask->sizlBitmap.cx &&
-                                        my < psoMask->sizlBitmap.cy && DelvoEngGetPixel(psoMask, mx, my);
-                        PutBits(mRow.data(), at(x), bpp, on ? ones : 0);
-                    }
-                std::memcpy(out.data(), row, n);
-                for (size_t i = 0; i < padded; i += 4) {
-                    ULONG p, s, d, m;
-                    std::memcpy(&p, &pRow[i], 4);
-                    std::memcpy(&s, &sRow[i], 4);
-                    std::memcpy(&d, &out[i], 4);
-                    ULONG r = DelvoEngApplyRop3(fgRop, p, s, d, 32);
-                    if (masked) {
-                        std::memcpy(&m, &mRow[i], 4);
-                        r = (r & m) | (DelvoEngApplyRop3(bgRop, p, s, d, 32) & ~m);
-                    }
-                    std::memcpy(&out[i], &r, 4);
-                }
+                const LONG w = c.right - c.left;
+                const ULONG bit0 = static_cast<ULONG>(c.left - ox) * bpp, bitEnd = static_cast<ULONG>(c.right - ox) * bpp;
+                const ULONG byte0 = bit0 >> 3, n = ((bitEnd + 7) >> 3) - byte0, lead = bit0 & 7;
+                const LONG leadPx = static_cast<LONG>(lead / bpp);
+                sRow.assign(n, 0);
+                pRow.assign(n, 0);
+                mRow.assign(n, 0);
+                if (F == BMF_1BPP) bytes.assign(static_cast<size_t>(n) * 8, 0);
+                // The span's own bits in its first and last bytes.
                 const BYTE head = static_cast<BYTE>(0xFF >> lead);
                 const BYTE tail = (bitEnd & 7) ? static_cast<BYTE>(0xFF << (8 - (bitEnd & 7))) : 0xFF;
-                if (n == 1) {
-                    const BYTE k = head & tail;
-                    row[0] = static_cast<BYTE>((row[0] & ~k) | (out[0] & k));
-                    continue;
+                pv.resize(w);
+                pbg.resize(w);
+                auto pattern = [&](LONG y) {
+                    paint.Row(y - oy, c.left - ox, c.right - ox, pv.data(), pbg.data());
+                    for (LONG i = 0; i < w; i++) delvo_span::Put<F>(pRow.data(), leadPx + i, pv[i]);
+                };
+                if (needP && paint.Solid()) pattern(c.top);
+                for (LONG y = c.top; y < c.bottom; y++) {
+                    BYTE* row = delvo_span::RowOf(so, y - oy) + byte0;
+                    if (needP && !paint.Solid()) pattern(y);
+                    if (copyOnly) {  // straight into the target
+                        delvo_span::CopyBits(row, lead, src.RowBits(y + sdy), src.BitOf(c.left + sdx),
+                                             static_cast<ULONG>(w) * bpp);
+                        continue;
+                    }
+                    if (needS && xl.Identity()) {
+                        delvo_span::CopyBits(sRow.data(), lead, src.RowBits(y + sdy), src.BitOf(c.left + sdx),
+                                             static_cast<ULONG>(w) * bpp);
+                    } else if (needS) {
+                        const BYTE* sr = src.RowBits(y + sdy);
+                        const LONG sx0 = src.Col(c.left + sdx);
+                        delvo_span::WithFormat(src.Format(), [&](auto g) {
+                            constexpr ULONG G = decltype(g)::value;
+                            if constexpr (F == BMF_1BPP) {
+                                // A byte a pixel, then eight packed to one.
+                                BYTE* tb = bytes.data() + lead;
+                                for (LONG i = 0; i < w; i++)
+                                    tb[i] = static_cast<BYTE>(xl.Pixel(delvo_span::Get<G>(sr, sx0 + i)) & 1);
+                                for (ULONG j = 0; j < n; j++) sRow[j] = delvo_span::Pack8(bytes.data() + 8 * j);
+                            } else {
+                                for (LONG i = 0; i < w; i++)
+                                    delvo_span::Put<F>(sRow.data(), leadPx + i,
+                                                       xl.Pixel(delvo_span::Get<G>(sr, sx0 + i)));
+                            }
+                        });
+                    }
+                    const BYTE* m = nullptr;
+                    if (masked) {
+                        // The mask's bits over the span, 0 beyond the mask.
+                        std::fill(mRow.begin(), mRow.end(), 0);
+                        const LONG my = y + mdy;
+                        const LONG x0 = std::max(c.left, -mdx), x1 = std::min(c.right, psoMask->sizlBitmap.cx - mdx);
+                        if (my >= 0 && my < psoMask->sizlBitmap.cy && x0 < x1) {
+                            const BYTE* mr = delvo_span::RowOf(psoMask, my);
+                            if constexpr (F == BMF_1BPP) {
+                                delvo_span::CopyBits(mRow.data(), lead + static_cast<ULONG>(x0 - c.left), mr,
+                                                     static_cast<ULONG>(x0 + mdx), static_cast<ULONG>(x1 - x0));
+                            } else {
+                                for (LONG x = x0; x < x1; x++)
+                                    if (delvo_span::Get<BMF_1BPP>(mr, x + mdx))
+                                        delvo_span::Put<F>(mRow.data(), leadPx + (x - c.left), ones);
+                            }
+                        }
+                        m = mRow.data();
+                    }
+                    delvo_span::RopSpan(row, pRow.data(), sRow.data(), masked ? m : nullptr, n, head, tail, fg, bg);
                 }
-                row[0] = static_cast<BYTE>((row[0] & ~head) | (out[0] & head));
-                if (n > 2) std::memcpy(row + 1, out.data() + 1, n - 2);
-                row[n - 1] = static_cast<BYTE>((row[n - 1] & ~tail) | (out[n - 1] & tail));
             }
-        }
+        });
+    };
+    // The reference: pixel by pixel through the engine's pixel calls.
+    auto blitPixelwise = [&](SURFOBJ* so, LONG ox, LONG oy, const POINTL* org) {
+        DelvoEngPainter paint;
+        if (needP && !paint.Init(pbo, so->iBitmapFormat, org)) return false;
+        const ULONG bpp = DelvoEngBpp(so->iBitmapFormat);
+        const DelvoEngXlate xl(pxlo, needS ? src.Format() : so->iBitmapFormat, so->iBitmapFormat);
+        for (const RECTL& c : clips)
+            for (LONG y = c.top; y < c.bottom; y++)
+                for (LONG x = c.left; x < c.right; x++) {
+                    ULONG s = 0, p = 0;
+                    if (needS && !src.Get(x + sdx, y + sdy, &s)) continue;
+                    if (needS) s = xl.Pixel(s);
+                    bool background;
+                    if (needP) p = paint.At(x - ox, y - oy, &background);
+                    const ULONG d = DelvoEngGetPixel(so, x - ox, y - oy);
+                    bool on = true;
+                    if (masked) {
+                        const LONG mx = x + mdx, my = y + mdy;
+                        on = mx >= 0 && my >= 0 && mx < psoMask->sizlBitmap.cx && my < psoMask->sizlBitmap.cy &&
+                             DelvoEngGetPixel(psoMask, mx, my);
+                    }
+                    DelvoEngPutPixel(so, x - ox, y - oy, DelvoEngApplyRop3(on ? fgRop : bgRop, p, s, d, bpp));
+                }
         return true;
     };
-    if (psoTrg->iType == STYPE_BITMAP) return blit(psoTrg, 0, 0, pptlBrush) ? TRUE : FALSE;
+    auto draw = [&](SURFOBJ* so, LONG ox, LONG oy, const POINTL* org) {
+        return g_DelvoEngPixelwise ? blitPixelwise(so, ox, oy, org) : blit(so, ox, oy, org);
+    };
+    if (psoTrg->iType == STYPE_BITMAP) return draw(psoTrg, 0, 0, pptlBrush) ? TRUE : FALSE;
     DelvoEngDeviceArea dev(psoTrg, area);
     SURFOBJ* bm = dev.Open();
     if (!bm) return FALSE;
     POINTL org = pptlBrush ? *pptlBrush : POINTL{0, 0};
     org.x -= area.left;
     org.y -= area.top;
-    if (!blit(bm, area.left, area.top, &org)) return FALSE;
+    if (!draw(bm, area.left, area.top, &org)) return FALSE;
     return dev.Close();
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include "engine_internal.h"
 #include "raster.h"
+#include "spans.h"
 
 namespace {
 std::atomic<ULONG> g_limit{0xFFFFFFFFu};
@@ -24,23 +25,20 @@ WINBASEAPI BOOL WINAPI EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) 
     const LONG left = std::max<LONG>(prcl->left, 0), top = std::max<LONG>(prcl->top, 0);
     const LONG right = std::min<LONG>(prcl->right, pso->sizlBitmap.cx);
     const LONG bottom = std::min<LONG>(prcl->bottom, pso->sizlBitmap.cy);
-    // Whole bytes of a 1-bit row at once: pages and bands are erased for
-    // every page.
-    const bool bytes = pso->iBitmapFormat == BMF_1BPP;
-    const BYTE fill = (iColor & 1) ? 0xFF : 0x00;
-    for (LONG y = top; y < bottom; y++)
-        for (LONG x = left; x < right; x++) {
-            if (bytes && (x & 7) == 0 && x + 8 <= right) {
-                const LONG n = (right - x) / 8;
-                std::memset(static_cast<BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta + x / 8, fill,
-                            static_cast<size_t>(n));
-                x += 8 * n - 1;
-                continue;
-            }
-            if (!DelvoEngPutPixel(pso, x, y, iColor)) {
-                SetLastError(ERROR_INVALID_PARAMETER);
-                return FALSE;
-            }
-        }
+    if (left >= right || top >= bottom) return TRUE;
+    if (!DelvoEngBpp(pso->iBitmapFormat)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (g_DelvoEngPixelwise) {
+        for (LONG y = top; y < bottom; y++)
+            for (LONG x = left; x < right; x++) DelvoEngPutPixel(pso, x, y, iColor);
+        return TRUE;
+    }
+    // A run per row: pages and bands are erased for every page.
+    delvo_span::WithFormat(pso->iBitmapFormat, [&](auto f) {
+        constexpr ULONG F = decltype(f)::value;
+        for (LONG y = top; y < bottom; y++) delvo_span::FillRun<F>(delvo_span::RowOf(pso, y), left, right, iColor);
+    });
     return TRUE;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 #include "raster.h"
+#include "spans.h"
 
 // Table entries of a translation are colours: 0x00BBGGRR, or 0x00RRGGBB
 // when the source palette type is PAL_BGR. Without a table (none, trivial,
@@ -14,11 +15,16 @@
 class DelvoEngXlate {
 public:
     DelvoEngXlate(XLATEOBJ* pxlo, ULONG srcFormat, ULONG dstFormat);
-    ULONG Colour(ULONG s) const;  // 0x00BBGGRR
+    ULONG Colour(ULONG s) const {  // 0x00BBGGRR
+        if (!table_) return delvo_span::ColourOf(src_, s, srcType_);
+        // A pixel beyond the table is read as black rather than past its end.
+        const ULONG e = s < xlo_->cEntries ? xlo_->pulXlate[s] & 0xFFFFFF : 0;
+        return srcType_ == PAL_BGR ? ((e & 0xFF) << 16) | (e & 0xFF00) | (e >> 16) : e;
+    }
     // True when every pixel keeps its value.
     bool Identity() const { return same_; }
     ULONG Pixel(ULONG s) const {  // as a pixel of the target
-        return s < lut_.size() ? lut_[s] : same_ ? s : DelvoEngPixelOf(dst_, Colour(s));
+        return s < lut_.size() ? lut_[s] : same_ ? s : delvo_span::PixelOf(dst_, Colour(s));
     }
 
 private:
@@ -46,6 +52,8 @@ public:
         return true;
     }
     ULONG Format() const { return format_; }
+    // Source column x as a pixel index into RowBits.
+    LONG Col(LONG x) const { return x - ox_; }
     // Where the source can be read, in its own coordinates.
     const RECTL& Bounds() const { return bounds_; }
     // The bits of source row y, and the bit (from the first byte's high

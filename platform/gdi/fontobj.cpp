@@ -50,6 +50,7 @@ struct EFont {
     std::map<HGLYPH, std::vector<BYTE>> bits;  // GLYPHBITS blocks, kept for the object's life
     GLYPHDATA gd{};
     int barFace = -1;  // a barcode face (barcodefaces.cpp) instead of a file
+    bool sized = false;  // the face is set to em and xf (its own face: they never change)
 };
 
 EFont* Of(FONTOBJ* pfo) { return reinterpret_cast<EFont*>(pfo); }
@@ -171,6 +172,8 @@ namespace {
 // Sizes the face at the object's height and rotation; caller holds the lock.
 bool SetUp(EFont* f) {
     if (!f->face || !f->em) return false;
+    // Sizing runs the font's own size program: once per object.
+    if (f->sized) return true;
     if (FT_Set_Pixel_Sizes(f->face, 0, f->em)) return false;
     // the transform's rotation (device y points down, FreeType's up)
     const double len = std::hypot(f->xf.eM11, f->xf.eM12);
@@ -181,6 +184,7 @@ bool SetUp(EFont* f) {
              FT_Fixed(std::lround(c * 65536))};
     }
     FT_Set_Transform(f->face, &m, nullptr);
+    f->sized = true;
     return true;
 }
 

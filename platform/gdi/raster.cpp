@@ -5,14 +5,18 @@
 // driver's device surface is drawn on a bitmap of the area read back
 // through the driver's DrvCopyBits and written back the same way.
 #include "raster.h"
+#include "spans.h"
 
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <set>
+
+bool g_DelvoEngPixelwise = false;
 
 namespace {
 
@@ -99,11 +103,13 @@ double TransLength(XFORMOBJ* pxo, double len) {
 // Coverage of the figure over area: a bit a pixel, rows of stride bytes.
 struct Mask {
     cairo_surface_t* s = nullptr;
+    const unsigned char* data = nullptr;  // set once rendered
+    int stride = 0;
     ~Mask() {
         if (s) cairo_surface_destroy(s);
     }
     bool At(LONG x, LONG y) const {  // area-relative
-        const unsigned char* d = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+        const unsigned char* d = data + y * stride;
         const uint32_t word = reinterpret_cast<const uint32_t*>(d)[x >> 5];
         // cairo keeps A1 bits in native 32-bit words, first pixel in the
         // low bit on little-endian machines and in the high bit elsewhere.
@@ -169,13 +175,107 @@ bool Render(Mask* m, const RECTL& area, PATHOBJ* ppo, bool fill, FLONG flOptions
     const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
     cairo_surface_flush(m->s);
+    m->data = cairo_image_surface_get_data(m->s);
+    m->stride = cairo_image_surface_get_stride(m->s);
     return ok;
+}
+
+void ComposePixelwise(SURFOBJ* so, const RECTL& area, const Mask* m, const std::vector<RECTL>& clips,
+                      const Painter& paint, BYTE rop3, bool bgTransparent);
+
+// The coverage of area-relative row y as a bit string, first pixel in the
+// high bit of the first byte (cairo keeps the first pixel of each 32-bit
+// word in its low bit on little-endian machines).
+void MaskRow(const Mask* m, LONG y, LONG width, std::vector<BYTE>* out) {
+    static const auto kReverse = [] {
+        std::array<BYTE, 256> t{};
+        for (int i = 0; i < 256; i++) {
+            int r = 0;
+            for (int b = 0; b < 8; b++)
+                if (i & (1 << b)) r |= 0x80 >> b;
+            t[i] = static_cast<BYTE>(r);
+        }
+        return t;
+    }();
+    const size_t n = (static_cast<size_t>(width) + 7) / 8;
+    out->resize(n);
+    const unsigned char* d = m->data + static_cast<ptrdiff_t>(y) * m->stride;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (size_t i = 0; i < n; i++) (*out)[i] = kReverse[d[i]];
+#else
+    std::memcpy(out->data(), d, n);
+#endif
+}
+
+// Compose a row at a time for a format known at compile time: the pattern
+// row, the coverage (clip, mask, and the pattern's background when that
+// is transparent) widened to the format's bits, then the ROP3 over words.
+template <ULONG F>
+void ComposeSpans(SURFOBJ* so, const RECTL& area, const Mask* m, const std::vector<RECTL>& clips, const Painter& paint,
+                  BYTE rop3, bool bgTransparent) {
+    constexpr ULONG bpp = delvo_span::kBpp<F>;
+    constexpr ULONG ones = bpp >= 32 ? 0xFFFFFFFF : (1u << bpp) - 1;
+    const delvo_span::Rop3<uint64_t> fg(rop3), keep(0xAA);
+    std::vector<BYTE> pRow, sRow, mRow, cov, pbg;
+    std::vector<ULONG> pv;
+    for (const RECTL& c : clips) {
+        const LONG w = c.right - c.left;
+        const ULONG bit0 = static_cast<ULONG>(c.left) * bpp, bitEnd = static_cast<ULONG>(c.right) * bpp;
+        const ULONG byte0 = bit0 >> 3, n = ((bitEnd + 7) >> 3) - byte0, lead = bit0 & 7;
+        const LONG leadPx = static_cast<LONG>(lead / bpp);
+        pRow.assign(n, 0);
+        sRow.assign(n, 0);
+        mRow.assign(n, 0);
+        pv.resize(w);
+        pbg.resize(w);
+        auto pattern = [&](LONG y) {
+            paint.Row(y, c.left, c.right, pv.data(), pbg.data());
+            for (LONG i = 0; i < w; i++) delvo_span::Put<F>(pRow.data(), leadPx + i, pv[i]);
+        };
+        if (paint.Solid()) pattern(c.top);
+        const bool perPixel = !paint.Solid() && bgTransparent;
+        for (LONG y = c.top; y < c.bottom; y++) {
+            if (!paint.Solid()) pattern(y);
+            std::fill(mRow.begin(), mRow.end(), 0);
+            if (m) MaskRow(m, y - area.top, area.right - area.left, &cov);
+            if constexpr (F == BMF_1BPP) {
+                if (m)
+                    delvo_span::CopyBits(mRow.data(), lead, cov.data(), static_cast<ULONG>(c.left - area.left),
+                                         static_cast<ULONG>(w));
+                else
+                    delvo_span::FillBits(mRow.data(), lead, lead + static_cast<ULONG>(w), 0xFF);
+                if (perPixel)
+                    for (LONG i = 0; i < w; i++)
+                        if (pbg[i]) delvo_span::Put<F>(mRow.data(), leadPx + i, 0);
+            } else {
+                for (LONG i = 0; i < w; i++) {
+                    const LONG mx = c.left - area.left + i;
+                    if (m && !delvo_span::Get<BMF_1BPP>(cov.data(), mx)) continue;
+                    if (perPixel && pbg[i]) continue;
+                    delvo_span::Put<F>(mRow.data(), leadPx + i, ones);
+                }
+            }
+            delvo_span::RopBytes(delvo_span::RowOf(so, y) + byte0, pRow.data(), sRow.data(), mRow.data(), n, fg, keep);
+        }
+    }
 }
 
 // Applies a ROP3 (foreground) through the mask, with the brush, onto the
 // bitmap. Where the brush's pattern is background and bgTransparent is
 // set, the pixel stays.
 void Compose(SURFOBJ* so, const RECTL& area, const Mask* m, const std::vector<RECTL>& clips, const Painter& paint,
+             BYTE rop3, bool bgTransparent) {
+    if (!g_DelvoEngPixelwise) {
+        delvo_span::WithFormat(so->iBitmapFormat, [&](auto f) {
+            ComposeSpans<decltype(f)::value>(so, area, m, clips, paint, rop3, bgTransparent);
+        });
+        return;
+    }
+    ComposePixelwise(so, area, m, clips, paint, rop3, bgTransparent);
+}
+
+// The reference: pixel by pixel through the engine's pixel calls.
+void ComposePixelwise(SURFOBJ* so, const RECTL& area, const Mask* m, const std::vector<RECTL>& clips, const Painter& paint,
              BYTE rop3, bool bgTransparent) {
     const ULONG bits = Bpp(so->iBitmapFormat);
     for (const RECTL& c : clips)
@@ -324,39 +424,9 @@ ULONG DelvoEngGetPixel(const SURFOBJ* so, LONG x, LONG y) {
     }
 }
 
-ULONG DelvoEngPixelOf(ULONG format, ULONG rgb) {
-    const ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
-    switch (format) {
-    case BMF_24BPP:
-    case BMF_32BPP: return b | (g << 8) | (r << 16);
-    case BMF_16BPP: return (b >> 3) | ((g >> 3) << 5) | ((r >> 3) << 10);
-    default: break;
-    }
-    const ULONG grey = (30 * r + 59 * g + 11 * b) / 100;
-    if (format == BMF_8BPP) return grey;
-    if (format == BMF_4BPP) return grey >> 4;
-    return grey >= 128 ? 1 : 0;
-}
+ULONG DelvoEngPixelOf(ULONG format, ULONG rgb) { return delvo_span::PixelOf(format, rgb); }
 
-ULONG DelvoEngColourOf(ULONG format, ULONG v, ULONG iSrcType) {
-    auto rgb = [](ULONG r, ULONG g, ULONG b) { return r | (g << 8) | (b << 16); };
-    switch (format) {
-    case BMF_1BPP: return v & 1 ? 0xFFFFFF : 0;
-    case BMF_4BPP: return rgb((v & 0xF) * 17, (v & 0xF) * 17, (v & 0xF) * 17);
-    case BMF_8BPP: return rgb(v & 0xFF, v & 0xFF, v & 0xFF);
-    case BMF_16BPP: {
-        auto five = [](ULONG c) { return (c & 31) * 255 / 31; };
-        const ULONG hi = five(v >> 10), mid = five(v >> 5), lo = five(v);
-        return iSrcType == PAL_RGB ? rgb(lo, mid, hi) : rgb(hi, mid, lo);
-    }
-    case BMF_24BPP:
-    case BMF_32BPP: {
-        const ULONG lo = v & 0xFF, mid = (v >> 8) & 0xFF, hi = (v >> 16) & 0xFF;
-        return iSrcType == PAL_RGB ? rgb(lo, mid, hi) : rgb(hi, mid, lo);
-    }
-    default: return 0;
-    }
-}
+ULONG DelvoEngColourOf(ULONG format, ULONG v, ULONG iSrcType) { return delvo_span::ColourOf(format, v, iSrcType); }
 
 ULONG DelvoEngApplyRop3(BYTE rop, ULONG p, ULONG s, ULONG d, ULONG bits) {
     ULONG res = 0;
@@ -441,6 +511,43 @@ ULONG DelvoEngPainter::At(LONG x, LONG y, bool* background) const {
         return v ? fg_ : bg_;
     }
     return PixelOf(format_, DelvoEngColourOf(pattern_->iBitmapFormat, v, 0));
+}
+
+void DelvoEngPainter::Row(LONG y, LONG x0, LONG x1, ULONG* v, BYTE* background) const {
+    const LONG n = x1 - x0;
+    if (solid_) {
+        std::fill(v, v + n, color_);
+        std::memset(background, 0, static_cast<size_t>(n));
+        return;
+    }
+    if (!pattern_) {
+        const LONG py = ((y - org_.y) % 8 + 8) % 8;
+        LONG px = ((x0 - org_.x) % 8 + 8) % 8;
+        for (LONG i = 0; i < n; i++, px = (px + 1) & 7) {
+            background[i] = !HatchBit(brush_->iHatch, px, py);
+            v[i] = background[i] ? bg_ : fg_;
+        }
+        return;
+    }
+    const LONG w = pattern_->sizlBitmap.cx, h = pattern_->sizlBitmap.cy;
+    const LONG py = ((y - org_.y) % h + h) % h;
+    LONG px = ((x0 - org_.x) % w + w) % w;
+    const BYTE* row = delvo_span::RowOf(pattern_, py);
+    const ULONG pf = pattern_->iBitmapFormat;
+    delvo_span::WithFormat(pf, [&](auto f) {
+        constexpr ULONG F = decltype(f)::value;
+        for (LONG i = 0; i < n; i++) {
+            const ULONG p = delvo_span::Get<F>(row, px);
+            if constexpr (F == BMF_1BPP) {
+                background[i] = p == 0;
+                v[i] = p ? fg_ : bg_;
+            } else {
+                background[i] = 0;
+                v[i] = delvo_span::PixelOf(format_, delvo_span::ColourOf(F, p, 0));
+            }
+            if (++px == w) px = 0;
+        }
+    });
 }
 
 // ---- device areas ------------------------------------------------------------------

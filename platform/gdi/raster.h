@@ -50,6 +50,8 @@ public:
     // False for a brush the engine cannot read (a driver's own realization).
     bool Init(BRUSHOBJ* pbo, ULONG format, const POINTL* brushOrg);
     ULONG At(LONG x, LONG y, bool* background) const;
+    // Pixels [x0, x1) of row y at once: values, and 1 where background.
+    void Row(LONG y, LONG x0, LONG x1, ULONG* values, BYTE* background) const;
     bool Solid() const { return solid_; }
 
 private:
