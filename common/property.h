@@ -42,7 +42,8 @@ struct NVDeviceProperty {
     WORD MultibinMode;      // 782 1..4
     DWORD MultibinBins;     // 784 bin selection (default mailbox mask of new devmodes)
     BYTE Reserved788[4];    // 788
-    BYTE PanelSettings[100];  // 792 printer-panel settings, taken whole from the model default
+    BYTE PanelSettings[100];  // 792 printer-panel settings, taken whole from the model default (laid out as
+                              // NVPanelSettings of the user interface)
     WORD Flags;             // 892 0x0001 always, 0x0008 hard disk unit
     BYTE Reserved894[2];    // 894
 };

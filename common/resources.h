@@ -24,6 +24,13 @@ enum : WORD {
     NV_RT_DEFPROPERTY = 524,
 };
 enum : WORD { NV_PAPERTABLE_ID = 1025 };
+// Device-font directory (519) entries: u16 length, u16 offset of the
+// metrics id (counted from byte 4), then the body, a copy of the head of the
+// font's metrics (520). A font offered only with the localised interface
+// holds 0xFFFF in the body's whole character-set word: the printer-font list
+// of the substitution page tests the word, the watermark dialog's face list
+// its low byte, and both must leave out the same fonts.
+enum : WORD { NV_FONTDIR_CHARSET = 20, NV_FONTDIR_LOCAL_ONLY = 0xFFFF };
 // Model ids tried by the name lookup.
 enum { NV_MAX_MODEL_ID = 55 };
 

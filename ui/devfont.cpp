@@ -39,7 +39,7 @@ BOOL _SetDevFont(WORD directoryId, HGLOBAL* block, WORD* count) {
             break;
         }
         at += length;
-        if (!served && body[20] == 0xFF)
+        if (!served && body[NV_FONTDIR_CHARSET] == BYTE(NV_FONTDIR_LOCAL_ONLY))
             continue;
         WORD fontId = 0, weight = 0;
         std::memcpy(&fontId, body + idOffset, 2);

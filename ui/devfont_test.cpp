@@ -1,6 +1,9 @@
 // The device-font face list from the model's and the font cards' directories.
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
+#include "pages/services.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -10,7 +13,7 @@ struct FontDef {
     WORD id;
     WORD weight;
     BYTE italic;
-    BYTE charset;
+    WORD charset;   // the whole character-set word
 };
 
 std::vector<BYTE> Directory(std::initializer_list<FontDef> fonts) {
@@ -21,7 +24,7 @@ std::vector<BYTE> Directory(std::initializer_list<FontDef> fonts) {
         std::vector<BYTE> body(48, 0);
         body[14] = f.italic;
         std::memcpy(&body[18], &f.weight, 2);
-        body[20] = f.charset;
+        std::memcpy(&body[NV_FONTDIR_CHARSET], &f.charset, 2);
         std::memcpy(&body[40], &f.id, 2);
         const DWORD nameAt = 48;
         std::memcpy(&body[44], &nameAt, 4);
@@ -71,7 +74,7 @@ protected:
 
 TEST_F(DevFonts, FacesWithTheirStylesFromModelAndCard) {
     useDirectories({{1, Directory({{"Mincho", 11, 400, 0, 0}, {"Mincho", 12, 700, 0, 0}, {"BoldOnly", 21, 700, 0, 0},
-                                   {"Local", 31, 400, 0, 0xFF}, {"Twin", 41, 700, 0, 0}, {"Twin", 42, 700, 1, 0}})},
+                                   {"Local", 31, 400, 0, NV_FONTDIR_LOCAL_ONLY}, {"Twin", 41, 700, 0, 0}, {"Twin", 42, 700, 1, 0}})},
                     {300, Directory({{"Mincho", 13, 400, 1, 0}, {"Card", 51, 400, 0, 0}})}});
     NVDeviceProperty prop = storeDefaultProperty("P1", 1);
     prop.FontCardCount = 1;
@@ -109,6 +112,53 @@ TEST_F(DevFonts, FacesWithTheirStylesFromModelAndCard) {
     ASSERT_TRUE(NVDevFontMakeList(ui));
     EXPECT_GE(NVDevFontGetPosByName(ui, (LPCWSTR)u"Local"), 0);
     FreeUiData(ui);
+}
+
+std::string Narrow(const WCHAR* w) {
+    std::string s;
+    for (; *w; ++w)
+        s.push_back(char(*w));
+    return s;
+}
+
+// The watermark dialog's face list and the substitution page's printer-font
+// combo read the same directory and offer the same faces in each language.
+TEST_F(DevFonts, FaceListAndPrinterFontComboAgreeOnLocalisedFonts) {
+    useDirectories({{1, Directory({{"Plain", 11, 400, 0, 0x0000}, {"Symbols", 13, 400, 0, 0x0002},
+                                   {"Local", 15, 400, 0, NV_FONTDIR_LOCAL_ONLY}})}});
+    const struct {
+        LANGID lang;
+        std::set<std::string> faces;
+    } cases[] = {
+        {0x0409, {"Plain", "Symbols"}},
+        {0x0416, {"Plain", "Symbols", "Local"}},
+    };
+    for (const auto& c : cases) {
+        delvo::config::SetUserLangID(c.lang);
+        UiData* ui = FillUiData(open("P1"), nullptr, NV_UI_KIND_PRINTER);
+        ASSERT_NE(ui, nullptr);
+        ui->pDevProp->FontCardCount = 0;
+        ASSERT_TRUE(NVDevFontMakeList(ui));
+        std::set<std::string> listed;
+        for (WORD i = 0; i < ui->wDevFontCount; ++i)
+            listed.insert(Narrow(ui->pDevFontList[i].szFaceName));
+        EXPECT_EQ(listed, c.faces) << "face list, language " << c.lang;
+        HWND dlg = CreateWindowExA(0, "#32770", "subst", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(CreateWindowExA(0, "combobox", "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 100, 100, dlg,
+                                  (HMENU)(uintptr_t)11205, nullptr, nullptr),
+                  nullptr);
+        ASSERT_TRUE(MakePrinterFontCombo(dlg, ui, 11205));
+        std::set<std::string> offered;
+        const LRESULT n = SendDlgItemMessageW(dlg, 11205, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 1; i < n; ++i) {   // item 0: "No Substitution"
+            WCHAR t[64] = {};
+            SendDlgItemMessageW(dlg, 11205, CB_GETLBTEXT, i, (LPARAM)t);
+            offered.insert(Narrow(t));
+        }
+        EXPECT_EQ(offered, c.faces) << "printer-font combo, language " << c.lang;
+        DestroyWindow(dlg);
+        FreeUiData(ui);
+    }
 }
 
 TEST_F(DevFonts, DamagedOrMissingDirectoryFails) {

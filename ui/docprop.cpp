@@ -1,5 +1,6 @@
 // The document-properties entry points the spooler and applications call.
 #include <cstring>
+#include "pages/services.h"
 #include "uidata.h"
 
 namespace {
@@ -13,7 +14,7 @@ void CopyOut(const UiData* ui, DEVMODEW* out) {
 
 }  // namespace
 
-int NVDocumentProperties(HWND, HANDLE hPrinter, LPWSTR, DEVMODEW* pdmOutput, const DEVMODEW* pdmInput,
+int NVDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOutput, const DEVMODEW* pdmInput,
                          DWORD fMode) {
     if (!(fMode & DM_PROMPT)) {
         if (fMode == 0 || !pdmOutput)
@@ -26,10 +27,14 @@ int NVDocumentProperties(HWND, HANDLE hPrinter, LPWSTR, DEVMODEW* pdmOutput, con
         FreeUiData(ui);
         return 1;
     }
-    // The document sheet's pages are not part of this library yet: a request
-    // to show them fails rather than answering with an unchanged devmode.
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return -1;
+    UiData* ui = FillUiData(hPrinter, pdmInput, NV_UI_KIND_DOCUMENT);
+    if (!ui)
+        return -1;
+    const int rc = NVDocumentSheet(hWnd, ui, pDeviceName);
+    if (rc > 0 && ui->dwDocSheetState == 127 && (fMode & (DM_UPDATE | DM_COPY)) && pdmOutput)
+        CopyOut(ui, pdmOutput);
+    FreeUiData(ui);
+    return rc;
 }
 
 extern "C" LONG DrvDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOutput,

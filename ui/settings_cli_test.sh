@@ -29,4 +29,12 @@ if delvo printer settings Office --set paper=Foo 2>/dev/null; then exit 1; fi
 if delvo printer settings Office --set colour=red 2>/dev/null; then exit 1; fi
 if delvo printer settings Nobody --set copies=1 2>/dev/null; then exit 1; fi
 delvo printer show Office | grep -q "copies:       5"
+# The printer sheet: a paper for the first source, a substitution dropped, the status sheet.
+delvo printer add Lab --model "Norva Delvo-A Advanced" --port "FILE:$work/lab.prn" >/dev/null
+delvo printer properties Lab --set source.1=A5 --subst Arial=none --status-sheet >/dev/null
+delvo printer show Lab | grep -q "(4): A5 148 x 210 mm"
+printf '\033\001@KWL \n@KWL PRINT STATUSSHEET\n\033\001@KWL \n@KWL EJ \n\033\001@KWL \n' > "$work/expected"
+cmp "$work/lab.prn" "$work/expected"
+if delvo printer properties Lab --set source.9=A5 2>/dev/null; then exit 1; fi
+delvo printer forms Lab | grep -q "A5 148 x 210 mm"
 echo ok

@@ -209,6 +209,9 @@ void FreeUiData(UiData* ui) {
             GlobalFree(block);
     if (ui->hDevFontList)
         GlobalFree(ui->hDevFontList);
+    for (HANDLE list : {ui->hImgPaper, ui->hImgOutput})
+        if (list)
+            ImageList_Destroy((HIMAGELIST)list);
     HeapDestroy(ui->hHeap);
 }
 

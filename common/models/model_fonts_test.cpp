@@ -7,6 +7,7 @@
 #include <string>
 #include "common/models/model_facts.h"
 #include "common/models/model_fonts.h"
+#include "common/resources.h"
 #include "win/ddifont.h"
 
 namespace {
@@ -65,6 +66,10 @@ TEST(ModelFonts, DirectoryEntriesLeadToCompleteMetrics) {
             const NVFontResource* ifi = Find(522, id);
             ASSERT_TRUE(pfm && ifi) << id;
             EXPECT_EQ(0, std::memcmp(e + 4, pfm->data, 40)) << id;  // the copied metrics head
+            // A localised-only mark fills the whole character-set word, so the
+            // readers that test its low byte and those that test the word agree.
+            EXPECT_EQ(e[4 + NV_FONTDIR_CHARSET] == 0xFF, U16(e + 4 + NV_FONTDIR_CHARSET) == NV_FONTDIR_LOCAL_ONLY)
+                << id;
             const auto* m = (const IFIMETRICS*)ifi->data;
             EXPECT_EQ(m->cjThis, ifi->size);
             EXPECT_GE(m->fwdWinAscender, 700);

@@ -1,5 +1,6 @@
 // The halftone dialog stand-in (see htui.h).
 #include "htui.h"
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -15,6 +16,13 @@ struct Answer {
 std::mutex g_mutex;
 std::deque<Answer> g_script;
 std::vector<HTUICallRecord> g_calls;
+struct DeviceAnswer {
+    LONG result;
+    bool hasValue;
+    BYTE value[132];
+};
+std::deque<DeviceAnswer> g_deviceScript;
+std::vector<HTUIDeviceCallRecord> g_deviceCalls;
 
 }  // namespace
 
@@ -43,6 +51,8 @@ void HTUIReset() {
     std::lock_guard l(g_mutex);
     g_script.clear();
     g_calls.clear();
+    g_deviceScript.clear();
+    g_deviceCalls.clear();
 }
 
 extern "C" LONG HTUI_ColorAdjustment(LPWSTR pCallerTitle, HANDLE, LPWSTR, COLORADJUSTMENT* pColorAdjustment,
@@ -66,9 +76,55 @@ extern "C" LONG HTUI_ColorAdjustment(LPWSTR pCallerTitle, HANDLE, LPWSTR, COLORA
     return a.result;
 }
 
+void HTUIScriptDeviceAnswer(LONG result, const void* newInfo132) {
+    std::lock_guard l(g_mutex);
+    DeviceAnswer a = {result, newInfo132 != nullptr, {}};
+    if (newInfo132)
+        std::memcpy(a.value, newInfo132, sizeof a.value);
+    g_deviceScript.push_back(a);
+}
+
+DWORD HTUIDeviceCallCount() {
+    std::lock_guard l(g_mutex);
+    return DWORD(g_deviceCalls.size());
+}
+
+BOOL HTUIGetDeviceCall(DWORD index, HTUIDeviceCallRecord* out) {
+    std::lock_guard l(g_mutex);
+    if (index >= g_deviceCalls.size() || !out)
+        return FALSE;
+    *out = g_deviceCalls[index];
+    return TRUE;
+}
+
+extern "C" LONG HTUI_DeviceColorAdjustment(LPSTR pDeviceName, HTUIDevHTAdjData* pData) {
+    std::lock_guard l(g_mutex);
+    if (!pData)
+        return 0;
+    HTUIDeviceCallRecord rec = {};
+    for (int i = 0; pDeviceName && pDeviceName[i] && i < 63; ++i)
+        rec.deviceName[i] = pDeviceName[i];
+    rec.deviceFlags = pData->DeviceFlags;
+    rec.xdpi = pData->DeviceXDPI;
+    rec.ydpi = pData->DeviceYDPI;
+    rec.canAdjust = pData->pAdjHTInfo != nullptr;
+    const void* shown = pData->pAdjHTInfo ? pData->pAdjHTInfo : pData->pDefHTInfo;
+    if (shown)
+        std::memcpy(rec.shown, shown, sizeof rec.shown);
+    g_deviceCalls.push_back(rec);
+    if (g_deviceScript.empty())
+        return 0;
+    const DeviceAnswer a = g_deviceScript.front();
+    g_deviceScript.pop_front();
+    if (a.hasValue && a.result >= 1 && pData->pAdjHTInfo)
+        std::memcpy(pData->pAdjHTInfo, a.value, sizeof a.value);
+    return a.result;
+}
+
 namespace {
-const DelvoExport kExports[] = {{"HTUI_ColorAdjustment", 0, DelvoProc(&HTUI_ColorAdjustment)}};
-const DelvoModuleTable kTable = {kExports, 1, nullptr, 0, nullptr, 0, nullptr};
+const DelvoExport kExports[] = {{"HTUI_ColorAdjustment", 0, DelvoProc(&HTUI_ColorAdjustment)},
+                                {"HTUI_DeviceColorAdjustment", 0, DelvoProc(&HTUI_DeviceColorAdjustment)}};
+const DelvoModuleTable kTable = {kExports, 2, nullptr, 0, nullptr, 0, nullptr};
 }  // namespace
 
 const DelvoModuleTable* HTUIModuleTable() { return &kTable; }

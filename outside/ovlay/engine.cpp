@@ -192,7 +192,13 @@ int NVSetDevOverlay(NVOverlayPageInfo* info, WORD, const WORD*, WORD kind, WORD 
     return 1;
 }
 
-int NVDriverFormService() { return Folder().empty() ? 0 : 1; }
+// The service needs the forms folder to exist.
+int NVDriverFormService() {
+    if (Folder().empty())
+        return 0;
+    const DWORD a = GetFileAttributesA(Folder().c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
 
 int NVGetFormListNum() { return (int)Forms().size(); }
 
@@ -209,27 +215,273 @@ int NVGetFormList(HWND, DWORD, LONG lastIndex, DWORD, DWORD* outCount, DWORD* id
     return 1;
 }
 
-// The dialogs have no screen here: each call is recorded, and answers as a
-// user who confirms what is shown would, for a form the engine holds.
+// The dialogs have no screen here. Each call is recorded and answered from
+// the script file SCRIPT.TXT of the forms folder when it holds a line for
+// the function ("NVCreateFormDlg 1 12 0 3": result, form id, the two form
+// values; lines are used up first to last), else as a user who confirms
+// what is shown would, for a form the engine holds. A call that names the
+// UI library loads it and asks its five call-backs what the printer can do,
+// as the real engine does to lay out its dialogs; the answers go into
+// DRIVER.TXT of the forms folder.
+namespace {
+
+struct Answer {
+    int result;
+    LONG formId;
+    WORD info1, info2;
+};
+
+bool takeAnswer(const char* function, Answer* out) {
+    if (Folder().empty())
+        return false;
+    const std::string path = Folder() + "\\SCRIPT.TXT";
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    std::string text;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got)
+        text.append(buf, got);
+    CloseHandle(f);
+    std::string kept;
+    bool found = false;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        char name[64] = {};
+        long result = 0, form = -1;
+        unsigned a = 0, b = 0;
+        const int n = std::sscanf(line.c_str(), "%63s %ld %ld %u %u", name, &result, &form, &a, &b);
+        if (!found && n >= 2 && std::strcmp(name, function) == 0) {
+            *out = {int(result), n >= 3 ? LONG(form) : -1, WORD(a), WORD(b)};
+            found = true;
+            continue;
+        }
+        if (!line.empty())
+            kept += line + "\n";
+    }
+    if (found) {
+        HANDLE w = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (w != INVALID_HANDLE_VALUE) {
+            DWORD put = 0;
+            WriteFile(w, kept.data(), DWORD(kept.size()), &put, nullptr);
+            CloseHandle(w);
+        }
+    }
+    return found;
+}
+
+struct PaperEntry {
+    WORD width, length, printWidth, printLength, paperId, reserved;
+    DWORD nameAddress;
+};
+static_assert(sizeof(PaperEntry) == 16);
+
+typedef int (*CapsProc)(LPVOID, int, WORD*, WORD*);
+typedef int (*SpecProc)(LPVOID, int, WORD, LPVOID);
+typedef LONG (*FitProc)(const WORD*, const WORD*, int);
+typedef int (*HelpProc)(LPVOID, int, LPSTR);
+typedef WORD (*ServiceProc)(int, LPCSTR, LPSTR);
+
+template <class T>
+T bind(HMODULE m, const char* name) {
+    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+}
+
+std::string hex(const char* p, size_t n) {
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02X", (unsigned char)p[i]);
+        s += b;
+    }
+    return s;
+}
+
+void paperLines(std::string& out, const char* key, const std::vector<PaperEntry>& list,
+                const std::vector<std::vector<char>>& names) {
+    out += key;
+    for (size_t i = 0; i < list.size(); ++i) {
+        char b[96];
+        std::snprintf(b, sizeof b, " %u:%ux%u:%s", list[i].paperId, list[i].width, list[i].length, names[i].data());
+        out += b;
+    }
+    out += "\n";
+}
+
+// Asks the UI library's call-backs about the page's model.
+void askDriver(NVOverlayPageInfo* info, LPCSTR uiLibrary) {
+    if (!uiLibrary || !uiLibrary[0] || Folder().empty())
+        return;
+    HMODULE ui = LoadLibraryA(uiLibrary);
+    if (!ui)
+        return;   // nothing learnt, nothing written
+    std::string out;
+    char line[512];
+    {
+        out = "loaded 1\n";
+        char modelName[33] = {};
+        if (auto caps = bind<CapsProc>(ui, "NVFormDrvSupportCapabilities")) {
+            WORD nm = 0, nc = 0;
+            caps(nullptr, 0, &nm, &nc);
+            std::vector<WORD> models(nm + 1), classes(nc + 1);
+            caps(nullptr, 1, models.data(), classes.data());
+            std::snprintf(line, sizeof line, "capabilities %u %u\n", nm, nc);
+            out += line;
+            out += "models";
+            for (WORD i = 0; i < nm; ++i)
+                out += " " + std::to_string(models[i]);
+            out += "\nclasses";
+            for (WORD i = 0; i < nc; ++i)
+                out += " " + std::to_string(classes[i]);
+            out += "\n";
+        }
+        if (auto spec = bind<SpecProc>(ui, "NVFormPrinterSpec"); spec && info) {
+            WORD h[10] = {};
+            if (spec(nullptr, 0, info->ModelId, h)) {
+                out += "spec";
+                for (WORD v : h)
+                    out += " " + std::to_string(v);
+                out += "\n";
+                std::vector<PaperEntry> papers(h[1]), outPapers(h[3]);
+                std::vector<std::vector<char>> names(h[1], std::vector<char>(h[2] + 1)),
+                    outNames(h[3], std::vector<char>(h[4] + 1));
+                for (size_t i = 0; i < papers.size(); ++i)
+                    papers[i].nameAddress = delvo::AddressToDword(names[i].data());
+                for (size_t i = 0; i < outPapers.size(); ++i)
+                    outPapers[i].nameAddress = delvo::AddressToDword(outNames[i].data());
+                WORD orient[2], one[1], layouts[3], zmax[1], zmin[1], eight[1], classes[16] = {};
+                std::vector<WORD> dpi(h[6] + 1);
+                char model[33] = {};
+                void* slots[11] = {orient, papers.data(), one, layouts, zmax, zmin, outPapers.data(), dpi.data(),
+                                   eight, model, classes};
+                if (spec(nullptr, 1, info->ModelId, slots)) {
+                    std::memcpy(modelName, model, sizeof modelName);
+                    std::snprintf(line, sizeof line, "zoom %u %u\nmodel %s\n", zmax[0], zmin[0], model);
+                    out += line;
+                    out += "dpi";
+                    for (WORD i = 0; i < h[6]; ++i)
+                        out += " " + std::to_string(dpi[i]);
+                    out += "\n";
+                    paperLines(out, "papers", papers, names);
+                    paperLines(out, "output-papers", outPapers, outNames);
+                }
+                for (auto* list : {&papers, &outPapers})
+                    for (PaperEntry& e : *list)
+                        delvo::ReleaseAddressDword(delvo::DwordToAddress(e.nameAddress));
+            }
+        }
+        if (auto fit = bind<FitProc>(ui, "NVFormFitMagnification"); fit && info) {
+            const WORD* doc = &info->DocPaper.Width;
+            const WORD* outp = &info->OutPaper.Width;
+            const LONG r = fit(doc, outp, 0);
+            std::snprintf(line, sizeof line, "fit %ld %ld\n", long(r & 0xFFFF), long((r >> 16) & 0xFFFF));
+            out += line;
+        }
+        if (auto help = bind<HelpProc>(ui, "NVFormHelpFile")) {
+            for (int which : {1, 0}) {
+                char name[64] = {};
+                help(nullptr, which, name);
+                std::snprintf(line, sizeof line, "help %d %s\n", which, name);
+                out += line;
+            }
+        }
+        if (auto service = bind<ServiceProc>(ui, "NVFormService")) {
+            const char* model = modelName;
+            std::snprintf(line, sizeof line, "service0 %u\n", service(0, model, nullptr));
+            out += line;
+            // The face to ask for, when FACE.TXT names one.
+            HANDLE f = CreateFileA((Folder() + "\\FACE.TXT").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+            if (f != INVALID_HANDLE_VALUE) {
+                char buffer[108] = {};
+                DWORD got = 0;
+                ReadFile(f, buffer, 107, &got, nullptr);
+                CloseHandle(f);
+                for (DWORD i = 0; i < got; ++i)
+                    if (buffer[i] == '\r' || buffer[i] == '\n')
+                        buffer[i] = 0;
+                const WORD n = service(1, model, buffer);
+                std::snprintf(line, sizeof line, "service1 %u %s\n", n, hex(buffer, n).c_str());
+                out += line;
+            }
+        }
+        FreeLibrary(ui);
+    }
+    HANDLE w = CreateFileA((Folder() + "\\DRIVER.TXT").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (w != INVALID_HANDLE_VALUE) {
+        DWORD put = 0;
+        WriteFile(w, out.data(), DWORD(out.size()), &put, nullptr);
+        CloseHandle(w);
+    }
+}
+
+}  // namespace
+
 int NVFormDetailsDlg(HWND window, NVOverlayPageInfo* info, WORD, LPCSTR printer, LPCSTR uiLibrary, LPCSTR,
                      LONG* formId) {
     record("NVFormDetailsDlg", window, printer, uiLibrary, formId ? *formId : -1);
+    askDriver(info, uiLibrary);
+    Answer a;
+    if (takeAnswer("NVFormDetailsDlg", &a)) {
+        if (a.result == 1 && formId && a.formId >= 0)
+            *formId = a.formId;
+        return a.result;
+    }
     return info && formId && !FormPath(*formId).empty() ? 1 : 0;
 }
 
-// Designing a form needs a screen: the call is recorded and ends as a user
-// who cancels, with no form created and the out values untouched.
-int NVCreateFormDlg(HWND window, NVOverlayPageInfo*, LPCSTR printer, LPCSTR uiLibrary, LONG* formId, WORD*, WORD*) {
+// Without a script line, designing a form ends as a user who cancels, with
+// no form created and the out values untouched. A scripted creation writes
+// an empty ".OVC" file for the new form, as the real engine stores what the
+// user drew.
+int NVCreateFormDlg(HWND window, NVOverlayPageInfo* info, LPCSTR printer, LPCSTR uiLibrary, LONG* formId,
+                    WORD* info1, WORD* info2) {
     record("NVCreateFormDlg", window, printer, uiLibrary, formId ? *formId : -1);
-    return 0;
+    askDriver(info, uiLibrary);
+    Answer a;
+    if (!takeAnswer("NVCreateFormDlg", &a) || a.result != 1 || !info || !formId || a.formId < 0)
+        return 0;
+    if (FormPath(a.formId).empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\FORM%04ld.OVC", (long)a.formId);
+        HANDLE f = CreateFileA((Folder() + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f == INVALID_HANDLE_VALUE)
+            return 0;
+        CloseHandle(f);
+    }
+    *formId = a.formId;
+    if (info1)
+        *info1 = a.info1;
+    if (info2)
+        *info2 = a.info2;
+    return 1;
 }
 
 int NVEntryFormEditDlg(HWND window, NVOverlayPageInfo* info, LPCSTR printer, LPCSTR uiLibrary, LONG* formId) {
     record("NVEntryFormEditDlg", window, printer, uiLibrary, formId ? *formId : -1);
+    askDriver(info, uiLibrary);
+    Answer a;
+    if (takeAnswer("NVEntryFormEditDlg", &a)) {
+        if (a.result == 1 && formId && a.formId >= 0)
+            *formId = a.formId;
+        return a.result;
+    }
     return info && formId && !FormPath(*formId).empty() ? 1 : 0;
 }
 
 int NVSetFormConfirm(HWND window, NVOverlayPageInfo* info, LPCSTR printer, LPCSTR uiLibrary, LONG formId, WORD) {
     record("NVSetFormConfirm", window, printer, uiLibrary, formId);
+    askDriver(info, uiLibrary);
+    Answer a;
+    if (takeAnswer("NVSetFormConfirm", &a))
+        return a.result == 1 && info ? 1 : 0;
     return info && !FormPath(formId).empty() ? 1 : 0;
 }

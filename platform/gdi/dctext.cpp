@@ -492,11 +492,13 @@ WINBASEAPI BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (DelvoWindowDcText(hdc, x, y, lpString, c)) return TRUE;
     return Draw(hdc, x, y, 0, nullptr, lpString, UINT(c), nullptr);
 }
 
 WINBASEAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
                                    const INT* lpDx) {
+    if (DelvoWindowDcText(hdc, x, y, lpString, int(c))) return TRUE;
     return Draw(hdc, x, y, options, lprect, lpString, c, lpDx);
 }
 
@@ -520,6 +522,7 @@ WINBASEAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (DelvoWindowDcMetrics(hdc, lptm)) return TRUE;
     std::lock_guard<std::recursive_mutex> g(S().lock);
     SURFOBJ* so = nullptr;
     Realized* f = FontOf(hdc, &so);

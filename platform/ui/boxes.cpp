@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 #include "ui_internal.h"
+#include "win/syscolor.h"
 
 using namespace delvo_ui;
 
@@ -37,19 +38,32 @@ int defaultAnswer(UINT type) {
     }
 }
 
+DelvoMessageBoxAnswerer g_answerer = nullptr;
+void* g_answererContext = nullptr;
+
 int showBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
-    std::lock_guard<std::mutex> lk(g_mu);
     DelvoMessageBoxRecord r{};
     r.owner = owner;
     copyUtf8(r.text, sizeof r.text, narrow(text));
     copyUtf8(r.caption, sizeof r.caption, narrow(caption));
     r.type = type;
-    if (!g_answers.empty()) {
-        r.answer = g_answers.front();
-        g_answers.pop_front();
-    } else {
-        r.answer = defaultAnswer(type);
+    DelvoMessageBoxAnswerer answerer = nullptr;
+    void* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(g_mu);
+        if (!g_answers.empty()) {
+            r.answer = g_answers.front();
+            g_answers.pop_front();
+        } else if (g_answerer) {
+            answerer = g_answerer;
+            context = g_answererContext;
+        } else {
+            r.answer = defaultAnswer(type);
+        }
     }
+    // The program's answerer may take its time (a person at a terminal): not under the lock.
+    if (answerer) r.answer = answerer(&r, context);
+    std::lock_guard<std::mutex> lk(g_mu);
     g_boxes.push_back(r);
     return r.answer;
 }
@@ -71,6 +85,12 @@ WINBASEAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UIN
 WINBASEAPI void DelvoScriptMessageBox(int answer) {
     std::lock_guard<std::mutex> lk(g_mu);
     g_answers.push_back(answer);
+}
+
+WINBASEAPI void DelvoSetMessageBoxAnswerer(DelvoMessageBoxAnswerer answerer, void* context) {
+    std::lock_guard<std::mutex> lk(g_mu);
+    g_answerer = answerer;
+    g_answererContext = context;
 }
 
 WINBASEAPI DWORD DelvoMessageBoxCount(void) {
@@ -156,8 +176,8 @@ WINBASEAPI BOOL WINAPI DrawIcon(HDC hdc, int, int, HICON icon) { return hdc && i
 
 WINBASEAPI int WINAPI GetSystemMetrics(int index) {
     switch (index) {
-    case SM_CXSCREEN: return 1024;
-    case SM_CYSCREEN: return 768;
+    case SM_CXSCREEN: return DelvoScreenWidth();
+    case SM_CYSCREEN: return DelvoScreenHeight();
     case SM_CXICON:
     case SM_CYICON: return 32;
     case SM_CXSMICON:
@@ -166,25 +186,6 @@ WINBASEAPI int WINAPI GetSystemMetrics(int index) {
     }
 }
 
-WINBASEAPI HDC WINAPI GetDC(HWND h) {
-    if (h && !get(h)) return nullptr;
-    std::lock_guard<std::mutex> lk(g_mu);
-    HDC dc = (HDC)g_nextDc;
-    g_nextDc += 4;
-    return dc;
-}
+// GetDC, ReleaseDC, BeginPaint and EndPaint: window DCs are in platform/gdi/uigdi.cpp.
 
-WINBASEAPI int WINAPI ReleaseDC(HWND, HDC hdc) { return hdc ? 1 : 0; }
-
-WINBASEAPI HDC WINAPI BeginPaint(HWND h, LPPAINTSTRUCT ps) {
-    if (!ps) return nullptr;
-    memset(ps, 0, sizeof *ps);
-    HDC dc = GetDC(h);
-    if (!dc) return nullptr;
-    ps->hdc = dc;
-    GetClientRect(h, &ps->rcPaint);
-    return dc;
-}
-
-WINBASEAPI BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* ps) { return ps ? TRUE : FALSE; }
 WINBASEAPI BOOL WINAPI MessageBeep(UINT) { return TRUE; }

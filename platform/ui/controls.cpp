@@ -190,6 +190,17 @@ LRESULT listMessage(const WindowPtr& w, UINT msg, WPARAM wp, LPARAM lp, bool ans
                 if (w->items[i].selected) out[k++] = (int)i;
             return k;
         }
+        case LB_SETTABSTOPS: {
+            w->tabStops.clear();
+            const int* stops = (const int*)lp;
+            for (WPARAM i = 0; stops && i < wp; ++i) w->tabStops.push_back(stops[i]);
+            return TRUE;
+        }
+        case LB_GETCARETINDEX: return w->cur < 0 ? 0 : w->cur;
+        case LB_SETCARETINDEX:
+            if (!valid(wp)) return ERR;
+            w->cur = (int)wp;
+            return 0;
         case LB_GETTOPINDEX: return 0;
         case LB_SETTOPINDEX: return valid(wp) ? 0 : ERR;
         case LB_SETITEMHEIGHT: return 0;
@@ -264,11 +275,43 @@ LRESULT buttonMessage(const WindowPtr& w, UINT msg, WPARAM wp, LPARAM lp, bool a
     return defWindow(w, msg, wp, lp, ansi);
 }
 
+void selection(const WindowPtr& w, int* a, int* b) {
+    int n = (int)w->text.size();
+    if (w->selStart < 0) {
+        *a = *b = n;
+        return;
+    }
+    *a = std::min(w->selStart, n);
+    *b = std::min(std::max(w->selEnd, *a), n);
+}
+
+// Typing: the text replaces the selection (or goes in at the caret); the
+// text before is kept for EM_UNDO. False when the limit leaves no room.
+bool typeText(const WindowPtr& w, const std::u16string& in) {
+    int a = 0, b = 0;
+    selection(w, &a, &b);
+    std::u16string next = w->text.substr(0, a) + in + w->text.substr(b);
+    if (w->limit && (int)next.size() > w->limit) {
+        notifyParent(w, EN_MAXTEXT);
+        return false;
+    }
+    w->undoText = w->text;
+    w->canUndo = true;
+    w->text = next;
+    w->selStart = w->selEnd = -1;
+    w->modified = true;
+    notifyParent(w, EN_UPDATE);
+    notifyParent(w, EN_CHANGE);
+    return true;
+}
+
 LRESULT editMessage(const WindowPtr& w, UINT msg, WPARAM wp, LPARAM lp, bool ansi) {
     switch (msg) {
     case WM_SETTEXT: {
         w->text = textIn(lp, ansi);
         w->modified = false;
+        w->canUndo = false;
+        w->selStart = w->selEnd = -1;
         notifyParent(w, EN_UPDATE);
         notifyParent(w, EN_CHANGE);
         return TRUE;
@@ -280,20 +323,58 @@ LRESULT editMessage(const WindowPtr& w, UINT msg, WPARAM wp, LPARAM lp, bool ans
     case EM_SETREADONLY:
         w->style = wp ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
         return TRUE;
-    case EM_GETSEL: return MAKELONG(0, w->text.size());
-    case EM_SETSEL: return 0;
+    case EM_GETSEL: {
+        int a = 0, b = 0;
+        selection(w, &a, &b);
+        return MAKELONG(a, b);
+    }
+    case EM_SETSEL: {
+        // wParam start, lParam end; a start of -1 removes the selection,
+        // an end of -1 reaches the end of the text.
+        int n = (int)w->text.size();
+        int a = (int)wp, b = (int)lp;
+        if (a < 0) {
+            w->selStart = w->selEnd = -1;
+            return 0;
+        }
+        if (b < 0 || b > n) b = n;
+        if (a > n) a = n;
+        if (a > b) std::swap(a, b);
+        w->selStart = a;
+        w->selEnd = b;
+        return 0;
+    }
+    case EM_CANUNDO: return w->canUndo ? TRUE : FALSE;
+    case EM_EMPTYUNDOBUFFER: w->canUndo = false; w->undoText.clear(); return 0;
+    case EM_UNDO: {
+        // Undo swaps with the text before the last typing (a second undo
+        // redoes); no EN_CHANGE, so a handler that undoes a refused
+        // keystroke is not called again.
+        if (!w->canUndo) return FALSE;
+        std::swap(w->text, w->undoText);
+        w->selStart = w->selEnd = -1;
+        return TRUE;
+    }
+    case EM_REPLACESEL:
+        if (w->style & ES_READONLY) return 0;
+        typeText(w, textIn(lp, ansi));
+        return 0;
     case WM_CHAR: {
-        // typing one character at the end of the text
+        // typing one character: replaces the selection, else at the caret (the end)
         if (w->style & ES_READONLY) return 0;
         if (wp == 8) {
-            if (!w->text.empty()) w->text.pop_back();
+            int a = 0, b = 0;
+            selection(w, &a, &b);
+            if (a == b && a == 0) return 0;
+            w->undoText = w->text;
+            w->canUndo = true;
+            if (a == b) --a;
+            w->text.erase(a, b - a);
+            w->selStart = w->selEnd = -1;
         } else {
-            if (w->limit && (int)w->text.size() >= w->limit) {
-                notifyParent(w, EN_MAXTEXT);
-                return 0;
-            }
             if ((w->style & ES_NUMBER) && (wp < '0' || wp > '9')) return 0;
-            w->text.push_back((char16_t)wp);
+            if (!typeText(w, std::u16string(1, (char16_t)wp))) return 0;
+            return 0;
         }
         w->modified = true;
         notifyParent(w, EN_UPDATE);

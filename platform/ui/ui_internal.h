@@ -62,6 +62,11 @@ struct Window {
     int cur = -1;
     int limit = 0;
     bool modified = false;
+    std::u16string undoText;        // edits: the text before the last typing
+    bool canUndo = false;
+    int selStart = -1, selEnd = -1;  // edits: -1 = the caret at the end
+    std::vector<int> tabStops;       // list boxes
+    bool redraw = true;              // WM_SETREDRAW
     int rmin = 0, rmax = 100, pos = 0, pageSize = 0, lineSize = 1;
     HWND buddy = nullptr;
     HANDLE image = nullptr;

@@ -371,6 +371,9 @@ LRESULT defWindow(const WindowPtr& w, UINT msg, WPARAM wp, LPARAM lp, bool ansi)
     }
     case WM_GETICON:
         return (LRESULT)(wp == ICON_BIG ? w->iconBig : w->iconSmall);
+    case WM_SETREDRAW:
+        w->redraw = wp != 0;
+        return 0;
     case WM_SETFONT:
         w->font = (HFONT)wp;
         return 0;
@@ -1013,7 +1016,9 @@ WINBASEAPI BOOL WINAPI GetWindowRect(HWND h, LPRECT rc) {
 WINBASEAPI BOOL WINAPI MoveWindow(HWND h, int x, int y, int cx, int cy, BOOL) {
     auto w = get(h);
     if (!w) return FALSE;
+    bool moved = w->rc.left != x || w->rc.top != y;
     w->rc = RECT{x, y, x + cx, y + cy};
+    if (moved) dispatchTo(h, WM_MOVE, 0, MAKELONG(x, y), false);
     dispatchTo(h, WM_SIZE, 0, MAKELONG(cx, cy), false);
     return TRUE;
 }
@@ -1024,7 +1029,11 @@ WINBASEAPI BOOL WINAPI SetWindowPos(HWND h, HWND, int x, int y, int cx, int cy, 
     RECT r = w->rc;
     if (!(flags & SWP_NOMOVE)) { r.right += x - r.left; r.bottom += y - r.top; r.left = x; r.top = y; }
     if (!(flags & SWP_NOSIZE)) { r.right = r.left + cx; r.bottom = r.top + cy; }
+    bool moved = r.left != w->rc.left || r.top != w->rc.top;
+    bool sized = r.right - r.left != w->rc.right - w->rc.left || r.bottom - r.top != w->rc.bottom - w->rc.top;
     w->rc = r;
+    if (moved) dispatchTo(h, WM_MOVE, 0, MAKELONG(r.left, r.top), false);
+    if (sized) dispatchTo(h, WM_SIZE, 0, MAKELONG(r.right - r.left, r.bottom - r.top), false);
     if (flags & SWP_SHOWWINDOW) ShowWindow(h, SW_SHOW);
     if (flags & SWP_HIDEWINDOW) ShowWindow(h, SW_HIDE);
     return TRUE;

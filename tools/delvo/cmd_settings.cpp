@@ -9,10 +9,12 @@
 #include <windows.h>
 
 #include "command.h"
+#include "sheets.h"
 #include "common/devmode.h"
 #include "common/helpers.h"
 #include "common/resources.h"
 #include "delvo/spooler_admin.h"
+#include "mono/ui/common/devmode500.h"
 #include "win/spool.h"
 
 int PrinterSettingsCommand(const std::vector<std::string>& args);
@@ -21,7 +23,15 @@ namespace {
 
 const char kUsage[] =
     "printer settings NAME [--set KEY=VALUE ...]  keys: paper (name or form id), copies, orientation "
-    "(portrait|landscape), source (name or id), duplex (none|long|short), collate (on|off), resolution (dpi)";
+    "(portrait|landscape), source (name or id), duplex (off|long|short; NT 3.51 also left|top|right), collate "
+    "(on|off), resolution (dpi); NT 3.51 drivers also: custom-size (WxH[mm|in]), zoom (on|off), output-paper, "
+    "zoom-ratio (auto|percent), zoom-position (upper-left|center), rotate (on|off), duplex-margin (FRONT[,BACK] mm), "
+    "duplex-start (front|back), nup (1|2|4|booklet), nup-frame (on|off), staple (off|on|top-left|top|top-right|"
+    "left|right), overlay (off|form name), overlay-mode (print|create), graphics.mode (none|halftone|graylume), "
+    "graphics.density (1-5), graphics.printer-halftone|zentrim|toner-save|high-speed (on|off), extended.graphics "
+    "(standard|raster), extended.truetype (bitmap|substitute), extended.offset-top|offset-left (mm), "
+    "extended.paper-kind, extended.density (1-5), extended.skip-blank|ignore-size (on|off); [--yes|--no] answers "
+    "the driver's questions";
 
 typedef LONG (*DocPropsProc)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
 typedef DWORD (*DevCapsProc)(HANDLE, LPWSTR, WORD, void*, DEVMODEW*);
@@ -54,6 +64,7 @@ struct Library {
     HMODULE dll = nullptr;
     DocPropsProc docProps = nullptr;
     DevCapsProc devCaps = nullptr;
+    bool w2k = false;   // a Windows 2000 driver: its devmode is a Devmode500
     ~Library() {
         if (dll)
             FreeLibrary(dll);
@@ -132,7 +143,8 @@ std::string Apply(const Library& lib, HANDLE h, const NVModelInfo* model, DEVMOD
         return "expected KEY=VALUE, got '" + setting + "'";
     const std::string key = Lower(setting.substr(0, eq)), value = setting.substr(eq + 1);
     const std::string v = Lower(value);
-    NVPrivate* p = NVPriv(dm);
+    NVPrivate* p = lib.w2k ? nullptr : NVPriv(dm);
+    NVPrivate500* p500 = lib.w2k ? &reinterpret_cast<Devmode500*>(dm)->priv : nullptr;
     long n = 0;
     if (key == "copies") {
         if (!Number(value, &n) || n < 1 || n > 32767)
@@ -155,6 +167,8 @@ std::string Apply(const Library& lib, HANDLE h, const NVModelInfo* model, DEVMOD
         }
         dm->dmPaperSize = id;
         dm->dmFields |= DM_PAPERSIZE;
+        if (lib.w2k)
+            dm->dmFields &= ~DM_FORMNAME;   // the Windows 2000 driver lets a form name decide over the id
     } else if (key == "source") {
         std::string known;
         SHORT id = 0;
@@ -163,20 +177,27 @@ std::string Apply(const Library& lib, HANDLE h, const NVModelInfo* model, DEVMOD
         dm->dmDefaultSource = id;
         dm->dmFields |= DM_DEFAULTSOURCE;
     } else if (key == "duplex") {
-        if (v != "none" && v != "long" && v != "short")
-            return "duplex is none, long or short";
-        dm->dmDuplex = v == "none" ? DMDUP_SIMPLEX : v == "long" ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
+        if (v != "none" && v != "off" && v != "long" && v != "short")
+            return "duplex is off, long or short";
+        dm->dmDuplex = v == "none" || v == "off" ? DMDUP_SIMPLEX : v == "long" ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
         dm->dmFields |= DM_DUPLEX;
-        if (v == "none")
+        if (p && (v == "none" || v == "off"))
             p->LayoutFlags &= ~NVLAYOUT_DUPLEX;
-        else
+        else if (p)
             p->LayoutFlags |= NVLAYOUT_DUPLEX;
     } else if (key == "collate") {
         if (v != "on" && v != "off")
             return "collate is on or off";
         dm->dmCollate = v == "on" ? 1 : 0;
-        p->Collate = v == "on" ? 1 : 0;
+        if (p)
+            p->Collate = v == "on" ? 1 : 0;
         dm->dmFields |= DM_COLLATE;
+    } else if (key == "resolution" && p500) {
+        // The Windows 2000 devmode keeps dots per inch; the driver's
+        // correction puts back the model's nearest when it has not this one.
+        if (!Number(value, &n) || n < 75 || n > 2400)
+            return "resolution is a number of dots per inch";
+        p500->pvResolutionX = p500->pvResolutionY = SHORT(n);
     } else if (key == "resolution") {
         // The devmode keeps the model's quality code, not dots per inch.
         std::string known;
@@ -210,6 +231,8 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--set" && i + 1 < args.size())
             sets.push_back(args[++i]);
+        else if (args[i] == "--yes" || args[i] == "--no")
+            DelvoAnswerQuestions(args[i] == "--yes" ? DelvoAnswers::Yes : DelvoAnswers::No);
         else if (args[i].rfind("--set=", 0) == 0)
             sets.push_back(args[i].substr(6));
         else {
@@ -227,8 +250,10 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
     std::vector<BYTE> info;
     GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
     info.resize(needed ? needed : 1);
-    if (needed && GetPrinterDriverW(h, nullptr, 2, info.data(), needed, &needed))
+    if (needed && GetPrinterDriverW(h, nullptr, 2, info.data(), needed, &needed)) {
         lib.dll = LoadLibraryW(((DRIVER_INFO_2W*)info.data())->pConfigFile);
+        lib.w2k = ((DRIVER_INFO_2W*)info.data())->cVersion == 3;
+    }
     if (lib.dll) {
         lib.docProps = (DocPropsProc)(void*)GetProcAddress(lib.dll, "DrvDocumentProperties");
         lib.devCaps = (DevCapsProc)(void*)GetProcAddress(lib.dll, "DrvDeviceCapabilities");
@@ -248,29 +273,47 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
     DEVMODEW* dm = (DEVMODEW*)current.data();
     // The devmode handed out reports dots per inch where the driver keeps
     // its quality code; the code goes back in.
-    if (!rc)
+    if (!rc && !lib.w2k)
         dm->dmPrintQuality = NVPriv(dm)->ResolutionCode;
     NVModelInfo* model = nullptr;
-    if (LPSTR driver = NVUnicodeToMultibyte(((DRIVER_INFO_2W*)info.data())->pName)) {
+    if (lib.w2k) {
+        // The Windows 2000 library keeps its model records in its resource module.
+    } else if (LPSTR driver = NVUnicodeToMultibyte(((DRIVER_INFO_2W*)info.data())->pName)) {
         const int id = NVGetPrinterID(lib.dll, driver);
         GlobalFree(driver);
         if (id > 0)
             model = (NVModelInfo*)NVGetResource(lib.dll, WORD(id), NV_RT_MODELINFO);
     }
-    if (!rc && !model) {
+    if (!rc && !model && !lib.w2k) {
         std::fprintf(stderr, "delvo printer settings: the driver has no model record for '%s'\n", printer.c_str());
         rc = 1;
     }
+    // The NT 3.51 library shows its document sheet: every value is set on
+    // its control in the sheet's pages or the dialogs they open.
+    std::vector<std::pair<std::string, std::string>> onPage;
     for (const std::string& s : sets) {
         if (rc)
             break;
+        const size_t eq = s.find('=');
+        const std::string key = eq == std::string::npos ? "" : Lower(s.substr(0, eq));
+        if (!lib.w2k && eq != std::string::npos) {
+            onPage.emplace_back(key, s.substr(eq + 1));
+            continue;
+        }
         const std::string error = Apply(lib, h, model, dm, s);
         if (!error.empty()) {
             std::fprintf(stderr, "delvo printer settings: %s\n", error.c_str());
             rc = 2;
         }
     }
-    if (!rc) {
+    if (!rc && !lib.w2k) {
+        const std::string error = DelvoRunBasicPage((DelvoDocPropsProc)lib.docProps, h, model, dm,
+                                                    (DEVMODEW*)out.data(), onPage);
+        if (!error.empty()) {
+            std::fprintf(stderr, "delvo printer settings: %s\n", error.c_str());
+            rc = 2;
+        }
+    } else if (!rc) {
         if (lib.docProps(nullptr, h, nullptr, (DEVMODEW*)out.data(), dm, kInBuffer | kOutBuffer) != IDOK) {
             std::fprintf(stderr, "delvo printer settings: the driver refused the settings\n");
             rc = 1;
@@ -278,8 +321,9 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
     }
     if (!rc) {
         DEVMODEW* result = (DEVMODEW*)out.data();
-        const SHORT dpi = result->dmPrintQuality;
-        result->dmPrintQuality = NVPriv(result)->ResolutionCode;   // stored as the driver keeps it
+        const SHORT dpi = lib.w2k ? reinterpret_cast<Devmode500*>(result)->priv.pvResolutionX : result->dmPrintQuality;
+        if (!lib.w2k)
+            result->dmPrintQuality = NVPriv(result)->ResolutionCode;   // stored as the driver keeps it
         std::string error;
         if (!delvo::spooler::SetDevmode(printer, out, &error)) {
             std::fprintf(stderr, "delvo printer settings: %s\n", error.c_str());
@@ -292,7 +336,7 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
                         result->dmOrientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait", source.c_str(),
                         result->dmDuplex == DMDUP_VERTICAL ? "long" : result->dmDuplex == DMDUP_HORIZONTAL ? "short"
                                                                                                        : "none",
-                        NVPriv(result)->Collate ? "on" : "off", dpi);
+                        (lib.w2k ? result->dmCollate : NVPriv(result)->Collate) ? "on" : "off", dpi);
         }
     }
     if (model)

@@ -356,6 +356,9 @@ std::vector<uint8_t> Dir(const std::vector<const Font*>& fonts) {
         const size_t start = d.size();
         Buf e;
         e.at(4, f->pfm.b.data(), 58);
+        // The copied character-set word stays the face's own (0 or 2): no
+        // face here is offered only with the localised interface, which
+        // would need 0xFFFF in the whole word (NV_FONTDIR_LOCAL_ONLY).
         // names after the copied head, their offsets counted from entry byte 4
         const size_t dev = 58;
         e.at(4 + dev, f->device.c_str(), f->device.size() + 1);

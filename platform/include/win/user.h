@@ -211,6 +211,10 @@ typedef LRESULT (*HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
 #define EN_MAXTEXT 0x0501
 #define EM_GETSEL 0x00B0
 #define EM_SETSEL 0x00B1
+#define EM_REPLACESEL 0x00C2
+#define EM_CANUNDO 0x00C6
+#define EM_UNDO 0x00C7
+#define EM_EMPTYUNDOBUFFER 0x00CD
 #define EM_GETMODIFY 0x00B8
 #define EM_SETMODIFY 0x00B9
 #define EM_LIMITTEXT 0x00C5
@@ -282,6 +286,9 @@ typedef LRESULT (*HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
 #define LB_GETSELCOUNT 0x0190
 #define LB_GETSELITEMS 0x0191
 #define LB_SETTOPINDEX 0x0197
+#define LB_SETTABSTOPS 0x0192
+#define LB_SETCARETINDEX 0x019E
+#define LB_GETCARETINDEX 0x019F
 #define LB_GETITEMDATA 0x0199
 #define LB_SETITEMDATA 0x019A
 #define LB_SETITEMHEIGHT 0x01A0
@@ -412,6 +419,14 @@ typedef struct tagDRAWITEMSTRUCT {
     ULONG_PTR itemData;
 } DRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
 WIN32_LAYOUT_ASSERT(sizeof(DRAWITEMSTRUCT) == 48);
+typedef struct tagMEASUREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+} MEASUREITEMSTRUCT, *LPMEASUREITEMSTRUCT;
 #define ODT_MENU 1
 #define ODT_LISTBOX 2
 #define ODT_COMBOBOX 3
@@ -519,6 +534,11 @@ WINBASEAPI HWND WINAPI GetWindow(HWND hWnd, UINT cmd);
 WINBASEAPI HWND WINAPI GetDlgItem(HWND hDlg, int id);
 WINBASEAPI int WINAPI GetDlgCtrlID(HWND hWnd);
 WINBASEAPI int WINAPI GetClassNameA(HWND hWnd, LPSTR buf, int cch);
+WINBASEAPI int WINAPI GetClassNameW(HWND hWnd, LPWSTR buf, int cch);
+typedef BOOL (*WNDENUMPROC)(HWND hWnd, LPARAM lParam);
+// Every child and grandchild of hWnd, in creation order; FALSE when proc stopped it.
+WINBASEAPI BOOL WINAPI EnumChildWindows(HWND hWnd, WNDENUMPROC proc, LPARAM lParam);
+WINBASEAPI BOOL WINAPI IsChild(HWND parent, HWND hWnd);
 WINBASEAPI BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR text);
 WINBASEAPI BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR text);
 WINBASEAPI int WINAPI GetWindowTextA(HWND hWnd, LPSTR buf, int cch);
@@ -744,6 +764,10 @@ WINBASEAPI void DelvoScriptMessageBox(int answer);
 WINBASEAPI DWORD DelvoMessageBoxCount(void);
 WINBASEAPI BOOL DelvoGetMessageBox(DWORD index, DelvoMessageBoxRecord* out);
 WINBASEAPI void DelvoClearMessageBoxes(void);   // forgets records and unused answers
+// A program's own answerer (a terminal that asks the person): called for a
+// box no scripted answer is left for; null restores the default button.
+typedef int (*DelvoMessageBoxAnswerer)(const DelvoMessageBoxRecord* box, void* context);
+WINBASEAPI void DelvoSetMessageBoxAnswerer(DelvoMessageBoxAnswerer answerer, void* context);
 
 // Help calls are recorded.
 typedef struct DelvoHelpRecord {

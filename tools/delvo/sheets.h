@@ -1,0 +1,29 @@
+// The NT 3.51 user interface's property sheets worked from the command
+// line: values set on the pages' controls as a person would, questions
+// asked on the terminal (or answered by --yes / --no, else No).
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+#include <windows.h>
+#include "common/resources.h"
+
+// How questions are answered: ask on a terminal (No without one), always Yes, always No.
+enum class DelvoAnswers { Ask, Yes, No };
+void DelvoAnswerQuestions(DelvoAnswers how);
+
+// Runs the document sheet of the library's DrvDocumentProperties over the
+// devmode `in` and sets each KEY=VALUE on its control: the Basic page's
+// (paper, copies, orientation, source, collate, resolution, custom-size and
+// graphics.* in the graphics dialog), the Layout page's (zoom, output-paper,
+// zoom-ratio, zoom-position, rotate, duplex, duplex-margin and duplex-start in
+// the duplex dialog, nup and nup-frame in the page layout dialog, staple), the
+// Overlay page's (overlay, overlay-mode) and extended.* in the extended
+// settings dialog; out gets the devmode the sheet hands back. An error
+// message when a value cannot be set or the sheet was not closed with OK.
+typedef LONG (*DelvoDocPropsProc)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+std::string DelvoRunBasicPage(DelvoDocPropsProc docProps, HANDLE h, const NVModelInfo* model, DEVMODEW* in,
+                              DEVMODEW* out, const std::vector<std::pair<std::string, std::string>>& values);
+
+int PrinterPropertiesCommand(const std::vector<std::string>& args);
+int PrinterFormsCommand(const std::vector<std::string>& args);

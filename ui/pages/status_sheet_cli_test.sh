@@ -1,0 +1,42 @@
+#!/bin/sh
+# The status sheet end to end: pressed on the printer sheet of a printer
+# whose port is a simulated printer, the job arrives whole and holds only
+# the job-language lines, which decode lists in order.
+set -eu
+program="$1"
+delvo() { ${DELVO_EMULATOR:+"$DELVO_EMULATOR"} "$program" "$@"; }
+work=$(mktemp -d /tmp/delvo-status-sheet-cli-XXXXXX)
+sim=""
+trap '[ -n "$sim" ] && kill "$sim" 2>/dev/null; rm -rf "$work"' EXIT
+export DELVO_STORE="$work/store.db" DELVO_DATA_HOME="$work"
+mkdir "$work/jobs"
+: > "$work/sim.out"
+delvo printer-sim --jobs "$work/jobs" --seconds 20 > "$work/sim.out" 2>&1 &
+sim=$!
+port=""
+for _ in $(seq 1 100); do
+    port=$(sed -n 's/^printer-sim listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/sim.out")
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+[ -n "$port" ] || { cat "$work/sim.out"; exit 1; }
+delvo printer add Lab --model "Norva Delvo-A Advanced" --port "127.0.0.1:$port" >/dev/null
+delvo printer properties Lab --status-sheet >/dev/null
+job=""
+for _ in $(seq 1 100); do
+    job=$(ls "$work/jobs" | grep '^job-.*\.prn$' | head -1 || true)
+    [ -n "$job" ] && break
+    sleep 0.1
+done
+[ -n "$job" ] || { echo "no job reached the printer"; cat "$work/sim.out"; exit 1; }
+# One job, kept as complete: the printer saw its end-of-job line.
+[ "$(ls "$work/jobs" | grep -c '^job-.*\.prn$')" -eq 1 ]
+[ "$job" = job-0001.prn ] || { echo "kept as $job"; cat "$work/sim.out"; exit 1; }
+printf '\033\001@KWL \n@KWL PRINT STATUSSHEET\n\033\001@KWL \n@KWL EJ \n\033\001@KWL \n' > "$work/expected"
+cmp "$work/jobs/$job" "$work/expected"
+# The job ends with its end-of-job line, so decode answers 0.
+delvo decode "$work/jobs/$job" > "$work/decoded"
+grep '^@KWL' "$work/decoded" > "$work/kwl" || true
+printf '@KWL\n@KWL PRINT STATUSSHEET\n@KWL\n@KWL EJ\n@KWL\n' > "$work/kwl.expected"
+cmp "$work/kwl" "$work/kwl.expected" || { cat "$work/decoded"; exit 1; }
+echo ok

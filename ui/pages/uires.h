@@ -1,0 +1,34 @@
+// The user interface's own resources: the dialog templates of its pages and
+// dialogs (both language sets), its icons and the strings they show, joined
+// with the model resources into the table the library carries.
+#pragma once
+#include <deque>
+#include <vector>
+#include <windows.h>
+
+// Collects the resources of one part of the user interface. Dialog ids are
+// those of the resource (1xxx the served language, 2xxx English); string
+// ids are whole resource ids (the base id + 10000 English, + 20000 served).
+class NVUiResourceBuilder {
+public:
+    void dialog(WORD id, const DLGTEMPLATE* t);
+    void icon(WORD id);
+    // A bitmap: a .bmp file's bytes less its 14-byte file header.
+    void bitmap(WORD id, std::vector<BYTE> dib);
+    void string(UINT id, const WCHAR* text);
+    // The same base id in both sets.
+    void strings(UINT baseId, const WCHAR* english, const WCHAR* served);
+
+    std::vector<DelvoResource> resources;
+    std::vector<DelvoString> strs;
+    std::deque<std::vector<BYTE>> blobs;
+};
+
+// Each part of the user interface adds its own resources: the settings
+// dialogs (and their messages) here, the pages in their own function.
+void NVAddDialogResources(NVUiResourceBuilder& b);
+void NVAddPages1Resources(NVUiResourceBuilder& b);
+
+// The library's resource table: every part's resources and strings and the
+// model resources (no exports, no entry).
+const DelvoModuleTable* NVUiResourceTable();
