@@ -7,8 +7,10 @@
 
 namespace statmon {
 
-MonitorApp& App() {
-    static MonitorApp app;
+IMPLEMENT_DYNAMIC(CMonitorApp, CWinApp)
+
+CMonitorApp& App() {
+    static CMonitorApp app;
     return app;
 }
 
@@ -22,13 +24,13 @@ void InitApp() {
 }
 
 void ResetApp() {
-    App() = MonitorApp{};
+    static_cast<MonitorApp&>(App()) = MonitorApp{};
     InitApp();
 }
 
 void ShowNotice(const char* text) {
     App().lastNotice = text;
-    std::fprintf(stderr, "statmon: %s\n", text);
+    MessageBoxA(GetActiveWindow(), text, "", MB_OK);
 }
 
 }  // namespace statmon
@@ -39,6 +41,13 @@ namespace statmon {
 
 bool SetDriverKeyFromPrinter(const char* printer) {
     App().driverKeyPath.clear();
+    std::string driver;
+    if (!PrinterDriverName(printer, &driver)) return false;
+    App().driverKeyPath = std::string(kDriverKeyPrefix) + driver;
+    return true;
+}
+
+bool PrinterDriverName(const char* printer, std::string* driver) {
     if (!printer || !*printer) return false;
     std::string name = printer;
     HANDLE h = nullptr;
@@ -50,7 +59,7 @@ bool SetDriverKeyFromPrinter(const char* printer) {
     ClosePrinter(h);
     const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
     if (!ok || !info->pDriverName) return false;
-    App().driverKeyPath = std::string(kDriverKeyPrefix) + info->pDriverName;
+    *driver = info->pDriverName;
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "app.h"
 #include "debug_log.h"
+#include "monitor_dlg.h"
 #include "notify.h"
 #include "profile_ini.h"
 #include "regkey.h"
@@ -19,8 +20,9 @@ namespace statmon {
 
 namespace {
 
-MonitorWindowRunner g_runner = nullptr;
+MonitorWindowRunner g_runner = &RunMonitorWindow;
 HMODULE g_resources = nullptr;
+CQBApi* g_binding = nullptr;
 
 void Decide(const char* name, const char* path, int notifyClass, int* soundPlay, int* popup) {
     int sound = 0, message = 0;
@@ -42,7 +44,9 @@ int StartMonitor(bool popup, const char* name, const char* path, const char* mod
     HMODULE resources = resourcePath ? LoadLibraryA(resourcePath) : nullptr;
     if (!resources) return 1;
     g_resources = resources;
-    if (g_runner) g_runner(popup, resources, name, path, model, profilePath, 0);
+    g_binding = &api;
+    g_runner(popup, resources, name, path, model, profilePath, 0);
+    g_binding = nullptr;
     g_resources = nullptr;
     FreeLibrary(resources);
     return 0;
@@ -50,8 +54,9 @@ int StartMonitor(bool popup, const char* name, const char* path, const char* mod
 
 }  // namespace
 
-void SetMonitorWindowRunner(MonitorWindowRunner runner) { g_runner = runner; }
+void SetMonitorWindowRunner(MonitorWindowRunner runner) { g_runner = runner ? runner : &RunMonitorWindow; }
 HMODULE CurrentResources() { return g_resources; }
+CQBApi* CurrentBinding() { return g_binding; }
 
 }  // namespace statmon
 

@@ -23,13 +23,15 @@ namespace statmon {
 
 // The monitor window, run modally by PrStartQTM_S / PrStartQTM_D: popup
 // flag, printer name, path, model, profile path, spare int. Its result is
-// the dialog's, or 2 when it could not start. Until a window is installed
-// none can start.
+// the dialog's, or 2 when it could not start. The monitor window runs
+// unless another runner is set (a null runner puts the window back).
 using MonitorWindowRunner = int (*)(bool popup, HMODULE resources, const char* name, const char* path,
                                     const char* model, const char* profilePath, int spare);
 void SetMonitorWindowRunner(MonitorWindowRunner runner);
 // The resource library every string, icon, template and bitmap is loaded
 // from while a window runs (null otherwise).
 HMODULE CurrentResources();
+// The channel-library binding of the running export (null otherwise).
+CQBApi* CurrentBinding();
 
 }  // namespace statmon

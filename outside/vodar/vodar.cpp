@@ -14,10 +14,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <atomic>
 #include <deque>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "printersim.h"
 #include "windows.h"
@@ -47,6 +50,20 @@ static_assert(sizeof(ChannelEntry) == 8 && offsetof(ChannelEntry, attributes) ==
 
 enum class Waiting { Status, Card, Dropped };
 
+constexpr UINT kStatusArrived = 0x0402;  // WM_USER + 2, lParam = the channel
+constexpr int kWatchMs = 100;
+
+// Watches the printer for a status other than the one a channel handed
+// over last, and tells the channel's window when one appears.
+struct Watcher {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    ~Watcher() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
 struct Channel {
     int fd = -1;
     std::string received;
@@ -55,6 +72,10 @@ struct Channel {
     std::deque<std::string> cardReplies;
     int timeoutMs = kDefaultTimeoutMs;
     HWND notifyWindow = nullptr;
+    std::string host;
+    int port = 0;
+    std::string lastHanded;  // the status this channel handed over last
+    std::unique_ptr<Watcher> watcher;
 };
 
 std::recursive_mutex g_lock;
@@ -204,11 +225,48 @@ Channel* Find(int handle) {
     return it == g_channels.end() ? nullptr : &it->second;
 }
 
+void StopWatching(Channel& c) {
+    if (!c.watcher) return;
+    c.watcher->stop = true;
+    if (c.watcher->thread.joinable()) c.watcher->thread.join();
+    c.watcher.reset();
+}
+
 void CloseChannel(int handle) {
     auto it = g_channels.find(handle);
     if (it == g_channels.end()) return;
+    StopWatching(it->second);
     close(it->second.fd);
     g_channels.erase(it);
+}
+
+// One status from the printer over a connection of its own; empty when it
+// does not answer.
+std::string AskStatus(const std::string& host, int port, int timeoutMs) {
+    Channel c;
+    c.fd = Connect(host, port, timeoutMs);
+    if (c.fd < 0) return "";
+    c.waiting.push_back(Waiting::Status);
+    bool ok = SendAll(c.fd, printersim::kStatusRequest, sizeof printersim::kStatusRequest - 1) &&
+              WaitFor(c, c.statusReplies, timeoutMs);
+    close(c.fd);
+    return ok ? c.statusReplies.front() : "";
+}
+
+void StartWatching(int handle, Channel& c) {
+    if (c.watcher) return;
+    c.watcher = std::make_unique<Watcher>();
+    Watcher* w = c.watcher.get();
+    w->thread = std::thread([w, handle, host = c.host, port = c.port, last = c.lastHanded, window = c.notifyWindow] {
+        while (!w->stop) {
+            std::string now = AskStatus(host, port, 1000);
+            if (!now.empty() && now != last) {
+                PostMessageA(window, kStatusArrived, 0, LPARAM(handle));
+                return;
+            }
+            for (int i = 0; i < kWatchMs / 10 && !w->stop; ++i) usleep(10000);
+        }
+    });
 }
 
 }  // namespace
@@ -284,7 +342,10 @@ int QBOpenChannel(int byName, const char* printer, int kind) {
     int fd = Connect(host, port, kDefaultTimeoutMs);
     if (fd < 0) return 0;
     int handle = g_nextHandle++;
-    g_channels[handle].fd = fd;
+    Channel& c = g_channels[handle];
+    c.fd = fd;
+    c.host = host;
+    c.port = port;
     return handle;
 }
 
@@ -330,7 +391,20 @@ int QBGetStatus(int channel, char* buffer, int* size) {
             return kFailed;
         }
     }
-    return HandOver(c->statusReplies, buffer, size);
+    // A channel that tells its window when a status arrives answers
+    // "nothing new" for the status it handed over last, and watches for
+    // the next one.
+    if (c->notifyWindow && c->statusReplies.front() == c->lastHanded) {
+        c->statusReplies.pop_front();
+        StartWatching(channel, *c);
+        return 0;
+    }
+    int r = HandOver(c->statusReplies, buffer, size);
+    if (r > 0 && c->notifyWindow) {
+        c->lastHanded.assign(static_cast<const char*>(buffer), size_t(*size));
+        StopWatching(*c);
+    }
+    return r;
 }
 
 int QBReceive(int channel, void* buffer, int* size, int) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "controls.h"
 #include "option_card.h"
 #include "printer_info.h"
 #include "status_record.h"
@@ -66,6 +67,14 @@ void OptionCardReply(const uint8_t* data, size_t size) {
     // A parsed name is made of digit pairs that stand in the reply, never of
     // the text of the lines after it.
     if (r == 1 && (!DigitsInReply(a, data, size) || !DigitsInReply(b, data, size))) std::abort();
+}
+
+void BitmapResource(const uint8_t* data, size_t size) {
+    std::unique_ptr<char[]> copy = Exact(data, size);
+    DibImage img;
+    if (!DecodeDib(reinterpret_cast<const uint8_t*>(copy.get()), size, &img)) return;
+    // every pixel was decoded from the bits the header promised
+    if (img.pixels.size() != size_t(img.width) * size_t(img.height)) std::abort();
 }
 
 }  // namespace statmon::fuzz

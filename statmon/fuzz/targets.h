@@ -10,5 +10,7 @@ namespace statmon::fuzz {
 void StatusReply(const uint8_t* data, size_t size);
 // An option-card reply of exactly size bytes, no terminator.
 void OptionCardReply(const uint8_t* data, size_t size);
+// A bitmap resource of the caller's resource library (packed DIB).
+void BitmapResource(const uint8_t* data, size_t size);
 
 }  // namespace statmon::fuzz

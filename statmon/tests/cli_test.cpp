@@ -137,4 +137,23 @@ TEST_F(DelvoCommands, StatusOfAPrinterThatDoesNotAnswerAndBadOptions) {
     EXPECT_EQ(status, 2);
 }
 
+TEST_F(DelvoCommands, MonitorPrintsWhatTheWindowShows) {
+    int port = StartSim({"--state", "toner-low"});
+    ASSERT_GT(port, 0);
+    std::string error;
+    ASSERT_TRUE(delvo::spooler::SetPort(kPrinter, "127.0.0.1:" + std::to_string(port), &error)) << error;
+    int status = -1;
+    std::string out = RunDelvo("monitor Delvo-A --seconds 1", &status);
+    EXPECT_EQ(status, 0) << out;
+    for (const char* line : {"message      Toner low. Have a new cartridge ready.\n", "picture      6 (animated)\n",
+                             "tray 1       A4 /Plain paper, 100%\n", "consumable   80%\n", "mark         blinking\n",
+                             "help         offered\n", "closed\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    out = RunDelvo("monitor", &status);
+    EXPECT_EQ(status, 2);
+    out = RunDelvo("monitor Nobody --seconds 1", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("no printer"), std::string::npos) << out;
+}
+
 }  // namespace

@@ -50,7 +50,8 @@ TEST(FuzzCorpus, SeedsRunClean) {
         const char* seeds;
         void (*run)(const uint8_t*, size_t);
     } targets[] = {{"status_reply_fuzz_seeds", statmon::fuzz::StatusReply},
-                   {"option_reply_fuzz_seeds", statmon::fuzz::OptionCardReply}};
+                   {"option_reply_fuzz_seeds", statmon::fuzz::OptionCardReply},
+                   {"bitmap_resource_fuzz_seeds", statmon::fuzz::BitmapResource}};
     for (const auto& t : targets) {
         int count = 0;
         for (const auto& entry : std::filesystem::directory_iterator(fuzz / t.seeds)) {

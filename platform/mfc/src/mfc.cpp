@@ -178,6 +178,8 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, LPCSTR text) { return ::AppendMe
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
+    // a window that outlives its object goes back to its own procedure
+    if (m_hWnd && m_pfnSuper && ::IsWindow(m_hWnd)) ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, (LONG_PTR)m_pfnSuper);
     if (m_hWnd) {
         std::lock_guard<std::mutex> lk(g_mapMu);
         auto it = g_permanent.find(m_hWnd);
@@ -225,9 +227,33 @@ HWND CWnd::Detach() {
     return h;
 }
 
+namespace {
+
+LRESULT AfxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    CWnd* w = CWnd::FromHandlePermanent(h);
+    if (!w || !w->m_pfnSuper) return ::DefWindowProcA(h, msg, wp, lp);
+    if (msg == WM_NCDESTROY) {
+        // the window goes: hand it back to its own procedure and let go of it
+        WNDPROC super = w->m_pfnSuper;
+        ::SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)super);
+        w->m_pfnSuper = nullptr;
+        w->Detach();
+        return ::CallWindowProcA(super, h, msg, wp, lp);
+    }
+    return w->WindowProc(msg, wp, lp);
+}
+
+}  // namespace
+
+BOOL CWnd::SubclassWindow(HWND h) {
+    if (!Attach(h)) return FALSE;
+    m_pfnSuper = (WNDPROC)::SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)&AfxWndProc);
+    return TRUE;
+}
+
 BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
     HWND h = parent ? ::GetDlgItem(parent->m_hWnd, (int)id) : nullptr;
-    return h ? Attach(h) : FALSE;
+    return h ? SubclassWindow(h) : FALSE;
 }
 
 void CWnd::GetWindowText(CString& out) const {
@@ -272,7 +298,10 @@ BOOL CWnd::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
     return OnCmdMsgMap(msg, wp, lp, result);
 }
 
-LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) { return ::DefWindowProcA(m_hWnd, msg, wp, lp); }
+LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (m_pfnSuper) return ::CallWindowProcA(m_pfnSuper, m_hWnd, msg, wp, lp);
+    return ::DefWindowProcA(m_hWnd, msg, wp, lp);
+}
 
 LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     MsgScope scope(this, msg, wp, lp);
@@ -353,6 +382,18 @@ void CDialog::OnOK() {
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::EndDialog(int result) { ::EndDialog(m_hWnd, result); }
+
+void CDialog::SetDefID(UINT id) {
+    for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        char cls[16] = "";
+        ::GetClassNameA(c, cls, sizeof cls);
+        if (lstrcmpiA(cls, "button") != 0) continue;
+        DWORD type = (DWORD)::GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK;
+        bool target = (UINT)::GetDlgCtrlID(c) == id;
+        if (target && type == BS_PUSHBUTTON) ::SendMessageA(c, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        if (!target && type == BS_DEFPUSHBUTTON) ::SendMessageA(c, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    }
+}
 
 BOOL CDialog::OnCommand(WPARAM wp, LPARAM lp) {
     if (CWnd::OnCommand(wp, lp)) return TRUE;

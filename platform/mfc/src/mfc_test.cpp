@@ -164,4 +164,52 @@ TEST(ClassLayer, ApplicationStartsWithItsCommandLine) {
     DestroyWindow(h);
 }
 
+// A control subclassed by id: its object's map sees the messages, the rest
+// reach the control's own procedure; moving a window tells it where it went.
+class CCountingStatic : public CStatic {
+    DECLARE_DYNAMIC(CCountingStatic)
+public:
+    int m_paints = 0, m_moves = 0;
+    POINT m_at{};
+    void OnPaint() { ++m_paints; }
+    void OnMove(int x, int y) {
+        ++m_moves;
+        m_at = POINT{x, y};
+    }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNAMIC(CCountingStatic, CStatic)
+BEGIN_MESSAGE_MAP(CCountingStatic, CStatic)
+    ON_WM_PAINT()
+    ON_WM_MOVE()
+END_MESSAGE_MAP()
+
+TEST(ClassLayer, SubclassedControlsAndDefaultButtons) {
+    CTestDlg dlg;
+    HWND h = CreateDialogIndirectParamA(nullptr, &kTemplate, nullptr, CDialog::DialogProc, (LPARAM)&dlg);
+    ASSERT_NE(h, nullptr);
+    {
+        CCountingStatic label;
+        ASSERT_TRUE(label.SubclassDlgItem(201, &dlg));
+        SendMessageA(label.m_hWnd, WM_PAINT, 0, 0);
+        EXPECT_EQ(label.m_paints, 1);
+        label.SetWindowText("kept");  // not in the map: the control's own handling
+        char text[16] = "";
+        GetWindowTextA(label.m_hWnd, text, sizeof text);
+        EXPECT_STREQ(text, "kept");
+        label.MoveWindow(7, 9, 30, 10);
+        EXPECT_EQ(label.m_moves, 1);
+        EXPECT_EQ(label.m_at.x, 7);
+        label.MoveWindow(7, 9, 40, 10);  // resized only
+        EXPECT_EQ(label.m_moves, 1);
+    }
+    // the object is gone, the control works on
+    SendMessageA(GetDlgItem(h, 201), WM_SETTEXT, 0, (LPARAM) "after");
+    EXPECT_EQ(CWnd::FromHandlePermanent(GetDlgItem(h, 201)), nullptr);
+    dlg.SetDefID(203);
+    EXPECT_EQ(GetWindowLongA(GetDlgItem(h, 203), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(GetWindowLongA(GetDlgItem(h, IDOK), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+    DestroyWindow(h);
+}
+
 }  // namespace

@@ -142,6 +142,10 @@ protected:                                                 \
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, AFX_T(self->OnTimer((UINT_PTR)wParam); return 0)},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, AFX_T(self->OnDestroy(); return 0)},
 #define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, AFX_T(self->OnClose(); return 0)},
+#define ON_WM_MOVE() {WM_MOVE, 0, 0, 0, AFX_T(self->OnMove((int)(short)LOWORD(lParam), (int)(short)HIWORD(lParam)); return 0)},
+#define ON_WM_SIZE() {WM_SIZE, 0, 0, 0, AFX_T(self->OnSize((UINT)wParam, (int)(short)LOWORD(lParam), (int)(short)HIWORD(lParam)); return 0)},
+#define ON_WM_SETFOCUS() {WM_SETFOCUS, 0, 0, 0, AFX_T(self->OnSetFocus(CWnd::FromHandle((HWND)wParam)); return 0)},
+#define ON_WM_KILLFOCUS() {WM_KILLFOCUS, 0, 0, 0, AFX_T(self->OnKillFocus(CWnd::FromHandle((HWND)wParam)); return 0)},
 #define ON_WM_DRAWITEM() \
     {WM_DRAWITEM, 0, 0, 0, AFX_T(self->OnDrawItem((int)wParam, (LPDRAWITEMSTRUCT)lParam); return TRUE)},
 
@@ -187,7 +191,12 @@ public:
     static CWnd* FromHandle(HWND h);
     BOOL Attach(HWND h);
     HWND Detach();
+    // Attaches the object and routes the window's messages through it: what
+    // the object does not handle goes on to the window's own procedure.
+    BOOL SubclassWindow(HWND h);
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    // The window's own procedure while it is subclassed.
+    WNDPROC m_pfnSuper = nullptr;
 
     LRESULT SendMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const { return ::SendMessageA(m_hWnd, msg, wp, lp); }
     BOOL PostMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const { return ::PostMessageA(m_hWnd, msg, wp, lp); }
@@ -203,6 +212,16 @@ public:
     BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
     void GetClientRect(LPRECT rc) const { ::GetClientRect(m_hWnd, rc); }
+    void GetWindowRect(LPRECT rc) const { ::GetWindowRect(m_hWnd, rc); }
+    void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE) { ::MoveWindow(m_hWnd, x, y, cx, cy, repaint); }
+    BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags) {
+        return ::SetWindowPos(m_hWnd, after ? after->m_hWnd : nullptr, x, y, cx, cy, flags);
+    }
+    void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
+    CWnd* GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
+    CWnd* SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
+    static CWnd* GetFocus() { return FromHandle(::GetFocus()); }
+    DWORD GetStyle() const { return (DWORD)::GetWindowLongA(m_hWnd, GWL_STYLE); }
     HICON SetIcon(HICON icon, BOOL big) { return (HICON)SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, (LPARAM)icon); }
     CMenu* GetSystemMenu(BOOL revert) const;
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) { return ::SetTimer(m_hWnd, id, elapse, proc); }
@@ -228,6 +247,10 @@ public:
     void OnTimer(UINT_PTR) { Default(); }
     void OnDestroy() { Default(); }
     void OnClose() { Default(); }
+    void OnMove(int, int) { Default(); }
+    void OnSize(UINT, int, int) { Default(); }
+    void OnSetFocus(CWnd*) { Default(); }
+    void OnKillFocus(CWnd*) { Default(); }
 
     DECLARE_MESSAGE_MAP()
 };
@@ -243,6 +266,8 @@ class CButton : public CWnd {
     DECLARE_DYNAMIC(CButton)
 public:
     int GetCheck() const { return (int)SendMessage(BM_GETCHECK); }
+    void SetButtonStyle(UINT style, BOOL redraw = TRUE) { SendMessage(BM_SETSTYLE, style, redraw); }
+    UINT GetButtonStyle() const { return (UINT)GetStyle() & 0xFFFF; }
     void SetCheck(int check) { SendMessage(BM_SETCHECK, (WPARAM)check); }
     // Owner-drawn buttons draw themselves when their parent is asked to.
     virtual void DrawItem(LPDRAWITEMSTRUCT dis);
@@ -267,6 +292,9 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
     void EndDialog(int result);
+    // Makes the button the dialog's default push button; the one that was
+    // the default becomes a plain push button.
+    void SetDefID(UINT id);
     BOOL OnCommand(WPARAM wp, LPARAM lp) override;
     BOOL OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
     LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) override;

@@ -1,0 +1,161 @@
+// delvo monitor: runs the status monitor's window for a printer, as an
+// outside monitor program starts it, and prints each change of what the
+// window shows as a line.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "command.h"
+#include "delvo/platform_config.h"
+#include "delvo/spooler_admin.h"
+#include "delvo/store.h"
+#include "app.h"
+#include "exports.h"
+#include "monitor_dlg.h"
+#include "qtmres.h"
+#include "windows.h"
+
+namespace {
+
+struct Watch {
+    DWORD endAt = 0;
+    std::vector<std::pair<std::string, std::string>> shown;  // field, last value printed
+};
+
+std::string Item(HWND dlg, int id) {
+    char buf[256] = "";
+    GetDlgItemTextA(dlg, id, buf, sizeof buf);
+    return buf;
+}
+
+bool Shown(HWND dlg, int id) { return IsWindowVisible(GetDlgItem(dlg, id)) && IsWindowEnabled(GetDlgItem(dlg, id)); }
+
+std::string Bar(HWND dlg, int textId, int barId, const statmon::CBarCtrl& bar) {
+    if (!IsWindowVisible(GetDlgItem(dlg, barId))) return "-";
+    std::string text = textId ? Item(dlg, textId) : std::string();
+    return (text.empty() ? std::string() : text + ", ") + std::to_string(bar.Value()) + "%";
+}
+
+void Report(Watch& w, const char* field, const std::string& value) {
+    for (auto& [name, last] : w.shown)
+        if (name == field) {
+            if (last == value) return;
+            last = value;
+            std::printf("%-12s %s\n", field, DelvoPrintable(value, true).c_str());
+            std::fflush(stdout);
+            return;
+        }
+    w.shown.emplace_back(field, value);
+    std::printf("%-12s %s\n", field, DelvoPrintable(value, true).c_str());
+    std::fflush(stdout);
+}
+
+BOOL Observe(void* context) {
+    auto* w = static_cast<Watch*>(context);
+    statmon::CStatusMonitorDlg* d = statmon::ActiveMonitorWindow();
+    if (!d || !d->m_hWnd) return FALSE;
+    HWND h = d->m_hWnd;
+    Report(*w, "message", DelvoAnsiToUtf8(Item(h, 212)));
+    Report(*w, "picture", std::to_string(d->m_pictureType) + (d->m_picture.FrameCount() > 1 ? " (animated)" : ""));
+    if (!d->m_popup) {
+        Report(*w, "tray 1", Bar(h, 307, 312, d->m_tray1Bar));
+        Report(*w, "tray 2", Bar(h, 308, 313, d->m_tray2Bar));
+        Report(*w, "consumable", Bar(h, 0, 339, d->m_consumableBar));
+        Report(*w, "mark", d->m_blinkRunning ? "blinking" : "steady");
+    } else {
+        Report(*w, "popup", "collapsed");
+    }
+    Report(*w, "help", Shown(h, 215) ? "offered" : "-");
+    if ((LONG)(GetTickCount() - w->endAt) >= 0) {
+        PostMessageA(h, WM_CLOSE, 0, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// The monitor product's folder: beside the printer store.
+std::string ProductFolder() {
+    std::string store = delvo::store::Path();
+    size_t slash = store.find_last_of('/');
+    std::string dir = (slash == std::string::npos ? std::string(".") : store.substr(0, slash)) + "/monitor";
+    mkdir(dir.c_str(), 0700);
+    return dir;
+}
+
+int Run(const std::vector<std::string>& args) {
+    std::string printer;
+    bool popup = false;
+    int seconds = 30;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--popup") {
+            popup = true;
+        } else if (args[i] == "--seconds" && i + 1 < args.size()) {
+            char* end = nullptr;
+            long v = std::strtol(args[++i].c_str(), &end, 10);
+            if (!end || *end || v < 1 || v > 86400) {
+                std::fprintf(stderr, "monitor: --seconds takes 1 to 86400\n");
+                return 2;
+            }
+            seconds = int(v);
+        } else if (printer.empty() && args[i].rfind("--", 0) != 0) {
+            printer = args[i];
+        } else {
+            std::fprintf(stderr, "usage: delvo monitor NAME [--popup] [--seconds N]\n");
+            return 2;
+        }
+    }
+    if (printer.empty()) {
+        std::fprintf(stderr, "usage: delvo monitor NAME [--popup] [--seconds N]\n");
+        return 2;
+    }
+    auto record = delvo::spooler::FindPrinter(printer);
+    if (!record) {
+        std::fprintf(stderr, "monitor: no printer '%s'\n", printer.c_str());
+        return 1;
+    }
+    std::string driver;
+    if (!statmon::PrinterDriverName(printer.c_str(), &driver)) {
+        std::fprintf(stderr, "monitor: cannot read the printer's driver\n");
+        return 1;
+    }
+    // The model word is the driver name's second word.
+    std::string model = driver;
+    size_t blank = model.find(' ');
+    if (blank != std::string::npos) model = model.substr(blank + 1);
+    model = model.substr(0, model.find(' '));
+
+    qtmres::Product product;
+    product.printer = printer;
+    product.driver = driver;
+    product.model = model;
+    product.folder = delvo::config::ToWindowsPath(ProductFolder());
+    std::string profile = qtmres::Install(product);
+    if (profile.empty()) {
+        std::fprintf(stderr, "monitor: cannot set up the monitor's keys and profile\n");
+        return 1;
+    }
+    std::printf("printer      %s (%s, port %s)\n", DelvoPrintable(printer).c_str(), DelvoPrintable(model).c_str(),
+                DelvoPrintable(record->port).c_str());
+    std::fflush(stdout);
+
+    DelvoUseRealClock(TRUE);
+    Watch watch;
+    watch.endAt = GetTickCount() + DWORD(seconds) * 1000;
+    DelvoSetIdleHook(&Observe, &watch);
+    int r = popup ? PrStartQTM_S(printer.c_str(), "", model.c_str(), profile.c_str(), qtmres::kLibraryName)
+                  : PrStartQTM_D(printer.c_str(), "", model.c_str(), profile.c_str(), qtmres::kLibraryName);
+    DelvoSetIdleHook(nullptr, nullptr);
+    if (r != 0) {
+        std::fprintf(stderr, "monitor: the channel library or the resource library cannot be loaded\n");
+        return 1;
+    }
+    std::printf("closed\n");
+    return 0;
+}
+
+DelvoCommand cmd("monitor", "monitor NAME [--popup] [--seconds N]   the status monitor's window, its changes as lines",
+                 Run, true);
+
+}  // namespace
