@@ -14,13 +14,22 @@
 #include "common/overlay.h"
 #include "common/property.h"
 #include "common/resources.h"
+#include "mono/entry/host_pdev.h"
+#include "mono/entry/jnl_records.h"
+#include "mono/entry/job_settings.h"
+#include "mono/entry/module_abi.h"
+#include "mono/despool/kwl_block.h"
+#include "mono/despool/page_file.h"
 #include "mono/image/include/nvimage/img_pipeline.h"
+#include "mono/ui/common/monolib.h"
 #include "outside/nvpimmd/nvpimmd.h"
 #include "statmon/language.h"
 #include "statmon/printer_info.h"
 #include "statmon/qbapi.h"
 #include "statmon/status_record.h"
 #include "ui/devdata.h"
+#include "ui/pages/dialogs.h"
+#include "ui/pages/formsvc.h"
 #include "ui/uidata.h"
 #include "win/ddifont.h"
 #include "win/dib.h"
@@ -48,6 +57,16 @@ using statmon::QBChannelEntry;
 using statmon::StatusRecord;
 using statmon::WindowTableEntry;
 using statmon::WindowTableLongEntry;
+using mono::DeviceFontEntry;
+using mono::HostPdev;
+using mono::JobSettingsHeader;
+using mono::JournalState;
+using mono::KmOpenRecord;
+using journal::BitmapHeader;
+using journal::GlyphHead32;
+using journal::PassthroughHead;
+using journal::PenRecord;
+using journal::TextHead32;
 
 const Layout kLayouts[] = {
     // devmode and the records carried in it
@@ -87,6 +106,14 @@ const Layout kLayouts[] = {
            AT(NVDeviceProperty, OutputOptions, 740), AT(NVDeviceProperty, OutputTrays, 762),
            AT(NVDeviceProperty, MultibinMode, 782), AT(NVDeviceProperty, MultibinBins, 784),
            AT(NVDeviceProperty, PanelSettings, 792), AT(NVDeviceProperty, Flags, 892)),
+    RECORD(NVPanelSettings, 100, AT(NVPanelSettings, wStandby, 64), AT(NVPanelSettings, wTrayPaper, 66),
+           AT(NVPanelSettings, wTimeOut, 68), AT(NVPanelSettings, dwTonerError, 76),
+           AT(NVPanelSettings, dwPageProtect, 84), AT(NVPanelSettings, wErrorCode, 88),
+           AT(NVPanelSettings, dwAvoidError, 92), AT(NVPanelSettings, dwDotCorrection, 96)),
+    // handed to the form-overlay engine
+    RECORD(NVFormSize, 8, AT(NVFormSize, PrintWidth, 4), AT(NVFormSize, PrintLength, 6)),
+    RECORD(NVFormSpecHeader, 20, AT(NVFormSpecHeader, wPaperCount, 2), AT(NVFormSpecHeader, wResCount, 12),
+           AT(NVFormSpecHeader, wClassCount, 18)),
     RECORD(NVSubstEntry, 128, AT(NVSubstEntry, DeviceFont, 64)),
     RECORD(COLORINFO, 120, AT(COLORINFO, Green, 12), AT(COLORINFO, AlignmentWhite, 72), AT(COLORINFO, RedGamma, 84),
            AT(COLORINFO, MagentaInCyanDye, 96), AT(COLORINFO, MagentaInYellowDye, 116)),
@@ -177,6 +204,56 @@ const Layout kLayouts[] = {
            AT(ImgConvRequest, correctionBits, 24), AT(ImgConvRequest, carried, 28), AT(ImgConvRequest, zero, 36)),
     RECORD(ImgDescription, 32, AT(ImgDescription, bitsPerPixel, 8), AT(ImgDescription, format, 12),
            AT(ImgDescription, rowStride, 16), AT(ImgDescription, reserved, 20)),
+
+    // the Windows 2000 graphics entry: host PDEV, job settings, journal records
+    RECORD(HostPdev, 17460, AT(HostPdev, kmContext, 544), AT(HostPdev, printMode, 552), AT(HostPdev, kmOutput, 824),
+           AT(HostPdev, job, 2672), AT(HostPdev, devmode, 2676), AT(HostPdev, modelId, 4012),
+           AT(HostPdev, printableWidth, 4052), AT(HostPdev, glyphCacheSize, 4104), AT(HostPdev, substTable, 4176),
+           AT(HostPdev, font, 4192), AT(HostPdev, docName, 17392), AT(HostPdev, surface, 17456)),
+    RECORD(JournalState, 176, AT(JournalState, flags, 4), AT(JournalState, clipRect, 16), AT(JournalState, cache, 36),
+           AT(JournalState, evictTurn, 112), AT(JournalState, lastPen, 156), AT(JournalState, lastMix, 168)),
+    RECORD(DeviceFontEntry, 132, AT(DeviceFontEntry, fontId, 6), AT(DeviceFontEntry, ifi, 24),
+           AT(DeviceFontEntry, selection, 30)),
+    RECORD(KmOpenRecord, 32, AT(KmOpenRecord, printer, 12), AT(KmOpenRecord, sink, 24)),
+    RECORD(JobSettingsHeader, 640, AT(JobSettingsHeader, collate, 46), AT(JobSettingsHeader, memory, 52),
+           AT(JobSettingsHeader, dataFile, 56), AT(JobSettingsHeader, docName, 316),
+           AT(JobSettingsHeader, printerName, 380)),
+    RECORD(BitmapHeader, 24, AT(BitmapHeader, encoding, 2), AT(BitmapHeader, rowBytes, 12),
+           AT(BitmapHeader, bitsBytes, 20)),
+    RECORD(PenRecord, 16, AT(PenRecord, width, 6), AT(PenRecord, colour, 8)),
+    RECORD(TextHead32, 28, AT(TextHead32, bk, 4), AT(TextHead32, charWidth, 20), AT(TextHead32, emHeight, 24)),
+    RECORD(GlyphHead32, 16, AT(GlyphHead32, length, 4), AT(GlyphHead32, x, 8)),
+    RECORD(PassthroughHead, 16, AT(PassthroughHead, length, 4), AT(PassthroughHead, word, 8)),
+    // The Windows 2000 generation's settings and model records.
+    RECORD(NVStampMark500, 288, AT(NVStampMark500, wStampReserved, 6), AT(NVStampMark500, szStampString, 8),
+           AT(NVStampMark500, wFontID, 268), AT(NVStampMark500, crStampColor, 272), AT(NVStampMark500, sOffsetY, 286)),
+    RECORD(NVPrivate500, 560, AT(NVPrivate500, pvLayoutFlags, 18), AT(NVPrivate500, pvOutputPaper, 40),
+           AT(NVPrivate500, pvFormFlags, 58), AT(NVPrivate500, pvFormId, 64), AT(NVPrivate500, pvAdjustText, 88),
+           AT(NVPrivate500, pvColorMatching, 136), AT(NVPrivate500, pvImageParam5, 152),
+           AT(NVPrivate500, pvStamp, 160), AT(NVPrivate500, pvPosterFlags, 480), AT(NVPrivate500, pvMediaType, 536),
+           AT(NVPrivate500, pvMailboxBits, 540), AT(NVPrivate500, pvDlValue, 544)),
+    RECORD(Devmode500, 780, AT(Devmode500, priv, 220), AT(Devmode500, priv.pvStamp, 380)),
+    RECORD(DeviceProperty500, 853, AT(DeviceProperty500, dpCardCountA, 7), AT(DeviceProperty500, dpMemory, 33),
+           AT(DeviceProperty500, dpOptSourceCount, 45), AT(DeviceProperty500, dpOutUnitCount, 81),
+           AT(DeviceProperty500, dpSourceSlots, 107), AT(DeviceProperty500, dpOptionFlags, 787),
+           AT(DeviceProperty500, dpMailboxFlag, 793), AT(DeviceProperty500, dpPrinterName, 797)),
+    RECORD(NVModelInfo500, 208, AT(NVModelInfo500, miModelName, 10), AT(NVModelInfo500, miBaseResX, 44),
+           AT(NVModelInfo500, miFlags78, 78), AT(NVModelInfo500, miCardSlots, 88), AT(NVModelInfo500, miModelClass, 124),
+           AT(NVModelInfo500, miPaperCount, 142), AT(NVModelInfo500, miResList, 172),
+           AT(NVModelInfo500, miSourceInfoList, 206)),
+    RECORD(NVPaperTableRow500, 34, AT(NVPaperTableRow500, nameId, 4), AT(NVPaperTableRow500, printWidth, 10),
+           AT(NVPaperTableRow500, printerName, 14), AT(NVPaperTableRow500, command, 24)),
+    RECORD(NVPaperEntry500, 96, AT(NVPaperEntry500, width, 4), AT(NVPaperEntry500, left, 12),
+           AT(NVPaperEntry500, name, 28), AT(NVPaperEntry500, flags, 92)),
+    RECORD(NVFontDirEntry500, 32, AT(NVFontDirEntry500, charset, 4), AT(NVFontDirEntry500, name, 5)),
+    // The despooler's page header and the job-line generator's parameter block.
+    RECORD(spl::PageHeader, 368, AT(spl::PageHeader, stampOnPage, 20), AT(spl::PageHeader, stamp, 24),
+           AT(spl::PageHeader, settingsName, 312), AT(spl::PageHeader, colourSwitch, 348),
+           AT(spl::PageHeader, words, 352)),
+    RECORD(spl::KwlParamBlock, 2004, AT(spl::KwlParamBlock, formNumber, 24), AT(spl::KwlParamBlock, jobId, 28),
+           AT(spl::KwlParamBlock, document, 812), AT(spl::KwlParamBlock, os, 1592),
+           AT(spl::KwlParamBlock, custom, 1720), AT(spl::KwlParamBlock, submitted, 1984),
+           AT(spl::KwlParamBlock, pageCount, 2000)),
 };
 
 TEST(RecordLayout, EveryStoredOrSentRecordHasItsFixedSizeAndOffsets)

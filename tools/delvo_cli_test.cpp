@@ -238,6 +238,30 @@ TEST_F(DelvoCli, DecodeSummary) {
     EXPECT_EQ(Lines(r.out), 5u) << r.out;
 }
 
+TEST_F(DelvoCli, AWindows2000PrinterRecordsItsSpoolStreamAndDecodeListsIt) {
+    ASSERT_EQ(Delvo("printer add W2 --model 'Norva Delvo-B Advanced' --driver win2000").code, 0);
+    EXPECT_EQ(Delvo("print --printer W2").code, 2);  // its stream needs a place
+    const Result p = Delvo("print --printer W2 --sample yes --pages 2 --record-stream page.jnl");
+    ASSERT_EQ(p.code, 0) << p.err;
+    ASSERT_EQ(std::system(("mkdir '" + dir_ + "/pics'").c_str()), 0);
+    const Result r = Delvo("decode --journal page.jnl --images pics");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("0 job-settings 1200 bytes\n", 0), 0u) << r.out.substr(0, 200);
+    size_t starts = 0, glyphs = 0;
+    for (size_t at = r.out.find(" start-page"); at != std::string::npos; at = r.out.find(" start-page", at + 1)) ++starts;
+    for (size_t at = r.out.find(" glyph "); at != std::string::npos; at = r.out.find(" glyph ", at + 1)) ++glyphs;
+    EXPECT_EQ(starts, 2u);
+    EXPECT_GT(glyphs, 100u);
+    struct stat st;
+    EXPECT_EQ(stat((dir_ + "/pics/journal-1.pbm").c_str(), &st), 0);
+    // Cut short: the reader says where.
+    const std::string bytes = Read(dir_ + "/page.jnl");
+    Write("cut.jnl", bytes.substr(0, bytes.size() - 3));  // into the last end-page record
+    const Result c = Delvo("decode --journal cut.jnl");
+    EXPECT_EQ(c.code, 2);
+    EXPECT_NE(c.err.find("cut short"), std::string::npos) << c.err;
+}
+
 TEST_F(DelvoCli, ImpossibleSimulatorValuesAndAProgramThatCannotStart) {
     Write("file", "x");
     struct Case {

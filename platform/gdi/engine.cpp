@@ -31,6 +31,7 @@ struct Palette {
 struct Driver {
     HMODULE module = nullptr;
     std::u16string path;
+    ULONG version = DDI_DRIVER_VERSION_351;  // the engine version it was enabled with
     PFN fn[INDEX_LAST + 1] = {};
     int refs = 0;
     template <class F>
@@ -110,9 +111,14 @@ Driver* LoadDriver(const std::u16string& path) {
     if (!mod) return nullptr;
     auto enable = reinterpret_cast<PFN_DrvEnableDriver>(reinterpret_cast<void*>(GetProcAddress(mod, "DrvEnableDriver")));
     auto disable = reinterpret_cast<PFN>(GetProcAddress(mod, "DrvDisableDriver"));
+    // A driver that says it runs in user mode is enabled at the later
+    // engine version, whose DrvEnablePDEV takes the engine's device handle.
+    ULONG version = DDI_DRIVER_VERSION_351;
+    auto query = reinterpret_cast<PFN_DrvQueryDriverInfo>(reinterpret_cast<void*>(GetProcAddress(mod, "DrvQueryDriverInfo")));
+    DWORD info = 0, needed = 0;
+    if (query && query(DRVQUERY_USERMODE, &info, sizeof info, &needed) && info == 1) version = DDI_DRIVER_VERSION_USERMODE;
     DRVENABLEDATA ded{};
-    if (!enable || !enable(DDI_DRIVER_VERSION_351, sizeof ded, &ded) || ded.iDriverVersion < DDI_DRIVER_VERSION_351 ||
-        !ded.pdrvfn || ded.c == 0) {
+    if (!enable || !enable(version, sizeof ded, &ded) || ded.iDriverVersion < version || !ded.pdrvfn || ded.c == 0) {
         if (enable && disable) reinterpret_cast<PFN_DrvDisableDriver>(reinterpret_cast<void*>(disable))();
         FreeLibrary(mod);
         SetLastError(ERROR_BAD_ARGUMENTS);
@@ -124,6 +130,7 @@ Driver* LoadDriver(const std::u16string& path) {
     for (ULONG i = 0; i < ded.c; i++)
         if (ded.pdrvfn[i].iFunc < INDEX_LAST) d->fn[ded.pdrvfn[i].iFunc] = ded.pdrvfn[i].pfn;
     d->fn[INDEX_LAST] = disable;  // kept beside the table: DrvDisableDriver is an export, not an entry
+    d->version = version;
     d->refs = 1;
     E().drivers.push_back(std::move(d));
     return E().drivers.back().get();
@@ -160,8 +167,12 @@ DHPDEV EnablePdev(Device* dev, const DEVMODEW* pdm, GDIINFO* gi, DEVINFO* di) {
     // What the driver says when it refuses is the application's answer,
     // not an error left over from the look-ups before.
     SetLastError(0);
+    // The user-mode interface has the engine's device handle where the
+    // first one had the data file.
+    LPWSTR ninth = dev->driver->version >= DDI_DRIVER_VERSION_USERMODE ? reinterpret_cast<LPWSTR>(dev->hdev)
+                                                                       : data.data();
     return enable(dm.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(dm.data()), addr.data(), 6, patterns,
-                  sizeof(GDIINFO), reinterpret_cast<ULONG*>(gi), sizeof(DEVINFO), di, data.data(), device.data(),
+                  sizeof(GDIINFO), reinterpret_cast<ULONG*>(gi), sizeof(DEVINFO), di, ninth, device.data(),
                   dev->hPrinter);
 }
 

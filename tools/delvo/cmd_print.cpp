@@ -30,6 +30,13 @@
 #include "win/winddi.h"
 
 
+// delvo decode --journal (cmd_journal.cpp).
+int DelvoDecodeJournal(const std::vector<std::string>& args);
+// delvo print --record-stream (cmd_print_record.cpp).
+bool DelvoIsWin2000Printer(const std::u16string& printer);
+bool DelvoRecordStreamTo(const std::string& path, std::string* error);
+bool DelvoRecordStreamDone();
+
 namespace {
 
 namespace sp = delvo::spooler;
@@ -44,7 +51,7 @@ std::string DefaultPrinter() {
 
 int PrintUsage() {
     std::fprintf(stderr, "usage: delvo print [--printer NAME] [--pages N] [--out FILE] [--sample yes] [--stamp TEXT] "
-                         "[--stamp-bitmap BMP]\n");
+                         "[--stamp-bitmap BMP] [--record-stream FILE]\n");
     return 2;
 }
 
@@ -179,7 +186,7 @@ int Print(const std::vector<std::string>& args) {
     std::string printer, out;
     long pages = 1;
     bool sample = false;
-    std::string stamp, stampBitmap;
+    std::string stamp, stampBitmap, record;
     for (size_t i = 0; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return PrintUsage();
         if (args[i] == "--printer")
@@ -204,6 +211,8 @@ int Print(const std::vector<std::string>& args) {
                              sizeof(NVStampMark::Text) - 1);
                 return 2;
             }
+        } else if (args[i] == "--record-stream") {
+            record = DelvoAbsolutePath(args[i + 1]);
         } else if (args[i] == "--stamp-bitmap") {
             // Refused here, with the reader's reason, rather than left out
             // of every page of the job.
@@ -227,8 +236,29 @@ int Print(const std::vector<std::string>& args) {
     }
     if (printer.empty()) printer = DefaultPrinter();
     std::u16string device = Wide(printer), output = Wide(out);
+    // A Windows 2000 printer is driven by its own driver; its spool side's
+    // stream is what --record-stream keeps.
+    const bool w2k = DelvoIsWin2000Printer(device);
+    if (w2k != !record.empty() || (w2k && (!stamp.empty() || !stampBitmap.empty()))) {
+        std::fprintf(stderr, "delvo print: %s\n",
+                     w2k ? (record.empty() ? "a Windows 2000 printer prints with --record-stream FILE"
+                                           : "the stamp options are the NT drivers'")
+                         : "--record-stream takes a Windows 2000 printer");
+        return 2;
+    }
+    std::string recordError;
+    if (w2k && !DelvoRecordStreamTo(record, &recordError)) {
+        std::fprintf(stderr, "delvo print: %s\n", recordError.c_str());
+        return 1;
+    }
+    struct RecordEnd {
+        bool on;
+        ~RecordEnd() {
+            if (on) DelvoRecordStreamDone();
+        }
+    } recordEnd{w2k};
     HANDLE h = nullptr;
-    if (OpenPrinterW(const_cast<LPWSTR>(device.c_str()), &h, nullptr)) {
+    if (!w2k && OpenPrinterW(const_cast<LPWSTR>(device.c_str()), &h, nullptr)) {
         NVSetGeneration(kNVGenNT351);
         WarnDamagedSettings("delvo print", printer, h);
         ClosePrinter(h);
@@ -261,6 +291,15 @@ int Print(const std::vector<std::string>& args) {
         std::fprintf(stderr, "delvo print: the job to \"%s\" failed (error %u)\n", printer.c_str(),
                      static_cast<unsigned>(GetLastError()));
         return 1;
+    }
+    if (w2k) {
+        if (!DelvoRecordStreamDone()) {
+            std::fprintf(stderr, "delvo print: cannot write %s\n", record.c_str());
+            return 1;
+        }
+        std::printf("recorded job %d of %ld page%s of \"%s\" into %s\n", job, pages, pages == 1 ? "" : "s",
+                    printer.c_str(), record.c_str());
+        return 0;
     }
     const std::string where = out.empty() ? JobOutput(printer, job) : out;
     std::printf("printed job %d of %ld page%s to \"%s\"%s%s\n", job, pages, pages == 1 ? "" : "s", printer.c_str(),
@@ -299,6 +338,8 @@ void Summary(const std::string& bytes, const std::vector<std::string>& lines) {
 }
 
 int Decode(const std::vector<std::string>& args) {
+    for (const std::string& a : args)
+        if (a == "--journal") return DelvoDecodeJournal(args);
     std::vector<std::string> files;
     bool summary = false;
     for (const std::string& a : args) {
@@ -329,10 +370,13 @@ int Decode(const std::vector<std::string>& args) {
 }
 
 DelvoCommand print("print", "print [--printer NAME] [--pages N] [--out FILE] [--sample yes] [--stamp TEXT] "
-                   "[--stamp-bitmap BMP]   a job through the printer's driver, into its port or FILE",
+                   "[--stamp-bitmap BMP] [--record-stream FILE]   a job through the printer's driver, into its "
+                   "port or FILE; a Windows 2000 printer's spool-side stream into the --record-stream FILE",
                    Print, true);
 DelvoCommand decode("decode", "decode [--summary] FILE   a printer byte stream as commands, or its summary: "
-                    "pages, paper, fonts, images, bytes (exit 2 when the job is incomplete)",
+                    "pages, paper, fonts, images, bytes (exit 2 when the job is incomplete); "
+                    "decode --journal FILE [--images DIR]   a journal stream's records, its bitmaps and glyphs "
+                    "saved as PBM/PGM",
                     Decode);
 
 }  // namespace

@@ -5,11 +5,19 @@
 #include <vector>
 
 #include "command.h"
+#include "sheets.h"
 #include "delvo/spooler_admin.h"
 #include "printer_show.h"
 
-// delvo printer settings (cmd_settings.cpp).
+// delvo printer panel and options (cmd_printer_panel.cpp, cmd_printer_options.cpp).
+int PrinterPanelCommand(const std::vector<std::string>& args);
+int PrinterOptionsCommand(const std::vector<std::string>& args);
+// delvo printer forms NAME --add/--delete (cmd_printer_forms_edit.cpp).
+int PrinterFormsEditCommand(const std::vector<std::string>& args);
+
+// delvo printer settings (cmd_settings.cpp) and caps (cmd_printer_caps.cpp).
 int PrinterSettingsCommand(const std::vector<std::string>& args);
+int PrinterCapsCommand(const std::vector<std::string>& args);
 
 namespace {
 
@@ -21,12 +29,26 @@ std::multimap<int, PrinterShowExtension::Show>& Extensions() {
 }
 
 const char kUsage[] =
-    "printer add NAME --model MODEL [--port PORT] [--comment TEXT]\n"
+    "printer add NAME --model MODEL [--port PORT] [--comment TEXT] [--driver nt351|nt40|win2000]\n"
     "printer list\n"
     "printer show NAME\n"
     "printer remove NAME\n"
+    "printer caps NAME   the capabilities the printer's driver reports\n"
     "printer settings NAME [--set KEY=VALUE ...]   keys: paper (name or form id), copies, orientation "
-    "(portrait|landscape), source (name or id), duplex (none|long|short), collate (on|off), resolution (dpi)";
+    "(portrait|landscape), source (name or id), duplex (off|long|short), collate (on|off), resolution (dpi); "
+    "NT 3.51 printers take them on their controls and also custom-size (WxH[mm|in]), zoom (on|off), output-paper, "
+    "zoom-ratio (auto|percent), zoom-position (upper-left|center), rotate (on|off), duplex (also left|top|right), "
+    "duplex-margin (FRONT[,BACK] mm), duplex-start (front|back), nup (1|2|4|booklet), nup-frame (on|off), staple "
+    "(off|on|top-left|top|top-right|left|right), overlay (off|form), overlay-mode (print|create), graphics.mode "
+    "(none|halftone|graylume), graphics.density (1-5), graphics.printer-halftone|zentrim|toner-save|high-speed "
+    "(on|off), extended.graphics (standard|raster), extended.truetype (bitmap|substitute), "
+    "extended.offset-top|offset-left (mm), extended.paper-kind, extended.density (1-5), "
+    "extended.skip-blank|ignore-size (on|off); questions answered on the terminal or by --yes/--no\n"
+    "printer properties NAME [--set source.N=PAPER ...] [--subst FACE=FONT ...] [--status-sheet] [--yes|--no]\n"
+    "printer forms NAME   the printer's forms, with the saved paper sizes\n"
+    "printer panel NAME [--set KEY=VALUE ...] [--execute|--clear-toner|--clear-opc]\n"
+    "printer options NAME [--set memory=SIZE] [--set duplex-unit|hdd=on|off]\n"
+    "printer forms NAME --add FORM WxH --unit mm|inch | --delete FORM";
 
 // A port's file taken from the working directory when it is relative
 // ("FILE:out.prn", "sub/out.prn"): the store keeps absolute paths, which
@@ -48,6 +70,21 @@ int Usage() {
     return 2;
 }
 
+// PRINTER_EVENT_INITIALIZE through the printer's user-interface library.
+bool InitializeDriver(const sp::PrinterSpec& spec) {
+    HMODULE ui = LoadLibraryA(spec.files.configFile.c_str());
+    if (!ui) return false;
+    typedef BOOL (*EventProc)(LPWSTR, int, DWORD, LPARAM);
+    EventProc event = (EventProc)(void*)GetProcAddress(ui, "DrvPrinterEvent");
+    bool ok = false;
+    if (event) {
+        std::u16string name(spec.name.begin(), spec.name.end());
+        ok = event((LPWSTR)name.c_str(), 3, 0, 0) != FALSE;
+    }
+    FreeLibrary(ui);
+    return ok;
+}
+
 int Add(const std::vector<std::string>& args) {
     if (args.size() < 2) return Usage();
     sp::PrinterSpec spec;
@@ -58,6 +95,16 @@ int Add(const std::vector<std::string>& args) {
         if (args[i] == "--model") spec.model = args[i + 1];
         else if (args[i] == "--port") spec.port = PortFromUser(args[i + 1]);
         else if (args[i] == "--comment") spec.comment = args[i + 1];
+        else if (args[i] == "--driver") {
+            const std::string& d = args[i + 1];
+            if (d == "nt351") spec.files = sp::FilesOf(sp::Generation::Nt351);
+            else if (d == "nt40") spec.files = sp::FilesOf(sp::Generation::Nt40);
+            else if (d == "win2000") spec.files = sp::FilesOf(sp::Generation::Win2000);
+            else {
+                std::fprintf(stderr, "delvo printer add: unknown driver \"%s\" (nt351, nt40 or win2000)\n", d.c_str());
+                return 2;
+            }
+        }
         else return Usage();
     }
     if (spec.model.empty()) {
@@ -67,6 +114,14 @@ int Add(const std::vector<std::string>& args) {
     std::string error;
     if (!sp::AddPrinter(spec, &error)) {
         std::fprintf(stderr, "delvo printer add: %s\n", error.c_str());
+        return 1;
+    }
+    // The spooler tells a new printer's driver that it is set up: the
+    // Windows 2000 driver stores its default device property then.
+    if (spec.files.version == 3 && !InitializeDriver(spec)) {
+        std::fprintf(stderr, "delvo printer add: the driver of '%s' could not set the printer up\n",
+                     spec.name.c_str());
+        sp::RemovePrinter(spec.name);
         return 1;
     }
     std::printf("added printer '%s' (%s) on port %s\n", spec.name.c_str(), spec.model.c_str(), spec.port.c_str());
@@ -135,6 +190,12 @@ DelvoCommand cmd(
         if (args[0] == "show") return Show(args);
         if (args[0] == "remove") return Remove(args);
         if (args[0] == "settings") return PrinterSettingsCommand({args.begin() + 1, args.end()});
+        if (args[0] == "caps") return PrinterCapsCommand({args.begin() + 1, args.end()});
+        if (args[0] == "properties") return PrinterPropertiesCommand({args.begin() + 1, args.end()});
+        if (args[0] == "forms" && args.size() > 2) return PrinterFormsEditCommand({args.begin() + 1, args.end()});
+        if (args[0] == "forms") return PrinterFormsCommand({args.begin() + 1, args.end()});
+        if (args[0] == "panel") return PrinterPanelCommand({args.begin() + 1, args.end()});
+        if (args[0] == "options") return PrinterOptionsCommand({args.begin() + 1, args.end()});
         return Usage();
     },
     true);

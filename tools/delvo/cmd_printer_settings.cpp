@@ -2,6 +2,7 @@
 // device property as the NT drivers see them (stored or model default,
 // validated against the model), as readable settings.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -52,9 +53,12 @@ const char* onOff(bool on) { return on ? "on" : "off"; }
 
 std::string layoutText(const DEVMODEW* dm, const NVPrivate* p) {
     std::string s;
-    if (p->LayoutFlags & NVLAYOUT_DUPLEX)
+    if (p->LayoutFlags & NVLAYOUT_DUPLEX) {
         s += std::string("duplex, binding ") + (p->DuplexBinding == 0 ? "left" : p->DuplexBinding == 1 ? "top" : "right");
-    else
+        if (p->BindingMarginX || p->BindingMarginY || p->DuplexBook)
+            s += ", margins " + std::to_string(p->BindingMarginX / 10) + "/" + std::to_string(p->BindingMarginY / 10) +
+                 " mm" + (p->DuplexBook ? ", from back" : "");
+    } else
         s += "simplex";
     if (p->LayoutFlags & NVLAYOUT_NUP) {
         static const char* const kinds[] = {"", "two pages per sheet", "two-page booklet", "four pages per sheet"};
@@ -80,6 +84,7 @@ std::string graphicsText(const NVPrivate* p) {
         s += ", toner save";
     if (p->PrintFlags & 0x0040)
         s += ", skip blank pages";
+    s += ", density " + std::to_string(p->HalftoneDensity);
     return s;
 }
 
@@ -112,7 +117,32 @@ namespace {
 
 void showSettings(const delvo::spooler::PrinterRecord& rec) {
     if (rec.files.version == 3) {
-        std::printf("settings: Windows 2000 driver (its devmode is not of the NT layout)\n");
+        // The Windows 2000 driver's own devmode, as its library hands it out.
+        std::u16string wname(rec.name.begin(), rec.name.end());
+        HANDLE printer = nullptr;
+        HMODULE ui = LoadLibraryA(rec.files.configFile.c_str());
+        typedef LONG (*DocProps)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+        DocProps docProps = ui ? (DocProps)(void*)GetProcAddress(ui, "DrvDocumentProperties") : nullptr;
+        std::vector<BYTE> dm(1024, 0);
+        if (!docProps || !OpenPrinterW((LPWSTR)wname.c_str(), &printer, nullptr) ||
+            docProps(nullptr, printer, nullptr, nullptr, nullptr, 0) > LONG(dm.size()) ||
+            docProps(nullptr, printer, nullptr, (DEVMODEW*)dm.data(), nullptr, 2) != IDOK) {
+            std::printf("settings: not available (the Windows 2000 user-interface library gives none)\n");
+        } else {
+            const DEVMODEW* d = (const DEVMODEW*)dm.data();
+            std::string form;
+            for (int i = 0; i < 32 && d->dmFormName[i]; ++i)
+                form += d->dmFormName[i] < 0x80 ? char(d->dmFormName[i]) : '?';
+            std::printf("settings: paper %s (form %d), %d cop%s, %s, source %d, duplex %s, collate %s\n",
+                        form.c_str(), d->dmPaperSize, d->dmCopies, d->dmCopies == 1 ? "y" : "ies",
+                        d->dmOrientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait", d->dmDefaultSource,
+                        d->dmDuplex == DMDUP_VERTICAL ? "long" : d->dmDuplex == DMDUP_HORIZONTAL ? "short" : "none",
+                        d->dmCollate ? "on" : "off");
+        }
+        if (printer)
+            ClosePrinter(printer);
+        if (ui)
+            FreeLibrary(ui);
         return;
     }
     NVSetGeneration(rec.files.version == 2 ? kNVGenNT40 : kNVGenNT351);
@@ -154,13 +184,21 @@ void showSettings(const delvo::spooler::PrinterRecord& rec) {
         std::printf("  source:       %s\n", sourceName(module, m, (WORD)dm->dmDefaultSource).c_str());
         std::printf("  scale:        %d%%\n", dm->dmScale);
         if (p->OptionFlags & NVOPT_ZOOMPAPER)
-            std::printf("  zoom:         onto %s, %lu%%\n", formName(fb, p->ZoomPaper).c_str(),
-                        (unsigned long)p->ZoomPercent);
+            std::printf("  zoom:         onto %s, %lu%%%s%s\n", formName(fb, p->ZoomPaper).c_str(),
+                        (unsigned long)p->ZoomPercent, (p->ZoomFlags & 0x0008) ? " typed" : "",
+                        p->ZoomCentre ? ", centred" : "");
         else
             std::printf("  zoom:         off\n");
         std::printf("  layout:       %s\n", layoutText(dm, p).c_str());
         std::printf("  graphics:     %s\n", graphicsText(p).c_str());
         std::printf("  output tray:  %u\n", p->OutputTray);
+        std::printf("  extended:     %s, TrueType %s, offsets top %s%d.%d left %s%d.%d mm, paper kind %u, "
+                    "print density %u%s\n",
+                    (p->OptionFlags & NVOPT_BITIMAGE) ? "raster" : "standard",
+                    p->FontSubs == 0 ? "as bitmap" : "substituted", p->OffsetTop < 0 ? "-" : "",
+                    std::abs(p->OffsetTop) / 10, std::abs(p->OffsetTop) % 10, p->OffsetLeft < 0 ? "-" : "",
+                    std::abs(p->OffsetLeft) / 10, std::abs(p->OffsetLeft) % 10, p->MediaType, p->PrintDensity,
+                    (p->PrintFlags & 0x0001) ? ", paper size ignored" : "");
         // A bitmap stamp prints the file its path names; the record's text
         // is then what the user typed last for a text stamp, not printed.
         if ((p->StampFlags & 0x0100) && p->StampMark.Kind == 0)

@@ -151,6 +151,11 @@ static_assert(sizeof(COLORADJUSTMENT) == 24);
 
 // Engine versions and the driver version answered.
 #define DDI_DRIVER_VERSION_351 0x10002
+// The user-mode interface of the later engine (DrvQueryDriverInfo answers 1
+// for DRVQUERY_USERMODE).
+#define DDI_DRIVER_VERSION_USERMODE 0x20000
+#define DRVQUERY_USERMODE 1
+typedef BOOL (*PFN_DrvQueryDriverInfo)(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded);
 #define GDI_DRIVER_VERSION 0x63D
 
 // Entry-point indices of the DRVFN table.

@@ -1,0 +1,10 @@
+// NVKMOUT.DLL: the KM output module as the graphics entry loads it.
+#include "kmout.h"
+#include "win/module_table.h"
+
+namespace {
+const DelvoExport kExports[] = {{"NvEnable", 1, DelvoProc(&kmout::KmNvEnable)}};
+const DelvoModuleTable kTable = {kExports, 1, nullptr, 0, nullptr, 0, nullptr};
+}  // namespace
+
+DELVO_MODULE_TABLE(&kTable)
