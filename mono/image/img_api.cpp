@@ -38,6 +38,11 @@ int32_t Head::Read(const ImgDescription* od, uint8_t* pixels, int32_t x, int32_t
             ++rowY;
         }
         uint8_t* dst = pixels + (bottomUp ? (size_t)(od->height - 1 - r) : (size_t)r) * stride;
+        // Inside the image, red, green and blue bytes in that order: the row as it stands.
+        if (t->factor == 1 && bpp == 3 && o.red == 0 && o.green == 1 && o.blue == 2 && ax0 >= cx0 && ax1 <= cx1) {
+            std::memcpy(dst, row + 3 * (size_t)(ax0 - cx0), 3 * (size_t)od->width);
+            continue;
+        }
         for (uint32_t i = 0; i < od->width; ++i, dst += bpp) {
             const int64_t v = ax0 + i;
             const int32_t col = v < cx0 ? cx0 : (v > cx1 ? cx1 : (int32_t)v);

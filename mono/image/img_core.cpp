@@ -92,6 +92,27 @@ bool FreeBlock(Block* block) {
     return ok;
 }
 
+IMG_VECTOR_CLONES void DiffRowToBytes(const int32_t* __restrict Y, const int32_t* __restrict d1,
+                                      const int32_t* __restrict d2, int32_t n, uint8_t* __restrict out,
+                                      uint8_t* __restrict scratch) {
+    // Three planes first, so that the arithmetic runs as vector code; the
+    // interleaving after it is plain byte moves.
+    uint8_t* __restrict R = scratch;
+    uint8_t* __restrict G = scratch + n;
+    uint8_t* __restrict B = scratch + 2 * (size_t)n;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t r = Y[i] + d1[i], g = Y[i] - ((32 * d1[i] + 12 * d2[i]) >> 6), b = Y[i] + d2[i];
+        R[i] = (uint8_t)(r < 0 ? 0 : (r > 255 ? 255 : r));
+        G[i] = (uint8_t)(g < 0 ? 0 : (g > 255 ? 255 : g));
+        B[i] = (uint8_t)(b < 0 ? 0 : (b > 255 ? 255 : b));
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        out[3 * i] = R[i];
+        out[3 * i + 1] = G[i];
+        out[3 * i + 2] = B[i];
+    }
+}
+
 ChannelOffsets OffsetsOf(uint32_t format) {
     switch (format & 0xFFFF) {
     case IMG_PIXEL_RGB:

@@ -67,6 +67,20 @@ inline void DiffToBytes(int32_t y, int32_t d1, int32_t d2, uint8_t* out) {
     out[1] = (uint8_t)Clamp255(y - ((32 * d1 + 12 * d2) >> 6));
     out[2] = (uint8_t)Clamp255(y + d2);
 }
+// On x86-64 with GCC, a function marked IMG_VECTOR_CLONES is built twice,
+// for processors with 256-bit integer vectors and for the rest; the loader
+// picks one. Its loops then run 8 lanes of 32 bits (or 16 of 16) where the
+// processor has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define IMG_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define IMG_VECTOR_CLONES
+#endif
+
+// DiffToBytes over n pixels of planar luma and differences, into byte
+// triples; `scratch` holds 3 n bytes. Vectorised.
+void DiffRowToBytes(const int32_t* __restrict Y, const int32_t* __restrict d1, const int32_t* __restrict d2,
+                    int32_t n, uint8_t* __restrict out, uint8_t* __restrict scratch);
 // Channel offsets and bytes per pixel of a pixel type.
 struct ChannelOffsets {
     int32_t red, green, blue, bytes;
@@ -269,6 +283,9 @@ int32_t MakeSourceStage(ImgTransform* t, Stage** slot, int32_t rows);
 int32_t MakeAdjustStage(ImgTransform* t, Stage** slot, int32_t rows);
 int32_t MakeEnlargeStage(ImgTransform* t, Stage** slot, int32_t rows);
 int32_t MakeSmoothStage(ImgTransform* t, Stage** slot, int32_t rows);
+// Test hook: the smoothing stage filters pixel by pixel, the reference for
+// its row-wise way.
+extern bool g_ImgSmoothPixelwise;
 int32_t MakeLightenStage(ImgTransform* t, Stage** slot, int32_t rows);
 int32_t MakeSharpenStage(ImgTransform* t, Stage** slot, int32_t rows);
 int32_t MakeScreenStage(ImgTransform* t, Stage** slot, int32_t rows);

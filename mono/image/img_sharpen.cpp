@@ -1,14 +1,14 @@
 // The sharpening stage: unsharp masking of luma where the local gradient
 // passes the threshold; colour differences pass unchanged.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "img_internal.h"
 
 namespace img {
 
 namespace {
-
-constexpr int32_t kBlur[5] = {1, 4, 8, 4, 1};
 
 class SharpenStage final : public WindowStage {
 public:
@@ -30,25 +30,70 @@ public:
         return r;
     }
 
-    void Filter() {
+    // Per pixel of the row: the blur's column sums of the window's luma,
+    // the luma of the centre row and of the row below, the sharpened luma
+    // and the bytes out as three planes.
+    std::vector<int32_t> colBlur, lumaAt, lumaBelow, lumaOut, diff1, diff2;
+    std::vector<uint8_t> channels;
+
+    IMG_VECTOR_CLONES void Filter() {
         const int32_t a = t->curves->strength, threshold = t->curves->threshold;
         uint8_t* out = (uint8_t*)outRow.ptr;
-        for (int32_t i = 0; i < P; ++i) {
-            const int32_t* c = win[2] + 3 * i;
-            int32_t Y = c[0];
-            if (i >= 2 && i <= P - 3) {
-                const int32_t dx = Y - win[2][3 * (i + 1)], dy = Y - win[3][3 * i];
-                const int32_t g = (int32_t)ISqrt((int64_t)dx * dx + (int64_t)dy * dy);
-                if (g > threshold) {
-                    int32_t blur = 0;
-                    for (int32_t r = 0; r < 5; ++r)
-                        for (int32_t q = 0; q < 5; ++q) blur += kBlur[r] * kBlur[q] * win[r][3 * (i + q - 2)];
-                    blur /= 324;
-                    Y = Clamp255(Y + (((Y - blur) * a) >> 8));
+        // The gradient passes when its integer square root exceeds the
+        // threshold, that is when its square reaches (threshold + 1)^2.
+        const int64_t least = threshold < 0 ? 0 : ((int64_t)threshold + 1) * ((int64_t)threshold + 1);
+        // A local count: stores through the row pointers could otherwise be
+        // taken to change it, and the loops would not vectorise.
+        const int32_t np = P;
+        const size_t n = (size_t)(np > 0 ? np : 0);
+        colBlur.resize(n);
+        lumaAt.resize(n);
+        lumaBelow.resize(n);
+        lumaOut.resize(n);
+        diff1.resize(n);
+        diff2.resize(n);
+        int32_t* __restrict D1 = diff1.data();
+        int32_t* __restrict D2 = diff2.data();
+        channels.resize(3 * n);
+        int32_t* __restrict V = colBlur.data();
+        int32_t* __restrict Y = lumaAt.data();
+        int32_t* __restrict Yb = lumaBelow.data();
+        int32_t* __restrict Yo = lumaOut.data();
+        const int32_t *r0 = win[0], *r1 = win[1], *r2 = win[2], *r3 = win[3], *r4 = win[4];
+        // Luma within 15 bits keeps every square, blur sum and product
+        // below in 32 bits, the blur sum exact in single precision.
+        int32_t mn = 0, mx = 0;
+        for (int32_t i = 0; i < np; ++i) {
+            mn = std::min({mn, r0[3 * i], r1[3 * i], r2[3 * i], r3[3 * i], r4[3 * i]});
+            mx = std::max({mx, r0[3 * i], r1[3 * i], r2[3 * i], r3[3 * i], r4[3 * i]});
+            V[i] = r0[3 * i] + 4 * r1[3 * i] + 8 * r2[3 * i] + 4 * r3[3 * i] + r4[3 * i];
+            Y[i] = r2[3 * i];
+            Yb[i] = r3[3 * i];
+            D1[i] = r2[3 * i + 1];
+            D2[i] = r2[3 * i + 2];
+        }
+        const bool narrow = mn >= -16384 && mx <= 16383 && a >= -32768 && a <= 32767 && least <= INT32_MAX;
+        for (int32_t i = 0; i < np; ++i) Yo[i] = Y[i];
+        if (narrow) {
+            const int32_t least32 = (int32_t)least;
+            for (int32_t i = 2; i <= np - 3; ++i) {
+                const int32_t dx = Y[i] - Y[i + 1], dy = Y[i] - Yb[i];
+                const int32_t blur =
+                    (int32_t)((float)(V[i - 2] + 4 * V[i - 1] + 8 * V[i] + 4 * V[i + 1] + V[i + 2]) / 324.0f);
+                const int32_t sharp = std::min(std::max(Y[i] + (((Y[i] - blur) * a) >> 8), 0), 255);
+                const int32_t pass = -(int32_t)(dx * dx + dy * dy >= least32);   // a mask: no branch
+                Yo[i] = (sharp & pass) | (Y[i] & ~pass);
+            }
+        } else {
+            for (int32_t i = 2; i <= np - 3; ++i) {
+                const int64_t dx = Y[i] - Y[i + 1], dy = Y[i] - Yb[i];
+                if (dx * dx + dy * dy >= least) {
+                    const int32_t blur = (V[i - 2] + 4 * V[i - 1] + 8 * V[i] + 4 * V[i + 1] + V[i + 2]) / 324;
+                    Yo[i] = Clamp255(Y[i] + (((Y[i] - blur) * a) >> 8));
                 }
             }
-            DiffToBytes(Y, c[1], c[2], out + 3 * i);
         }
+        DiffRowToBytes(Yo, D1, D2, np, out, channels.data());
     }
 
     int32_t Hand(uint8_t** bytes) {

@@ -336,6 +336,47 @@ TEST_F(StageTest, SmoothingMatchesItsFormulasForEachWindow) {
     }
 }
 
+// Colour differences beyond 16 bits in some windows and not in others:
+// both ways of taking the median, mixed along a row.
+TEST_F(StageTest, SmoothingMediansOfWideValues) {
+    Open(1000, 12);
+    std::vector<int32_t> d = RandomDiffs(21);
+    for (size_t k = 0; k < d.size(); k += 3)
+        if ((k / 3) % 7 < 3) d[k + 1] *= 300, d[k + 2] *= -200;
+    Make(MakeSmoothStage, 1, d);
+    auto at = [&](int32_t x, int32_t y) { return At(d, x, y); };
+    Check([&](int32_t x, int32_t y) { return SmoothRef(at, W, 9, x, y); }, {{0, 0, W - 1, H - 1}}, true);
+}
+
+// Row by row and pixel by pixel give the same differences, for each window,
+// with values up to the edge of what the row-wise way takes and some rows
+// beyond it (their windows go pixel by pixel).
+TEST_F(StageTest, SmoothingRowWiseMatchesPixelwise) {
+    struct Case {
+        int32_t w, h;
+    } cases[] = {{1000, 24}, {999, 20}, {60, 16}};
+    for (const Case& c : cases) {
+        Open(c.w, c.h);
+        std::vector<int32_t> d = RandomDiffs((unsigned)c.h, 3);
+        std::mt19937 rng(c.w);
+        for (size_t k = 0; k < d.size(); k += 3) {
+            const int32_t y = (int32_t)(k / 3 / c.w);
+            if (rng() % 5 == 0) d[k + 1] = rng() % 2 ? 16383 : -16384, d[k + 2] = (int32_t)(rng() % 32768) - 16384;
+            if ((y == 5 || y == 13) && rng() % 50 == 0) d[k + 1] = y == 5 ? 16384 : -16385;
+        }
+        Make(MakeSmoothStage, 1, d);
+        const std::vector<int32_t> rowWise = Read(0, 0, W - 1, H - 1, true);
+        g_ImgSmoothPixelwise = true;
+        const std::vector<int32_t> pixelwise = Read(0, 0, W - 1, H - 1, true);
+        g_ImgSmoothPixelwise = false;
+        ASSERT_EQ(rowWise, pixelwise) << c.w;
+        stage->Destroy();
+        stage = nullptr;
+        ImgDestroySession(session);
+        session = nullptr;
+    }
+}
+
 TEST_F(StageTest, SmoothingWorkedCases) {
     Open(1000, 10);
     std::vector<int32_t> d;
