@@ -3,6 +3,7 @@
 // the engine's own answers.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -25,7 +26,16 @@ protected:
     void TearDown() override {
         for (const std::string& f : files_)
             std::remove(f.c_str());
+        if (!private_.empty())
+            (void)!system(("rm -rf '" + private_ + "'").c_str());
         SettingsFixture::TearDown();
+    }
+    // Tests that point the engine at a folder themselves take one of their
+    // own: tests running at the same time add forms to the driver directory's.
+    void usePrivateForms() {
+        char dir[] = "/tmp/nvforms-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        private_ = forms_ = dir;
     }
     // A form file of the engine in the driver directory.
     void addForm(const char* name) {
@@ -34,6 +44,7 @@ protected:
         files_.push_back(path);
     }
     std::string forms_;
+    std::string private_;
     std::vector<std::string> files_;
 };
 
@@ -185,6 +196,7 @@ TEST_F(Overlay, EngineNamesTheFileOfAForm) {
 }
 
 TEST_F(Overlay, SearchAndSetOverlayFromWhatTheEngineHolds) {
+    usePrivateForms();
     addForm("FORM4250.OVC");
     const std::string saved = nvovlay::Folder();
     std::string win = forms_;
@@ -237,6 +249,7 @@ TEST_F(Overlay, SearchAndSetOverlayFromWhatTheEngineHolds) {
 // The forms the engine holds, listed and counted, and the dialogs, which
 // show nothing here but are recorded.
 TEST_F(Overlay, FormListsCountsAndDialogs) {
+    usePrivateForms();
     const std::string saved = nvovlay::Folder();
     std::string win = forms_;
     for (char& c : win)
