@@ -16,6 +16,51 @@ uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 constexpr int kMaxSide = 4096;
 
+uint32_t DibPixel(COLORREF c) { return (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu); }
+
+// A 32-bit device bitmap of w x h whose pixel (x, y) is pixel(x, y).
+template <typename F>
+HBITMAP MakeBitmap(int w, int h, F pixel) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = std::max(w, 1);
+    bi.bmiHeader.biHeight = -std::max(h, 1);
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* pv = nullptr;
+    HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &pv, nullptr, 0);
+    if (bm && !pv) {
+        DeleteObject(bm);
+        return nullptr;
+    }
+    if (!bm) return nullptr;
+    auto* bits = static_cast<uint32_t*>(pv);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) bits[size_t(y) * size_t(w) + size_t(x)] = DibPixel(pixel(x, y));
+    return bm;
+}
+
+void Fill(HDC dc, const RECT& rc, COLORREF c) {
+    if (rc.right <= rc.left || rc.bottom <= rc.top) return;
+    HBRUSH brush = CreateSolidBrush(c);
+    FillRect(dc, &rc, brush);
+    DeleteObject(brush);
+}
+
+// Copies the bitmap to dc's (x, y) at w x h (stretched when the sizes differ).
+void Blit(HDC dc, int x, int y, int w, int h, HBITMAP bm, int bw, int bh, DWORD rop) {
+    HDC mem = CreateCompatibleDC(dc);
+    if (!mem) return;
+    HGDIOBJ old = SelectObject(mem, bm);
+    if (w == bw && h == bh)
+        BitBlt(dc, x, y, w, h, mem, 0, 0, rop);
+    else
+        StretchBlt(dc, x, y, w, h, mem, 0, 0, bw, bh, rop);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+}
+
 }  // namespace
 
 bool DecodeDib(const uint8_t* data, size_t size, DibImage* out) {
@@ -153,18 +198,18 @@ void CBMP256Ctrl::OnTimer(UINT_PTR id) {
 
 void CBMP256Ctrl::OnPaint() {
     PAINTSTRUCT ps;
-    BeginPaint(m_hWnd, &ps);
+    HDC dc = BeginPaint(m_hWnd, &ps);
     DibImage dib;
-    if (LoadDibResource(m_nID, &dib)) {
+    if (dc && m_width > 0 && m_height > 0 && LoadDibResource(m_nID, &dib)) {
         // A palette is built only where the display needs one for 256 colours.
         int bpp = DelvoDisplayBitsPerPixel();
         m_paletteUsed = dib.colourCount == 256 && bpp > 4 && bpp <= 8 && DelvoDisplayHasPalette();
-        // stretched to the painted area
-        m_painted.assign(size_t(std::max(m_width, 0)) * size_t(std::max(m_height, 0)), 0);
-        for (int y = 0; y < m_height; ++y)
-            for (int x = 0; x < m_width; ++x)
-                m_painted[size_t(y) * size_t(m_width) + size_t(x)] =
-                    dib.pixels[size_t(y * dib.height / m_height) * size_t(dib.width) + size_t(x * dib.width / m_width)];
+        HBITMAP bm = MakeBitmap(dib.width, dib.height,
+                                [&](int x, int y) { return dib.pixels[size_t(y) * size_t(dib.width) + size_t(x)]; });
+        if (bm) {
+            Blit(dc, 0, 0, m_width, m_height, bm, dib.width, dib.height, SRCCOPY);
+            DeleteObject(bm);
+        }
     }
     EndPaint(m_hWnd, &ps);
 }
@@ -221,23 +266,41 @@ END_MESSAGE_MAP()
 
 CGaugePicture::~CGaugePicture() {
     for (CLevelGauge* g : m_gauges) delete g;
+    if (m_offscreen) {
+        SelectObject(m_offscreen, m_offscreenOld);
+        DeleteDC(m_offscreen);
+    }
+    for (HBITMAP bm : {m_offscreenBitmap, m_backBitmap, m_mask})
+        if (bm) DeleteObject(bm);
 }
 
 const DibImage* CGaugePicture::SetBackground(const DibImage* bg, int width, int height, COLORREF transparent) {
     const DibImage* previous = m_background;
-    if (m_offscreen.empty()) {
+    if (!m_offscreen) {
         m_cx = std::max(width, 0);
         m_cy = std::max(height, 0);
-        m_offscreen.assign(size_t(m_cx) * size_t(m_cy), 0);
+        m_offscreen = CreateCompatibleDC(nullptr);
+        m_offscreenBitmap = CreateCompatibleBitmap(m_offscreen, std::max(m_cx, 1), std::max(m_cy, 1));
+        if (m_offscreen && m_offscreenBitmap) {
+            m_offscreenOld = SelectObject(m_offscreen, m_offscreenBitmap);
+            RECT all{0, 0, m_cx, m_cy};
+            FillRect(m_offscreen, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+        }
     }
     m_background = bg;
-    // the mask: white where the background has the transparent colour
-    m_mask.assign(size_t(m_cx) * size_t(m_cy), 0);
-    for (int y = 0; y < m_cy; ++y)
-        for (int x = 0; x < m_cx; ++x) {
-            COLORREF c = bg && x < bg->width && y < bg->height ? bg->pixels[size_t(y) * size_t(bg->width) + size_t(x)] : 0;
-            m_mask[size_t(y) * size_t(m_cx) + size_t(x)] = c == transparent ? 1 : 0;
+    auto backAt = [bg](int x, int y) -> COLORREF {
+        return bg && x < bg->width && y < bg->height ? bg->pixels[size_t(y) * size_t(bg->width) + size_t(x)] : 0;
+    };
+    for (HBITMAP* bm : {&m_backBitmap, &m_mask})
+        if (*bm) {
+            DeleteObject(*bm);
+            *bm = nullptr;
         }
+    m_backBitmap = MakeBitmap(m_cx, m_cy, backAt);
+    // the mask: white where the background has the transparent colour
+    m_mask = MakeBitmap(m_cx, m_cy, [&](int x, int y) -> COLORREF {
+        return backAt(x, y) == transparent ? RGB(255, 255, 255) : RGB(0, 0, 0);
+    });
     if (m_hWnd) {
         RECT rc;
         GetWindowRect(&rc);
@@ -252,34 +315,25 @@ void CGaugePicture::AddGauge(CLevelGauge* gauge) {
 }
 
 void CGaugePicture::Redraw(BOOL invalidate) {
-    auto fill = [&](const RECT& r, COLORREF c) {
-        for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, m_cy); ++y)
-            for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, m_cx); ++x)
-                m_offscreen[size_t(y) * size_t(m_cx) + size_t(x)] = c;
-    };
+    if (!m_offscreen || !m_offscreenBitmap) return;
     for (CLevelGauge* g : m_gauges) {
-        fill(g->FilledPart(), g->FillColour());
-        fill(g->EmptyPart(), g->BackColour());
+        Fill(m_offscreen, g->FilledPart(), g->FillColour());
+        Fill(m_offscreen, g->EmptyPart(), g->BackColour());
     }
     // XOR the background, AND the mask, XOR the background again: the gauges
     // stay where the mask is white, the background comes back elsewhere.
-    for (int y = 0; y < m_cy; ++y)
-        for (int x = 0; x < m_cx; ++x) {
-            size_t i = size_t(y) * size_t(m_cx) + size_t(x);
-            COLORREF b = m_background && x < m_background->width && y < m_background->height
-                             ? m_background->pixels[size_t(y) * size_t(m_background->width) + size_t(x)]
-                             : 0;
-            COLORREF v = m_offscreen[i] ^ b;
-            v &= m_mask[i] ? 0x00FFFFFFu : 0u;
-            m_offscreen[i] = v ^ b;
-        }
+    if (m_backBitmap && m_mask) {
+        Blit(m_offscreen, 0, 0, m_cx, m_cy, m_backBitmap, m_cx, m_cy, SRCINVERT);
+        Blit(m_offscreen, 0, 0, m_cx, m_cy, m_mask, m_cx, m_cy, SRCAND);
+        Blit(m_offscreen, 0, 0, m_cx, m_cy, m_backBitmap, m_cx, m_cy, SRCINVERT);
+    }
     if (invalidate && m_hWnd) Invalidate(FALSE);
 }
 
 void CGaugePicture::OnPaint() {
     PAINTSTRUCT ps;
-    BeginPaint(m_hWnd, &ps);
-    m_shown = m_offscreen;
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    if (dc && m_offscreen) BitBlt(dc, 0, 0, m_cx, m_cy, m_offscreen, 0, 0, SRCCOPY);
     EndPaint(m_hWnd, &ps);
 }
 
@@ -341,6 +395,81 @@ void COwnerDrawButton::DrawItem(LPDRAWITEMSTRUCT dis) {
     d.focusRect = focus;
     d.focus = focus ? RECT{rc.left + 4, rc.top + 4, rc.right - 4, rc.bottom - 4} : RECT{};
     m_drawn = d;
+    // A focus change repaints the kept face too, so the inverted focus frame
+    // is never drawn twice over itself.
+    if (dis->hDC) Paint(dis->hDC, rc, d);
+}
+
+namespace {
+
+// A one-pixel frame: top and left in one colour, bottom and right in another.
+void Frame(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
+    Fill(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, topLeft);
+    Fill(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
+    Fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
+    Fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+}
+
+RECT Inset(const RECT& r, int n) { return RECT{r.left + n, r.top + n, r.right - n, r.bottom - n}; }
+
+void Line(HDC dc, POINT a, POINT b, COLORREF c) {
+    HPEN pen = CreatePen(PS_SOLID, 1, c);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, a.x, a.y, nullptr);
+    LineTo(dc, b.x, b.y);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+}  // namespace
+
+void COwnerDrawButton::Paint(HDC dc, const RECT& rc, const ButtonDrawing& d) {
+    const COLORREF face = GetSysColor(COLOR_BTNFACE), light = GetSysColor(COLOR_BTNHIGHLIGHT),
+                   dark = GetSysColor(COLOR_3DDKSHADOW), shadow = GetSysColor(COLOR_BTNSHADOW);
+    Fill(dc, rc, face);
+    RECT r = rc;
+    if (d.face == ButtonDrawing::Sunken) {
+        Frame(dc, r, shadow, shadow);
+    } else {
+        if (d.face == ButtonDrawing::RaisedFocus) {
+            Frame(dc, r, dark, dark);
+            r = Inset(r, 1);
+        }
+        Frame(dc, r, light, dark);
+        Frame(dc, Inset(r, 1), face, shadow);
+    }
+    if (d.arrow) {
+        Fill(dc, d.arrowBox, face);
+        HBRUSH brush = CreateSolidBrush(d.arrowFill);
+        HGDIOBJ oldBrush = SelectObject(dc, brush);
+        HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+        Polygon(dc, d.triangle, 3);
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        DeleteObject(brush);
+        Line(dc, d.triangle[0], d.triangle[1], dark);
+        Line(dc, d.triangle[1], d.triangle[2], shadow);
+        Line(dc, d.triangle[2], d.triangle[0], light);
+    }
+    if (d.caption) {
+        // one line, centred both ways in the dialog font's fixed cell
+        const RECT& c = d.captionRect;
+        int x = c.left + (c.right - c.left - DialogTextWidth(d.captionText)) / 2;
+        int y = c.top + (c.bottom - c.top - DELVO_WINDOW_CELL_HEIGHT) / 2;
+        std::u16string wide(d.captionText.size() + 1, u'\0');
+        int n = MultiByteToWideChar(CP_ACP, 0, d.captionText.c_str(), int(d.captionText.size()), wide.data(),
+                                    int(wide.size()));
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        if (n > 0) TextOutW(dc, x, y, wide.data(), n);
+    }
+    if (d.focusRect) {
+        // the focus rectangle inverts what lies under it
+        const RECT& f = d.focus;
+        PatBlt(dc, f.left, f.top, f.right - f.left, 1, DSTINVERT);
+        PatBlt(dc, f.left, f.bottom - 1, f.right - f.left, 1, DSTINVERT);
+        PatBlt(dc, f.left, f.top + 1, 1, f.bottom - f.top - 2, DSTINVERT);
+        PatBlt(dc, f.right - 1, f.top + 1, 1, f.bottom - f.top - 2, DSTINVERT);
+    }
 }
 
 // ---- bar ------------------------------------------------------------------------------------------
@@ -415,16 +544,17 @@ void CBarCtrl::Layout(const RECT& client) {
 
 void CBarCtrl::OnPaint() {
     PAINTSTRUCT ps;
-    BeginPaint(m_hWnd, &ps);
+    HDC dc = BeginPaint(m_hWnd, &ps);
     RECT client;
     GetClientRect(&client);
     if (std::memcmp(&client, &m_client, sizeof client) != 0) Layout(client);
-    m_painted.clear();
-    if (m_empty) {
-        m_painted.push_back({m_client, m_back});
-    } else {
-        m_painted.push_back({m_rcEmpty, m_back});
-        m_painted.push_back({m_rcFill, m_fill});
+    if (dc) {
+        if (m_empty) {
+            Fill(dc, m_client, m_back);
+        } else {
+            Fill(dc, m_rcEmpty, m_back);
+            Fill(dc, m_rcFill, m_fill);
+        }
     }
     EndPaint(m_hWnd, &ps);
 }

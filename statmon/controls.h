@@ -2,9 +2,8 @@
 // 256-colour picture, level gauges behind a bitmap, the details button with
 // its arrow, the bar, the string holder and the paged text dialog.
 //
-// Window DCs of the headless layer have no raster yet, so each control
-// keeps what it painted: the picture and the gauge compose their pixels in
-// memory, the bar and the button keep the rectangles and shapes they drew.
+// Each control paints on its window DC; the button also keeps the shapes it
+// drew last, so its geometry can be checked apart from the pixels.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -48,9 +47,6 @@ public:
 
     UINT CurrentId() const { return m_nID; }
     int FrameCount() const { return m_nFrames; }
-    // The painted area as last painted (width x height pixels, top row
-    // first); empty until a paint found its bitmap.
-    const std::vector<COLORREF>& Painted() const { return m_painted; }
     // Whether the last paint built and selected a logical palette.
     bool PaletteUsed() const { return m_paletteUsed; }
     // Test hook: makes the copy of the frame list fail.
@@ -65,7 +61,6 @@ private:
     std::unique_ptr<UINT[]> m_frames;
     int m_nFrame = 0, m_nFrames = 0;
     UINT_PTR m_timer = 0;
-    std::vector<COLORREF> m_painted;
     bool m_paletteUsed = false;
     DECLARE_MESSAGE_MAP()
 };
@@ -102,8 +97,6 @@ public:
     void AddGauge(CLevelGauge* gauge);
     CLevelGauge* Gauge(size_t i) const { return i < m_gauges.size() ? m_gauges[i] : nullptr; }
     void Redraw(BOOL invalidate);
-    // The composed picture (width x height, top row first).
-    const std::vector<COLORREF>& Picture() const { return m_offscreen; }
     int PictureWidth() const { return m_cx; }
     int PictureHeight() const { return m_cy; }
 
@@ -113,9 +106,11 @@ private:
     std::vector<CLevelGauge*> m_gauges;
     int m_cx = 0, m_cy = 0;
     const DibImage* m_background = nullptr;
-    std::vector<uint8_t> m_mask;  // 1 white (transparent), 0 black
-    std::vector<COLORREF> m_offscreen;
-    std::vector<COLORREF> m_shown;
+    HDC m_offscreen = nullptr;         // the composed picture
+    HBITMAP m_offscreenBitmap = nullptr;
+    HGDIOBJ m_offscreenOld = nullptr;
+    HBITMAP m_backBitmap = nullptr;    // the background at the picture's size
+    HBITMAP m_mask = nullptr;          // white where the background is transparent, black elsewhere
     DECLARE_MESSAGE_MAP()
 };
 
@@ -145,6 +140,7 @@ public:
     void OnKillFocus(CWnd* next);
 
 private:
+    static void Paint(HDC dc, const RECT& rc, const ButtonDrawing& d);
     int m_arrowLeft = 0, m_arrowHeight = 0, m_arrowWidth = 0;
     CString m_caption;
     ButtonDrawing m_drawn;
@@ -169,12 +165,6 @@ public:
     COLORREF BackColour() const { return m_back; }
     const RECT& FilledRect() const { return m_rcFill; }
     const RECT& EmptyRect() const { return m_rcEmpty; }
-    // The rectangles the last paint filled, with their colours.
-    struct Fill {
-        RECT rc;
-        COLORREF colour;
-    };
-    const std::vector<Fill>& Painted() const { return m_painted; }
 
     void OnPaint();
     void OnSize(UINT type, int cx, int cy);
@@ -184,7 +174,6 @@ private:
     int m_direction, m_lower = 0, m_upper = 100, m_value = 0, m_empty = 1;
     COLORREF m_fill, m_back;
     RECT m_client{}, m_rcFill{}, m_rcEmpty{};
-    std::vector<Fill> m_painted;
     DECLARE_MESSAGE_MAP()
 };
 

@@ -18,11 +18,20 @@ struct WindowDc {
     HWND hwnd = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;   // 0x00RRGGBB, top row first
+    int cx = 0, cy = 0;
+};
+
+// What a window's DCs left behind.
+struct Screen {
+    int cx = 0, cy = 0;
+    std::vector<uint32_t> px;
 };
 
 struct UiGdi {
     std::mutex lock;
     std::map<HDC, WindowDc> dcs;
+    std::map<HWND, Screen> screens;
     std::vector<DelvoDcRecord> records;
     std::map<HGDIOBJ, COLORREF> brushColors;   // stock and system-colour brushes
     HGDIOBJ stock[18] = {};
@@ -73,7 +82,7 @@ bool IsWindowDc(HDC hdc) {
     return g.dcs.count(hdc) != 0;
 }
 
-HBITMAP NewDib(int cx, int cy, int bits) {
+HBITMAP NewDib(int cx, int cy, int bits, void** out = nullptr) {
     struct {
         BITMAPINFOHEADER h;
         RGBQUAD colors[2];
@@ -86,8 +95,12 @@ HBITMAP NewDib(int cx, int cy, int bits) {
     bi.h.biCompression = BI_RGB;
     bi.colors[1].rgbRed = bi.colors[1].rgbGreen = bi.colors[1].rgbBlue = 255;
     void* pv = nullptr;
-    return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &pv, nullptr, 0);
+    HBITMAP bm = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &pv, nullptr, 0);
+    if (out) *out = pv;
+    return bm;
 }
+
+COLORREF ToColorref(uint32_t v) { return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF); }
 
 }  // namespace
 
@@ -98,16 +111,23 @@ WINBASEAPI HDC WINAPI GetDC(HWND h) {
     if (h && !GetClientRect(h, &rc)) return nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return nullptr;
-    HBITMAP bm = NewDib(rc.right - rc.left, rc.bottom - rc.top, 32);
-    if (!bm) {
+    const int cx = std::max<int>(rc.right - rc.left, 1), cy = std::max<int>(rc.bottom - rc.top, 1);
+    void* bits = nullptr;
+    HBITMAP bm = NewDib(cx, cy, 32, &bits);
+    if (!bm || !bits) {
+        if (bm) DeleteObject(bm);
         DeleteDC(dc);
         return nullptr;
     }
     HGDIOBJ old = SelectObject(dc, bm);
-    PatBlt(dc, 0, 0, std::max<int>(rc.right - rc.left, 1), std::max<int>(rc.bottom - rc.top, 1), WHITENESS);
+    PatBlt(dc, 0, 0, cx, cy, WHITENESS);
     UiGdi& g = G();
     std::lock_guard<std::mutex> lk(g.lock);
-    g.dcs[dc] = WindowDc{h, bm, old};
+    // The window shows what the last DC left while its size stays.
+    auto it = h ? g.screens.find(h) : g.screens.end();
+    if (it != g.screens.end() && it->second.cx == cx && it->second.cy == cy)
+        std::memcpy(bits, it->second.px.data(), it->second.px.size() * sizeof(uint32_t));
+    g.dcs[dc] = WindowDc{h, bm, old, static_cast<uint32_t*>(bits), cx, cy};
     return dc;
 }
 
@@ -120,6 +140,12 @@ WINBASEAPI int WINAPI ReleaseDC(HWND, HDC hdc) {
         if (it == g.dcs.end()) return 0;
         w = it->second;
         g.dcs.erase(it);
+        if (w.hwnd && w.bits) {
+            Screen& sc = g.screens[w.hwnd];
+            sc.cx = w.cx;
+            sc.cy = w.cy;
+            sc.px.assign(w.bits, w.bits + size_t(w.cx) * size_t(w.cy));
+        }
     }
     SelectObject(hdc, w.old);
     DeleteObject(w.bitmap);
@@ -173,6 +199,61 @@ WINBASEAPI BOOL DelvoWindowDcMetrics(HDC hdc, LPTEXTMETRICW tm) {
     tm->tmDefaultChar = '?';
     tm->tmBreakChar = ' ';
     tm->tmCharSet = ANSI_CHARSET;
+    return TRUE;
+}
+
+WINBASEAPI BOOL DelvoGetWindowRaster(HWND hwnd, int* cx, int* cy, COLORREF* pixels, DWORD count) {
+    UiGdi& g = G();
+    std::lock_guard<std::mutex> lk(g.lock);
+    auto it = g.screens.find(hwnd);
+    if (it == g.screens.end()) return FALSE;
+    const Screen& sc = it->second;
+    if (cx) *cx = sc.cx;
+    if (cy) *cy = sc.cy;
+    if (!pixels) return TRUE;
+    if (count < sc.px.size()) return FALSE;
+    for (size_t i = 0; i < sc.px.size(); ++i) pixels[i] = ToColorref(sc.px[i]);
+    return TRUE;
+}
+
+WINBASEAPI BOOL DelvoComposeWindow(HWND hwnd, int* cx, int* cy, COLORREF* pixels, DWORD count) {
+    RECT client;
+    if (!GetClientRect(hwnd, &client)) return FALSE;
+    const int w = client.right, h = client.bottom;
+    if (cx) *cx = w;
+    if (cy) *cy = h;
+    if (!pixels) return TRUE;
+    if (w <= 0 || h <= 0 || count < size_t(w) * size_t(h)) return FALSE;
+    std::fill(pixels, pixels + size_t(w) * size_t(h), GetSysColor(COLOR_BTNFACE));
+    // Window rectangles of children are kept in their parent's client coordinates.
+    struct Layer {
+        HWND hwnd;
+        int x, y;
+    };
+    std::vector<Layer> layers{{hwnd, 0, 0}};
+    for (size_t i = 0; i < layers.size(); ++i) {
+        for (HWND k = GetWindow(layers[i].hwnd, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) {
+            RECT r;
+            if (!IsWindowVisible(k) || !GetWindowRect(k, &r)) continue;
+            layers.push_back({k, layers[i].x + r.left, layers[i].y + r.top});
+        }
+    }
+    UiGdi& g = G();
+    std::lock_guard<std::mutex> lk(g.lock);
+    for (const Layer& l : layers) {
+        auto it = g.screens.find(l.hwnd);
+        if (it == g.screens.end()) continue;
+        const Screen& sc = it->second;
+        for (int y = 0; y < sc.cy; ++y) {
+            const int ty = l.y + y;
+            if (ty < 0 || ty >= h) continue;
+            for (int x = 0; x < sc.cx; ++x) {
+                const int tx = l.x + x;
+                if (tx < 0 || tx >= w) continue;
+                pixels[size_t(ty) * size_t(w) + size_t(tx)] = ToColorref(sc.px[size_t(y) * size_t(sc.cx) + size_t(x)]);
+            }
+        }
+    }
     return TRUE;
 }
 

@@ -611,10 +611,13 @@ int paintTree(HWND h, HDC dc) {
         dis.itemAction = ODA_DRAWENTIRE;
         dis.itemState = state | (w->enabled ? 0 : ODS_DISABLED) | (GetFocus() == h ? ODS_FOCUS : 0);
         dis.hwndItem = h;
-        dis.hDC = dc;
+        // The item draws in its own client coordinates, so on its own DC.
+        HDC own = GetDC(h);
+        dis.hDC = own ? own : dc;
         GetClientRect(h, &dis.rcItem);
         dis.itemData = data;
         SendMessageW(parent, WM_DRAWITEM, (WPARAM)w->id, (LPARAM)&dis);
+        if (own) ReleaseDC(h, own);
         ++sent;
     };
     auto ctlColor = [&](UINT msg) {

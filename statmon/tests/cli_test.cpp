@@ -8,10 +8,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "monitor_fixture.h"
+#include "qtmres.h"
 #include "render/delvo_program_test_support.h"
 #include "win/spool.h"
 
@@ -149,6 +151,32 @@ TEST_F(DelvoCommands, MonitorPrintsWhatTheWindowShows) {
                              "tray 1       A4 /Plain paper, 100%\n", "consumable   80%\n", "mark         blinking\n",
                              "help         offered\n", "closed\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    // the window's last look as a picture: the status picture's edge colour,
+    // stretched five times, shows on it
+    std::string picture = ::testing::TempDir() + "monitor_snapshot_" + std::to_string(getpid()) + ".ppm";
+    out = RunDelvo("monitor Delvo-A --seconds 1 --snapshot " + picture, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("snapshot     "), std::string::npos) << out;
+    std::ifstream in(picture, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, depth = 0;
+    in >> magic >> width >> height >> depth;
+    in.get();
+    EXPECT_EQ(magic, "P6");
+    ASSERT_GT(width, 100);
+    ASSERT_GT(height, 85);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), size_t(width) * size_t(height) * 3);
+    size_t edge = 0;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        COLORREF c = RGB((unsigned char)bytes[i], (unsigned char)bytes[i + 1], (unsigned char)bytes[i + 2]);
+        for (int id = 510; id <= 527; ++id)
+            if (c == qtmres::PictureColour(id)) ++edge;
+    }
+    EXPECT_GT(edge, 300u);
+    std::remove(picture.c_str());
+    out = RunDelvo("monitor Delvo-A --seconds 1 --snapshot /nonexistent-dir/x.ppm", &status);
+    EXPECT_EQ(status, 1) << out;
     out = RunDelvo("monitor", &status);
     EXPECT_EQ(status, 2);
     out = RunDelvo("monitor Nobody --seconds 1", &status);

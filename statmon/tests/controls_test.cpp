@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "controls.h"
 #include "display.h"
@@ -20,6 +22,20 @@ struct Rect {
     int l, t, r, b;
 };
 bool Same(const RECT& a, Rect b) { return a.left == b.l && a.top == b.t && a.right == b.r && a.bottom == b.b; }
+
+// What a window shows: its raster, top row first, with its width.
+struct Shown {
+    int width = 0, height = 0;
+    std::vector<COLORREF> px;
+    COLORREF at(int x, int y) const { return px.at(size_t(y) * size_t(width) + size_t(x)); }
+};
+Shown ShownOn(HWND h) {
+    Shown s;
+    if (!DelvoGetWindowRaster(h, &s.width, &s.height, nullptr, 0)) return s;
+    s.px.resize(size_t(s.width) * size_t(s.height));
+    DelvoGetWindowRaster(h, nullptr, nullptr, s.px.data(), DWORD(s.px.size()));
+    return s;
+}
 
 TEST(LevelGauge, PartsInEachDirection) {
     struct Case {
@@ -162,8 +178,10 @@ TEST_F(ControlWindow, PictureFramesAnimateAndStop) {
     EXPECT_EQ(picture.SetFrames(3, three), 1);
     EXPECT_EQ(picture.CurrentId(), 515u);
     EXPECT_EQ(DelvoTimerCount(picture.m_hWnd), 1u);
-    ASSERT_EQ(picture.Painted().size(), 100u * 85u);
-    EXPECT_EQ(picture.Painted()[0], qtmres::PictureColour(515));  // the frame's edge, stretched
+    Shown shown = ShownOn(picture.m_hWnd);
+    ASSERT_EQ(shown.px.size(), 100u * 85u);
+    EXPECT_EQ(shown.at(0, 0), qtmres::PictureColour(515));  // the frame's edge, stretched
+    EXPECT_EQ(shown.at(99, 84), qtmres::PictureColour(515));
     EXPECT_TRUE(picture.PaletteUsed());
     for (UINT want : {516u, 517u, 515u}) {
         DelvoAdvanceClock(500);
@@ -171,7 +189,7 @@ TEST_F(ControlWindow, PictureFramesAnimateAndStop) {
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
         EXPECT_EQ(picture.CurrentId(), want);
     }
-    EXPECT_EQ(picture.Painted()[0], qtmres::PictureColour(515));
+    EXPECT_EQ(ShownOn(picture.m_hWnd).at(0, 0), qtmres::PictureColour(515));
     // one id: the animation stops and the picture stays
     const UINT one[] = {510};
     EXPECT_EQ(picture.SetFrames(1, one), 1);
@@ -183,7 +201,7 @@ TEST_F(ControlWindow, PictureFramesAnimateAndStop) {
     EXPECT_FALSE(picture.PaletteUsed());
     // a missing bitmap leaves the area as it was
     picture.ShowFrame(9999);
-    EXPECT_EQ(picture.Painted()[0], qtmres::PictureColour(511));
+    EXPECT_EQ(ShownOn(picture.m_hWnd).at(0, 0), qtmres::PictureColour(511));
     // the frame list cannot be copied: the last id shows
     CBMP256Ctrl::s_failFrameCopy = true;
     EXPECT_EQ(picture.SetFrames(3, three), 0);
@@ -208,7 +226,10 @@ TEST_F(ControlWindow, GaugeShowsThroughExactlyTheTransparentColour) {
     gauge->SetLevel(40);
     picture.AddGauge(gauge);
     picture.Redraw(TRUE);
-    auto at = [&](int x, int y) { return picture.Picture()[size_t(y) * 60 + size_t(x)]; };
+    SendMessageA(picture.m_hWnd, WM_PAINT, 0, 0);
+    Shown shown = ShownOn(picture.m_hWnd);
+    ASSERT_EQ(shown.width, 60);
+    auto at = [&](int x, int y) { return shown.at(x, y); };
     EXPECT_EQ(at(6, 5), 0x0000FFu);    // filled part (red) through the magenta window
     EXPECT_EQ(at(26, 9), 0x0000FFu);   // 6 + 40 * 52 / 100 = 26: the last filled column
     EXPECT_EQ(at(27, 9), 0xFFFFFFu);   // the empty part (white)
@@ -225,18 +246,18 @@ TEST_F(ControlWindow, BarPaintsItsParts) {
     bar.SetFillColour(0x000000, FALSE);
     bar.SetValue(50, TRUE);
     SendMessageA(bar.m_hWnd, WM_PAINT, 0, 0);
-    ASSERT_EQ(bar.Painted().size(), 2u);
-    EXPECT_TRUE(Same(bar.Painted()[1].rc, {50, 0, 100, 12}));
-    EXPECT_EQ(bar.Painted()[1].colour, 0u);
-    EXPECT_TRUE(Same(bar.Painted()[0].rc, {0, 0, 50, 12}));
-    EXPECT_EQ(bar.Painted()[0].colour, 0x808080u);
+    Shown shown = ShownOn(bar.m_hWnd);
+    ASSERT_EQ(shown.width, 100);
+    for (auto [x, y] : {std::pair{50, 0}, {99, 11}}) EXPECT_EQ(shown.at(x, y), 0u) << x;  // filled from the right
+    for (auto [x, y] : {std::pair{0, 0}, {49, 11}}) EXPECT_EQ(shown.at(x, y), 0x808080u) << x;
     // resized: laid out anew
     MoveWindow(bar.m_hWnd, 10, 10, 200, 12, TRUE);
     EXPECT_TRUE(Same(bar.FilledRect(), {100, 0, 200, 12}));
     bar.SetValue(0, TRUE);
     SendMessageA(bar.m_hWnd, WM_PAINT, 0, 0);
-    ASSERT_EQ(bar.Painted().size(), 1u);
-    EXPECT_EQ(bar.Painted()[0].colour, 0x808080u);
+    shown = ShownOn(bar.m_hWnd);
+    ASSERT_EQ(shown.width, 200);
+    EXPECT_EQ(shown.at(199, 11), 0x808080u);
 }
 
 TEST_F(ControlWindow, DetailsButtonDrawsPressedAndFocused) {
@@ -245,7 +266,15 @@ TEST_F(ControlWindow, DetailsButtonDrawsPressedAndFocused) {
     button.SetCaption(1130);
     button.SetArrow(13, 7, 7);
     DRAWITEMSTRUCT dis{ODT_BUTTON, 214, 0, ODA_DRAWENTIRE, 0, button.m_hWnd, nullptr, {0, 0, 100, 21}, 0};
+    dis.hDC = GetDC(button.m_hWnd);
     button.DrawItem(&dis);
+    ReleaseDC(button.m_hWnd, dis.hDC);
+    Shown shown = ShownOn(button.m_hWnd);
+    EXPECT_EQ(shown.at(14, 9), GetSysColor(COLOR_ACTIVECAPTION));  // inside the arrow
+    EXPECT_EQ(shown.at(8, 12), GetSysColor(COLOR_BTNFACE));        // the arrow's box beside the point
+    EXPECT_EQ(shown.at(0, 0), GetSysColor(COLOR_BTNHIGHLIGHT));    // raised
+    EXPECT_EQ(shown.at(99, 20), GetSysColor(COLOR_3DDKSHADOW));
+    dis.hDC = nullptr;
     ButtonDrawing d = button.LastDrawing();
     EXPECT_EQ(d.face, ButtonDrawing::Raised);
     EXPECT_TRUE(Same(d.arrowBox, {7, 7, 21, 15}));
@@ -258,7 +287,13 @@ TEST_F(ControlWindow, DetailsButtonDrawsPressedAndFocused) {
     EXPECT_EQ(d.captionText, "Details");
     EXPECT_FALSE(d.focusRect);
     dis.itemState = ODS_SELECTED | ODS_FOCUS;
+    dis.hDC = GetDC(button.m_hWnd);
     button.DrawItem(&dis);
+    ReleaseDC(button.m_hWnd, dis.hDC);
+    dis.hDC = nullptr;
+    shown = ShownOn(button.m_hWnd);
+    EXPECT_EQ(shown.at(0, 0), GetSysColor(COLOR_BTNSHADOW));  // sunken
+    EXPECT_EQ(shown.at(4, 10), GetSysColor(COLOR_BTNFACE) ^ 0xFFFFFFu);  // the focus rectangle
     d = button.LastDrawing();
     EXPECT_EQ(d.face, ButtonDrawing::Sunken);
     EXPECT_EQ(d.triangle[2].x, 15);  // pressed: one pixel right and down

@@ -586,8 +586,11 @@ TEST_F(MonitorWindow, DetailsFollowTheRecord) {
              EXPECT_TRUE(Enabled(d.m_hWnd, 363));
              EXPECT_EQ(d.m_gauge.Gauge(0)->FillColour(), 0x0000FFu);
              EXPECT_EQ(d.m_gauge.Gauge(0)->Level(), 40);
-             EXPECT_EQ(d.m_gauge.Picture()[7 * 60 + 26], 0x0000FFu);
-             EXPECT_EQ(d.m_gauge.Picture()[7 * 60 + 27], 0xFFFFFFu);
+             SendMessageA(d.m_gauge.m_hWnd, WM_PAINT, 0, 0);
+             std::vector<COLORREF> shown(60 * 15);
+             ASSERT_TRUE(DelvoGetWindowRaster(d.m_gauge.m_hWnd, nullptr, nullptr, shown.data(), DWORD(shown.size())));
+             EXPECT_EQ(shown[7 * 60 + 26], 0x0000FFu);
+             EXPECT_EQ(shown[7 * 60 + 27], 0xFFFFFFu);
          }},
         {"gauge green, tray 2 absent at 0x90, tray 1 at 0xC8", {{29, 120}, {31, 0x90}, {30, 0xC8}},
          [](CStatusMonitorDlg& d) {

@@ -1,8 +1,10 @@
 // delvo monitor: runs the status monitor's window for a printer, as an
 // outside monitor program starts it, and prints each change of what the
-// window shows as a line.
+// window shows as a line; on request it saves a picture of the window as it
+// was last shown.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -21,6 +23,8 @@ namespace {
 
 struct Watch {
     DWORD endAt = 0;
+    std::string snapshot;   // where the picture goes, or empty
+    bool snapshotFailed = false;
     std::vector<std::pair<std::string, std::string>> shown;  // field, last value printed
 };
 
@@ -52,6 +56,29 @@ void Report(Watch& w, const char* field, const std::string& value) {
     std::fflush(stdout);
 }
 
+// Paints the window and its controls and writes the composed client area
+// as a PPM picture.
+bool Snapshot(statmon::CStatusMonitorDlg& d, const std::string& path) {
+    HWND h = d.m_hWnd;
+    DelvoPaintWindow(h);
+    for (CWnd* w : std::initializer_list<CWnd*>{&d.m_picture, &d.m_gauge, &d.m_tray1Bar, &d.m_tray2Bar,
+                                                &d.m_consumableBar})
+        if (w->m_hWnd && IsWindowVisible(w->m_hWnd)) SendMessageA(w->m_hWnd, WM_PAINT, 0, 0);
+    int cx = 0, cy = 0;
+    if (!DelvoComposeWindow(h, &cx, &cy, nullptr, 0) || cx <= 0 || cy <= 0) return false;
+    std::vector<COLORREF> px(size_t(cx) * size_t(cy));
+    if (!DelvoComposeWindow(h, &cx, &cy, px.data(), DWORD(px.size()))) return false;
+    std::string out = "P6\n" + std::to_string(cx) + " " + std::to_string(cy) + "\n255\n";
+    for (COLORREF c : px) {
+        out += char(c & 0xFF);          // red
+        out += char((c >> 8) & 0xFF);   // green
+        out += char((c >> 16) & 0xFF);  // blue
+    }
+    std::ofstream o(path, std::ios::binary);
+    o.write(out.data(), static_cast<std::streamsize>(out.size()));
+    return bool(o.flush());
+}
+
 BOOL Observe(void* context) {
     auto* w = static_cast<Watch*>(context);
     statmon::CStatusMonitorDlg* d = statmon::ActiveMonitorWindow();
@@ -69,6 +96,7 @@ BOOL Observe(void* context) {
     }
     Report(*w, "help", Shown(h, 215) ? "offered" : "-");
     if ((LONG)(GetTickCount() - w->endAt) >= 0) {
+        if (!w->snapshot.empty() && !Snapshot(*d, w->snapshot)) w->snapshotFailed = true;
         PostMessageA(h, WM_CLOSE, 0, 0);
         return TRUE;
     }
@@ -88,6 +116,7 @@ int Run(const std::vector<std::string>& args) {
     std::string printer;
     bool popup = false;
     int seconds = 30;
+    std::string snapshot;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--popup") {
             popup = true;
@@ -99,15 +128,17 @@ int Run(const std::vector<std::string>& args) {
                 return 2;
             }
             seconds = int(v);
+        } else if (args[i] == "--snapshot" && i + 1 < args.size()) {
+            snapshot = args[++i];
         } else if (printer.empty() && args[i].rfind("--", 0) != 0) {
             printer = args[i];
         } else {
-            std::fprintf(stderr, "usage: delvo monitor NAME [--popup] [--seconds N]\n");
+            std::fprintf(stderr, "usage: delvo monitor NAME [--popup] [--seconds N] [--snapshot FILE]\n");
             return 2;
         }
     }
     if (printer.empty()) {
-        std::fprintf(stderr, "usage: delvo monitor NAME [--popup] [--seconds N]\n");
+        std::fprintf(stderr, "usage: delvo monitor NAME [--popup] [--seconds N] [--snapshot FILE]\n");
         return 2;
     }
     auto record = delvo::spooler::FindPrinter(printer);
@@ -142,6 +173,7 @@ int Run(const std::vector<std::string>& args) {
 
     DelvoUseRealClock(TRUE);
     Watch watch;
+    watch.snapshot = snapshot;
     watch.endAt = GetTickCount() + DWORD(seconds) * 1000;
     DelvoSetIdleHook(&Observe, &watch);
     int r = popup ? PrStartQTM_S(printer.c_str(), "", model.c_str(), profile.c_str(), qtmres::kLibraryName)
@@ -151,11 +183,17 @@ int Run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "monitor: the channel library or the resource library cannot be loaded\n");
         return 1;
     }
+    if (watch.snapshotFailed) {
+        std::fprintf(stderr, "monitor: cannot write the picture %s\n", snapshot.c_str());
+        return 1;
+    }
+    if (!snapshot.empty()) std::printf("snapshot     %s\n", DelvoPrintable(snapshot).c_str());
     std::printf("closed\n");
     return 0;
 }
 
-DelvoCommand cmd("monitor", "monitor NAME [--popup] [--seconds N]   the status monitor's window, its changes as lines",
+DelvoCommand cmd("monitor", "monitor NAME [--popup] [--seconds N] [--snapshot FILE]   the status monitor's window, its changes as lines, "
+                 "its last look as a PPM picture",
                  Run, true);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Drawing for windows: window device contexts, stock objects, system
 // colours, bitmaps from resources, image lists and the screen's font list.
 // A window's DC is a memory DC over a small 32-bit raster of the window's
-// client size, so what a dialog draws can be read back; its calls are also
+// client size that outlives the DC, so what a dialog draws can be read back
+// and composed into a picture of the window; its calls are also
 // recorded (fills, text, images) for tests that check what was drawn where.
 // Text on a window DC is measured in one fixed cell and recorded, not
 // rasterised.
@@ -106,6 +107,15 @@ typedef struct DelvoDcRecord {
 WINBASEAPI DWORD DelvoWindowDcCount(void);
 WINBASEAPI BOOL DelvoGetWindowDcRecord(DWORD index, DelvoDcRecord* out);
 WINBASEAPI void DelvoClearWindowDcRecords(void);
+// What a window shows: the raster its DCs leave behind. A window's DC starts
+// from what the last one left (white at first) and keeps its pixels when
+// released. Pixels are COLORREFs, top row first; pixels may be null to ask
+// the size only. FALSE for a window never drawn on, or count too small.
+WINBASEAPI BOOL DelvoGetWindowRaster(HWND hwnd, int* cx, int* cy, COLORREF* pixels, DWORD count);
+// The client area as the screen would show it: the window's raster (the
+// button face where it was never drawn on) with the rasters of its visible
+// children laid over it at their places, children before grandchildren.
+WINBASEAPI BOOL DelvoComposeWindow(HWND hwnd, int* cx, int* cy, COLORREF* pixels, DWORD count);
 // The fixed text cell of window DCs.
 #define DELVO_WINDOW_CELL_WIDTH 6
 #define DELVO_WINDOW_CELL_HEIGHT 13
