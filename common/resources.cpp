@@ -53,20 +53,6 @@ bool ModelInfoFits(const NVModelInfo* m, DWORD size)
            FixedTableFits(m, m->sourceLimits, sizeof(NVSourceLimitEntry), size);
 }
 
-// The resource's bytes inside the module, or none.
-const BYTE* FindBytes(HMODULE module, WORD id, WORD type, DWORD* size)
-{
-    HRSRC info = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(type));
-    if (!info)
-        return nullptr;
-    HGLOBAL handle = LoadResource(module, info);
-    if (!handle)
-        return nullptr;
-    const BYTE* data = static_cast<const BYTE*>(LockResource(handle));
-    *size = SizeofResource(module, info);
-    return data && *size ? data : nullptr;
-}
-
 } // namespace
 
 BOOL NVCheckResourceLayout(WORD type, const void* data, DWORD size)
@@ -96,10 +82,29 @@ BOOL NVCheckResourceLayout(WORD type, const void* data, DWORD size)
     }
 }
 
+const BYTE* NVResourceBytes(HMODULE module, WORD id, WORD type, DWORD* size)
+{
+    const BYTE* data = nullptr;
+    DWORD n = 0;
+    if (HRSRC info = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(type))) {
+        if (HGLOBAL handle = LoadResource(module, info)) {
+            data = static_cast<const BYTE*>(LockResource(handle));
+            n = SizeofResource(module, info);
+        }
+    }
+    if (!data || !n) {
+        data = nullptr;
+        n = 0;
+    }
+    if (size)
+        *size = n;
+    return data;
+}
+
 LPVOID NVGetResource(HMODULE module, WORD id, WORD type)
 {
     DWORD size = 0;
-    const BYTE* data = FindBytes(module, id, type, &size);
+    const BYTE* data = NVResourceBytes(module, id, type, &size);
     if (!data || !NVCheckResourceLayout(type, data, size))
         return nullptr;
     LPVOID copy = GlobalAlloc(GPTR, size);
@@ -114,7 +119,7 @@ int NVGetPrinterID(HMODULE module, LPCSTR modelName)
         return -1;
     for (WORD id = 1; id <= NV_MAX_MODEL_ID; ++id) {
         DWORD size = 0;
-        const BYTE* data = FindBytes(module, id, NV_RT_MODELINFO, &size);
+        const BYTE* data = NVResourceBytes(module, id, NV_RT_MODELINFO, &size);
         if (!data || size < offsetof(NVModelInfo, wResX))
             continue;
         // The name field need not be terminated when it is full.
@@ -143,7 +148,7 @@ WORD NVGetResDPI(const NVModelInfo* model, SHORT code)
 BOOL NVGetStringSize(HMODULE module, WORD fontId, LPCSTR text, LONG* width, LONG* height, LONG* ascent)
 {
     DWORD size = 0;
-    const BYTE* data = FindBytes(module, fontId, NV_RT_FONTMETRICS, &size);
+    const BYTE* data = NVResourceBytes(module, fontId, NV_RT_FONTMETRICS, &size);
     if (!data || size < sizeof(NVFontMetrics))
         return FALSE;
     NVFontMetrics fm;

@@ -308,6 +308,9 @@ inline const NVPaperTableRow* NVPaperTableRows(const NVPaperTableHeader* t)
 BOOL NVCheckResourceLayout(WORD type, const void* data, DWORD size);
 
 // ---- readers ----------------------------------------------------------------
+// The module's own bytes of a resource (not a copy, no layout check) and
+// their count in *size; none (size 0) when missing or empty.
+const BYTE* NVResourceBytes(HMODULE module, WORD id, WORD type, DWORD* size);
 // A new zero-filled global-memory copy of the resource (its exact size), or
 // none when it is missing, empty, malformed (NVCheckResourceLayout) or cannot
 // be loaded. The caller frees it with GlobalFree.

@@ -130,8 +130,6 @@ void ClearOldTempFiles(DsplJob* job);
 void DeleteTemp(DsplJob* job, const char* path);
 // Settings fields.
 SettingsSummary SummaryOf(const uint8_t* s);
-uint16_t S16(const uint8_t* s, size_t at);
-uint32_t S32(const uint8_t* s, size_t at);
 
 // Replay.
 BOOL BindReplayModules(DsplJob* job);

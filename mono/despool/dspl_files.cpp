@@ -14,17 +14,6 @@
 
 namespace spl {
 
-uint16_t S16(const uint8_t* s, size_t at) {
-    uint16_t v;
-    std::memcpy(&v, s + at, 2);
-    return v;
-}
-uint32_t S32(const uint8_t* s, size_t at) {
-    uint32_t v;
-    std::memcpy(&v, s + at, 4);
-    return v;
-}
-
 SettingsSummary SummaryOf(const uint8_t* s) {
     SettingsSummary m{};
     m.outWidth = S32(s, 12);

@@ -8,6 +8,9 @@
 // platform's one INI reader.
 #pragma once
 #include <windows.h>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace spl {
 
@@ -26,6 +29,19 @@ enum : int {
     kModUmd = 43,
     kModStampResource = 85,
 };
+
+// Words of the job-settings block and of the page records at a byte offset,
+// unaligned, in the order the driver's side wrote them.
+inline uint16_t S16(const uint8_t* s, size_t at) {
+    uint16_t v;
+    std::memcpy(&v, s + at, 2);
+    return v;
+}
+inline uint32_t S32(const uint8_t* s, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, s + at, 4);
+    return v;
+}
 
 // Error codes shown by the message program.
 enum : int {

@@ -322,6 +322,15 @@ void PutCoord(std::vector<BYTE>* b, bool wide, LONG v) {
     for (int i = 0; i < n; ++i) b->push_back(static_cast<BYTE>(static_cast<uint32_t>(v) >> (8 * i)));
 }
 
+// A pattern brush the ROP draws with is realised before the record needs
+// it; then the clip.
+BOOL StartBlt(JournalPdev* p, CLIPOBJ* pco, BRUSHOBJ* pbo, ULONG rop4) {
+    if (pbo && (journal::RopUsage(static_cast<uint8_t>(rop4)) & journal::kRopPattern) && pbo->iSolidColor == 0xFFFFFFFF &&
+        !pbo->pvRbrush)
+        BRUSHOBJ_pvGetRbrush(pbo);
+    return JnlWriteClip(p, pco);
+}
+
 }  // namespace
 
 BOOL JnlWriteBlt(JournalPdev* p, SURFOBJ* src, SURFOBJ* mask, BRUSHOBJ* pbo, XLATEOBJ* pxlo, const RECTL* srcRect,
@@ -392,10 +401,7 @@ BOOL JnlBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (pbo && (journal::RopUsage(static_cast<uint8_t>(rop4)) & journal::kRopPattern) && pbo->iSolidColor == 0xFFFFFFFF &&
-        !pbo->pvRbrush)
-        BRUSHOBJ_pvGetRbrush(pbo);
-    if (!JnlWriteClip(p, pco)) return FALSE;
+    if (!StartBlt(p, pco, pbo, rop4)) return FALSE;
     RECTL srcRect{};
     const RECTL* sr = nullptr;
     if (psoSrc && pptlSrc) {
@@ -439,10 +445,7 @@ BOOL Stretch(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (pbo && (journal::RopUsage(static_cast<uint8_t>(rop4)) & journal::kRopPattern) && pbo->iSolidColor == 0xFFFFFFFF &&
-        !pbo->pvRbrush)
-        BRUSHOBJ_pvGetRbrush(pbo);
-    if (!JnlWriteClip(p, pco)) return FALSE;
+    if (!StartBlt(p, pco, pbo, rop4)) return FALSE;
     if (prclDest->bottom >= prclDest->top && prclDest->right >= prclDest->left)
         return JnlWriteBlt(p, psoSrc, psoMask, pbo, pxlo, prclSrc, pptlMask, pptlHTOrg, prclDest, rop4);
     // An inverted target: the mirrored picture is made first, and the

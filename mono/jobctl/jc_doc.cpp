@@ -13,17 +13,6 @@
 
 namespace jobctl {
 
-uint16_t B16(const uint8_t* s, size_t at) {
-    uint16_t v;
-    std::memcpy(&v, s + at, 2);
-    return v;
-}
-uint32_t B32(const uint8_t* s, size_t at) {
-    uint32_t v;
-    std::memcpy(&v, s + at, 4);
-    return v;
-}
-
 namespace {
 
 void Put16(uint8_t* s, size_t at, uint16_t v) { std::memcpy(s + at, &v, 2); }
@@ -38,8 +27,8 @@ const char* DataFile(Doc* d, char* out260) {
     return out260;
 }
 
-bool NupOn(const uint8_t* s) { return (B16(s, 658) & 0x08) != 0; }
-uint32_t PagesPerSheet(const uint8_t* s) { return B16(s, 682) == 3 ? 4 : 2; }
+bool NupOn(const uint8_t* s) { return (S16(s, 658) & 0x08) != 0; }
+uint32_t PagesPerSheet(const uint8_t* s) { return S16(s, 682) == 3 ? 4 : 2; }
 
 void FreeDoc(Doc* d) {
     DestroyGlyphTable(d);
@@ -133,10 +122,10 @@ void DropPending(Doc* d, uint32_t i) {
 
 uint32_t PathCode(Doc* d) {
     const uint8_t* s = d->c.settings;
-    if (B16(s, 646) == 3) return 4;
-    if (B16(s, 44) == 1) return 1;
-    if ((d->c.flags & kFlagStamp) && B16(s, 802) == 1) return 3;
-    if ((s[700] & 0x02) && B16(s, 780) == 1) return 2;
+    if (S16(s, 646) == 3) return 4;
+    if (S16(s, 44) == 1) return 1;
+    if ((d->c.flags & kFlagStamp) && S16(s, 802) == 1) return 3;
+    if ((s[700] & 0x02) && S16(s, 780) == 1) return 2;
     return 3;
 }
 
@@ -177,20 +166,20 @@ int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 // Where page i of the sheet lies on it, in dots.
 void Layout(Doc* d, uint32_t i, PendingPage* p) {
     const uint8_t* s = d->c.settings;
-    const int32_t pageW = int32_t(B32(s, 4)), pageL = int32_t(B32(s, 8));
-    const int32_t sheetW = int32_t(B32(s, 12)), sheetL = int32_t(B32(s, 16));
-    const int32_t resX = int16_t(B16(s, 652)), resY = int16_t(B16(s, 654));
-    const uint16_t layout = B16(s, 658);
-    const uint16_t kind = B16(s, 646);
+    const int32_t pageW = int32_t(S32(s, 4)), pageL = int32_t(S32(s, 8));
+    const int32_t sheetW = int32_t(S32(s, 12)), sheetL = int32_t(S32(s, 16));
+    const int32_t resX = int16_t(S16(s, 652)), resY = int16_t(S16(s, 654));
+    const uint16_t layout = S16(s, 658);
+    const uint16_t kind = S16(s, 646);
     const bool nup = (layout & 0x08) != 0;
-    const uint16_t code = B16(s, 682);
+    const uint16_t code = S16(s, 682);
     const bool four = code == 3;
     p->pageRect = {0, 0, pageW, pageL};
     p->frameRect = p->pageRect;
     const int32_t halfW = int32_t(uint32_t(sheetW) >> 1), halfL = int32_t(uint32_t(sheetL) >> 1);
     const int32_t shift = resX == 300 ? 20 : resX == 600 ? 40 : resX == 1200 ? 80 : 40;
-    const bool paper527 = B16(s, 680) == 527;
-    const uint16_t orientation = B16(s, 36);
+    const bool paper527 = S16(s, 680) == 527;
+    const uint16_t orientation = S16(s, 36);
     int32_t ox = 0, oy = 0;
     auto store = [&] {
         p->originX = ox;
@@ -207,7 +196,7 @@ void Layout(Doc* d, uint32_t i, PendingPage* p) {
     };
     if (nup) {
         if (code == 1 || code == 2) {
-            const uint16_t order = B16(s, 684);
+            const uint16_t order = S16(s, 684);
             if (order == 5) ox = (1 - int32_t(i)) * halfW;
             else if (order == 6) oy = int32_t(i) * halfL;
             else ox = int32_t(i) * halfW;
@@ -216,7 +205,7 @@ void Layout(Doc* d, uint32_t i, PendingPage* p) {
                                                 {{1, 0}, {0, 0}, {1, 1}, {0, 1}},
                                                 {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
                                                 {{1, 0}, {1, 1}, {0, 0}, {0, 1}}};
-            const uint16_t order = B16(s, 684);
+            const uint16_t order = S16(s, 684);
             const int (*cells)[2] = kCells[order >= 1 && order <= 3 ? order : 0];
             ox = cells[i & 3][0] * halfW;
             oy = cells[i & 3][1] * halfL;
@@ -234,14 +223,14 @@ void Layout(Doc* d, uint32_t i, PendingPage* p) {
         e = 42 * resX / 360;
         f = 42 * resY / 360;
     } else {
-        void* model = spl::NVLoadResource(d->resource, B16(s, 0), 514);
+        void* model = spl::NVLoadResource(d->resource, S16(s, 0), 514);
         int32_t mx = 0, my = 0, left = 0, top = 0;
         if (model) {
             const uint8_t* m = static_cast<const uint8_t*>(model);
-            mx = B16(m, 44);
-            my = B16(m, 46);
-            left = B16(m, 48);
-            top = B16(m, 50);
+            mx = S16(m, 44);
+            my = S16(m, 46);
+            left = S16(m, 48);
+            top = S16(m, 50);
             spl::SplFreeMem(model);
         }
         if (paper527 && orientation != 1) top -= shift;
@@ -307,7 +296,7 @@ void Layout(Doc* d, uint32_t i, PendingPage* p) {
             W = halfW - 2 * mx;
             H = halfL - 2 * my;
         } else if (d->c.flags & kFlagPoster) {
-            const int16_t t = int16_t(B16(s, 1124));
+            const int16_t t = int16_t(S16(s, 1124));
             const int32_t g = t == -1 ? 2 : t == -2 ? 3 : t == -3 ? 4 : 1;
             W = sheetW * g;
             H = sheetL * g;
@@ -341,11 +330,11 @@ DWORD ProcessSheet(Doc* d, uint32_t n, uint32_t tile) {
     int32_t tx = 0, ty = 0;
     if (d->c.flags & kFlagPoster) {
         const uint32_t g = d->c.tiles == 16 ? 4 : d->c.tiles == 9 ? 3 : 2;
-        const int32_t res = int16_t(B16(s, 652));
-        const uint16_t ov = B16(s, 1132);
+        const int32_t res = int16_t(S16(s, 652));
+        const uint16_t ov = S16(s, 1132);
         const int32_t overlap = ((ov & 0x02) ? res * 100 / 360 : 0) + ((ov & 0x01) ? res * 6 / 360 : 0);
-        tx = int32_t(tile % g) * (int32_t(B32(s, 12)) - overlap);
-        ty = int32_t(tile / g) * (int32_t(B32(s, 16)) - overlap);
+        tx = int32_t(tile % g) * (int32_t(S32(s, 12)) - overlap);
+        ty = int32_t(tile / g) * (int32_t(S32(s, 16)) - overlap);
     }
     for (uint32_t i = 0; i < n; ++i) {
         PendingPage* p = d->pending[i];
@@ -434,7 +423,7 @@ void* JCStartDoc(const void* settings, void* band, void* output, DWORD) {
     Doc* d = new (block) Doc;
     std::memset(&d->c, 0, sizeof d->c);
     const uint8_t* in = static_cast<const uint8_t*>(settings);
-    size_t bytes = 640 + B16(in, 640);
+    size_t bytes = 640 + S16(in, 640);
     if (bytes > sizeof d->c.settings) bytes = sizeof d->c.settings;
     std::memcpy(d->c.settings, in, bytes);
     uint8_t* s = d->c.settings;
@@ -464,29 +453,29 @@ void* JCStartDoc(const void* settings, void* band, void* output, DWORD) {
     d->c.resource = delvo::AddressToDword(d->resource);
     d->c.output = output ? delvo::AddressToDword(output) : 0;
     MakeGlyphTable(d);
-    const uint16_t layout = B16(s, 658);
+    const uint16_t layout = S16(s, 658);
     if (layout & 0x08) {
         if (layout & 0x80) d->c.flags |= kFlagFrames;
-        if (B16(s, 682) != 3) {
-            const uint32_t w = B32(s, 12), l = B32(s, 16);
+        if (S16(s, 682) != 3) {
+            const uint32_t w = S32(s, 12), l = S32(s, 16);
             Put32(s, 12, l);
             Put32(s, 16, w);
-            Put16(s, 36, B16(s, 36) == 1 ? 2 : 1);
-            if (B16(s, 702) == 2) Put16(s, 684, 4);
-        } else if (B16(s, 702) == 2) {
+            Put16(s, 36, S16(s, 36) == 1 ? 2 : 1);
+            if (S16(s, 702) == 2) Put16(s, 684, 4);
+        } else if (S16(s, 702) == 2) {
             Put16(s, 684, 0);
         }
     }
-    if (layout & 0x40) Put16(s, 36, B16(s, 36) == 1 ? 2 : 1);
+    if (layout & 0x40) Put16(s, 36, S16(s, 36) == 1 ? 2 : 1);
     d->c.tiles = 1;
-    if (B32(s, 1120) & 0x01) {
+    if (S32(s, 1120) & 0x01) {
         d->c.flags |= kFlagPoster;
-        const int16_t t = int16_t(B16(s, 1124));
+        const int16_t t = int16_t(S16(s, 1124));
         d->c.tiles = t == -1 ? 4 : t == -2 ? 9 : t == -3 ? 16 : 1;
     }
     if (s[1132] & 0x01) d->c.flags |= kFlagTileEdges;
-    if (B32(s, 1120) & 0x08) d->c.flags |= kFlagSheetEdges;
-    if (B16(s, 702) == 1) d->c.flags |= kFlagOverlay;
+    if (S32(s, 1120) & 0x08) d->c.flags |= kFlagSheetEdges;
+    if (S16(s, 702) == 1) d->c.flags |= kFlagOverlay;
     if (layout & 0x100) {
         d->c.flags |= kFlagStamp;
         if (s[804] & 0x01) d->c.flags |= kFlagStampUnder;
@@ -497,11 +486,11 @@ void* JCStartDoc(const void* settings, void* band, void* output, DWORD) {
         FreeDoc(d);
         return nullptr;
     }
-    if (B16(s, 776) == 2) d->c.flags |= kFlagConvert;
+    if (S16(s, 776) == 2) d->c.flags |= kFlagConvert;
     if (s[701] & 0x01) {
-        void* model = spl::NVLoadResource(d->resource, B16(s, 0), 514);
+        void* model = spl::NVLoadResource(d->resource, S16(s, 0), 514);
         if (model) {
-            if (B16(static_cast<const uint8_t*>(model), 78) & 0x200) d->c.flags |= kFlagSkipBlank;
+            if (S16(static_cast<const uint8_t*>(model), 78) & 0x200) d->c.flags |= kFlagSkipBlank;
             spl::SplFreeMem(model);
         }
     }
@@ -570,7 +559,7 @@ DWORD JCSendPage(void* ctx, LPCSTR page, DWORD deleteFlag, DWORD mask) {
     }
     if (d->c.flags & kFlagPoster) {
         const uint32_t n = d->c.tiles;
-        const bool backwards = (B16(s, 658) & 0x800) != 0;
+        const bool backwards = (S16(s, 658) & 0x800) != 0;
         DWORD result = 1;
         for (uint32_t k = 0; k < n; ++k) {
             const uint32_t i = backwards ? n - 1 - k : k;

@@ -157,7 +157,7 @@ void CacheUse(GlyphCache* c, GlyphSet* g, uint32_t hint) {
 }  // namespace
 
 void MakeGlyphTable(Doc* d) {
-    uint32_t n = B32(d->c.settings, 28);
+    uint32_t n = S32(d->c.settings, 28);
     if (n > 0x7FFF) n = 0x7FFF;  // slot numbers have 15 bits
     d->glyphs.count = 0;
     if (n == 0) return;

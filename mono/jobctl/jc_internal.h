@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "jnl_reader.h"
+#include "mono/despool/spl_modkeys.h"
 #include "page_module.h"
 
 namespace jobctl {
@@ -110,8 +111,9 @@ struct Doc {
 
 inline Doc* DocOf(void* ctx) { return static_cast<Doc*>(ctx); }
 
-uint16_t B16(const uint8_t* s, size_t at);
-uint32_t B32(const uint8_t* s, size_t at);
+// The words of the job-settings block and the page records.
+using spl::S16;
+using spl::S32;
 
 // Memory from one of the three heaps; a failure shows 503 at once.
 void* HeapTake(Doc* d, HANDLE heap, size_t bytes);

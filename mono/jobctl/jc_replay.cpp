@@ -346,7 +346,7 @@ bool CropToSheet(PendingPage* p, uint16_t encoding, Crop* c) {
         if (p->tile % g != 0) dl = tpx > c->dl ? -ox : dl - tx;
         if (p->tile / g != 0) dt = tpy > c->dt ? -oy : dt - ty;
     }
-    const int64_t sheetW = B32(d->c.settings, 12), sheetL = B32(d->c.settings, 16);
+    const int64_t sheetW = S32(d->c.settings, 12), sheetL = S32(d->c.settings, 16);
     const int64_t r = dl + dw - sheetW - ox;
     if (r > 0) {
         dw -= r;
@@ -590,7 +590,7 @@ DWORD RunMadeUp(PendingPage* p, uint8_t* bytes, size_t n) {
 
 void FormOverlay(PendingPage* p, DWORD atEnd) {
     Doc* d = p->doc;
-    const int32_t w = int32_t(B32(d->c.settings, 4)), l = int32_t(B32(d->c.settings, 8));
+    const int32_t w = int32_t(S32(d->c.settings, 4)), l = int32_t(S32(d->c.settings, 8));
     uint8_t clip[20] = {journal::kClip, 0x81, 0, 0};
     const Rect32 rc{-p->originX, -p->originY, w - p->originX, l - p->originY};
     std::memcpy(clip + 4, &rc, 16);
@@ -609,7 +609,7 @@ void Stamp(PendingPage* p) {
     Doc* d = p->doc;
     DrawStamp(p, &RunMadeUp);
     // Only the first page that gets the stamp shows it.
-    if (B16(d->c.settings, 658) & 0x200) d->c.flags &= ~uint32_t(kFlagStamp);
+    if (S16(d->c.settings, 658) & 0x200) d->c.flags &= ~uint32_t(kFlagStamp);
 }
 
 DWORD Prologue(PendingPage* p) {
@@ -682,11 +682,11 @@ DWORD Epilogue(PendingPage* p) {
         Stamp(p);
         p->pageRect = keep;
     }
-    const int32_t res = int16_t(B16(s, 652));
+    const int32_t res = int16_t(S16(s, 652));
     int32_t w = res * 3 / 360;
     if (w < 1) w = 1;
     const int32_t h = (w + 1) / 2;
-    const int32_t sheetW = int32_t(B32(s, 12)), sheetL = int32_t(B32(s, 16));
+    const int32_t sheetW = int32_t(S32(s, 12)), sheetL = int32_t(S32(s, 16));
     const Rect32& f = p->frameRect;
     Rect32 clip;
     if (flags & kFlagFrames) {
@@ -739,7 +739,7 @@ DWORD Epilogue(PendingPage* p) {
         Put(pen, e);
         Run(p, pen);
         // Every drawing uses the first pen, as the lines were always drawn.
-        const bool portraitDown = B16(s, 36) == 2;
+        const bool portraitDown = S16(s, 36) == 2;
         for (int twice = 0; twice < 2; ++twice)
             PathLine32(p, 0, 0, portraitDown ? 0 : sheetW - 1, portraitDown ? sheetL - 1 : 0);
         for (int twice = 0; twice < 2; ++twice)
@@ -820,7 +820,7 @@ RecordObject* CreateRecordObject(PendingPage* p, uint32_t offset) {
     case journal::kPen: case journal::kColour: case journal::kMix: o->flags = kObjAttribute; break;
     case journal::kBrush: {
         o->flags = kObjAttribute;
-        const int32_t res = int16_t(B16(d->c.settings, 652));
+        const int32_t res = int16_t(S16(d->c.settings, 652));
         if (!(d->c.error & kErrScan) && rec.brush.kind == journal::kBrushPattern && res >= 300) {
             o->copy = EnlargeBrush(d, o, 2 * uint32_t(res / 300));
             if (o->copy) o->flags |= kObjOwnsCopy;
@@ -885,7 +885,7 @@ DWORD ReplayPage(PendingPage* p) {
         d->c.error |= kErrRecord;
         return 0;
     }
-    const uint32_t stampWord = B32(p->view, 20);
+    const uint32_t stampWord = S32(p->view, 20);
     if (stampWord == 1) d->c.flags |= kFlagStamp;
     else if (stampWord == 0) d->c.flags &= ~uint32_t(kFlagStamp);
     if (!Prologue(p)) return 0;

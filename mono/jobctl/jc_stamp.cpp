@@ -59,8 +59,8 @@ void Put(std::vector<uint8_t>& r, T v) {
 // code and offset.
 void PlaceStamp(Doc* d, const uint8_t* stamp, int32_t w, int32_t h, bool bitmap, int32_t* x, int32_t* y) {
     const uint8_t* s = d->c.settings;
-    const int32_t pw = int32_t(B32(s, 4)), pl = int32_t(B32(s, 8));
-    const uint16_t code = B16(stamp, 280);
+    const int32_t pw = int32_t(S32(s, 4)), pl = int32_t(S32(s, 8));
+    const uint16_t code = S16(stamp, 280);
     int32_t ax, ay;
     switch (code) {
     case 1: ax = 0; ay = 0; break;
@@ -79,9 +79,9 @@ void PlaceStamp(Doc* d, const uint8_t* stamp, int32_t w, int32_t h, bool bitmap,
             ay = (pl - h) / 2;
         }
     }
-    const int32_t div = B16(s, 646) == 3 ? 10000 : 100;
-    ax += int32_t(int64_t(pw) * int16_t(B16(stamp, 284)) / div);
-    ay += int32_t(int64_t(pl) * int16_t(B16(stamp, 286)) / div);
+    const int32_t div = S16(s, 646) == 3 ? 10000 : 100;
+    ax += int32_t(int64_t(pw) * int16_t(S16(stamp, 284)) / div);
+    ay += int32_t(int64_t(pl) * int16_t(S16(stamp, 286)) / div);
     *x = ax;
     *y = ay;
 }
@@ -91,8 +91,8 @@ DWORD DrawTextStamp(PendingPage* p, DWORD (*run)(PendingPage*, uint8_t*, size_t)
 DWORD DrawStamp(PendingPage* p, DWORD (*runBlt)(PendingPage*, uint8_t*, size_t)) {
     Doc* d = p->doc;
     const uint8_t* stamp = p->view + 24;
-    if (int16_t(B16(stamp, 282)) == 0) return 1;
-    const uint16_t kind = B16(stamp, 2);
+    if (int16_t(S16(stamp, 282)) == 0) return 1;
+    const uint16_t kind = S16(stamp, 2);
     if (kind == 1) return DrawTextStamp(p, runBlt);
     if (kind != 0) return 1;
     if (stamp[4] & 0x08) return 1;
@@ -124,7 +124,7 @@ DWORD DrawStamp(PendingPage* p, DWORD (*runBlt)(PendingPage*, uint8_t*, size_t))
         const int32_t from = height > 0 ? absH - 1 - y : y;  // top row first
         std::memcpy(bits.data() + size_t(y) * row, dib.bits.data() + size_t(from) * row, row);
     }
-    const uint32_t density = B16(stamp, 276);
+    const uint32_t density = S16(stamp, 276);
     const bool colourise = (stamp[4] & 0x06) != 0;
     const uint8_t* rgb = stamp + 272;
     if (bitCount <= 8) {
@@ -134,9 +134,9 @@ DWORD DrawStamp(PendingPage* p, DWORD (*runBlt)(PendingPage*, uint8_t*, size_t))
             for (int32_t x = 0; x < width; ++x) ShadeBgr(bits.data() + size_t(y) * row + size_t(x) * 3, rgb, density, colourise);
     }
     const uint8_t* s = d->c.settings;
-    const int64_t pw = B32(s, 4), pl = B32(s, 8);
+    const int64_t pw = S32(s, 4), pl = S32(s, 8);
     const int64_t a = pw * 100 / width, b = pl * 100 / absH;
-    const int64_t scale = (a < b ? a : b) * int16_t(B16(stamp, 282));
+    const int64_t scale = (a < b ? a : b) * int16_t(S16(stamp, 282));
     const int32_t w = int32_t(scale * width / 10000), h = int32_t(scale * absH / 10000);
     int32_t x, y;
     PlaceStamp(d, stamp, w, h, true, &x, &y);
@@ -194,14 +194,14 @@ bool LoadMetrics(Doc* d, uint16_t id, Metrics* m) {
     const uint8_t* p = g ? static_cast<const uint8_t*>(LockResource(g)) : nullptr;
     if (!p || size < 58) return false;
     m->charset = p[20];
-    m->height = B16(p, 24);
+    m->height = S16(p, 24);
     m->pitch = p[26];
-    m->sbWidth = B16(p, 28);
-    m->dbWidth = B16(p, 30);
+    m->sbWidth = S16(p, 28);
+    m->dbWidth = S16(p, 30);
     m->first = p[32];
     m->last = p[33];
     m->deflt = p[34];
-    for (size_t at = 58; at + 2 <= size && m->widths.size() < 256; at += 2) m->widths.push_back(B16(p, at));
+    for (size_t at = 58; at + 2 <= size && m->widths.size() < 256; at += 2) m->widths.push_back(S16(p, at));
     return m->height != 0;
 }
 
@@ -240,15 +240,15 @@ DWORD DrawTextStamp(PendingPage* p, DWORD (*run)(PendingPage*, uint8_t*, size_t)
     Doc* d = p->doc;
     const uint8_t* stamp = p->view + 24;
     Metrics m;
-    if (!LoadMetrics(d, B16(stamp, 268), &m)) return 1;
+    if (!LoadMetrics(d, S16(stamp, 268), &m)) return 1;
     char text[261] = {};
     std::memcpy(text, stamp + 8, 260);
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text);
     const size_t n = std::strlen(text);
     if (n == 0) return 1;
     const uint8_t* s = d->c.settings;
-    const uint64_t pw = B32(s, 4), pl = B32(s, 8);
-    const uint64_t tw = (pw > pl ? pw : pl) * uint64_t(int16_t(B16(stamp, 282)) < 0 ? 0 : B16(stamp, 282)) / 100;
+    const uint64_t pw = S32(s, 4), pl = S32(s, 8);
+    const uint64_t tw = (pw > pl ? pw : pl) * uint64_t(int16_t(S16(stamp, 282)) < 0 ? 0 : S16(stamp, 282)) / 100;
     const uint64_t g = TextUnits(m, t, n);
     const uint64_t u = FitScale(g, tw);
     const int32_t H = int32_t(m.height * u / 1000), W = int32_t(g * u / 1000);
@@ -256,8 +256,8 @@ DWORD DrawTextStamp(PendingPage* p, DWORD (*run)(PendingPage*, uint8_t*, size_t)
     const uint64_t uh = FitScale(m.height, uint64_t(H));
     int32_t x, y;
     PlaceStamp(d, stamp, W, H, false, &x, &y);
-    const int32_t a = int16_t(B16(stamp, 278));
-    const uint16_t code = B16(stamp, 280);
+    const int32_t a = int16_t(S16(stamp, 278));
+    const uint16_t code = S16(stamp, 280);
     const double rad = a * 0.017453292519444445;
     if ((code == 0 || code > 8) && a != 0) {
         const int32_t pp = W / 2, q = H / 2;
@@ -266,7 +266,7 @@ DWORD DrawTextStamp(PendingPage* p, DWORD (*run)(PendingPage*, uint8_t*, size_t)
         x += int32_t(pp - r * std::cos(phi));
         y += int32_t(q - r * std::sin(phi));
     }
-    const uint32_t density = B16(stamp, 276);
+    const uint32_t density = S16(stamp, 276);
     std::vector<uint8_t> colour = {99, uint8_t(255 - ((255 - stamp[272]) * density / 100)),
                                    uint8_t(255 - ((255 - stamp[273]) * density / 100)),
                                    uint8_t(255 - ((255 - stamp[274]) * density / 100))};
@@ -284,7 +284,7 @@ DWORD DrawTextStamp(PendingPage* p, DWORD (*run)(PendingPage*, uint8_t*, size_t)
         i += len - 1;
     }
     std::vector<uint8_t> rec = {34, 0x05};
-    Put(rec, B16(stamp, 268));
+    Put(rec, S16(stamp, 268));
     for (int32_t v : {x, y, x + W, y + H}) Put(rec, v);
     const uint32_t cell = uint32_t((DoubleByteSet(m.charset) ? m.dbWidth : m.sbWidth) * u / 1000);
     Put(rec, cell);

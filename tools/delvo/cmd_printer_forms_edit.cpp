@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "sheets.h"
 #include "win/spool.h"
 
 namespace {
@@ -129,26 +130,12 @@ int PrinterFormsEditCommand(const std::vector<std::string>& args) {
         return 2;
     }
     HANDLE h = nullptr;
-    if (!OpenPrinterA((LPSTR)args[0].c_str(), &h, nullptr)) {
-        std::fprintf(stderr, "delvo printer forms: no printer named '%s'\n", args[0].c_str());
-        return 1;
-    }
-    DWORD needed = 0;
-    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed ? needed : 1);
     HMODULE dll = nullptr;
-    if (needed && GetPrinterDriverW(h, nullptr, 2, info.data(), needed, &needed) &&
-        ((DRIVER_INFO_2W*)info.data())->cVersion != 3)
-        dll = LoadLibraryW(((DRIVER_INFO_2W*)info.data())->pConfigFile);
-    typedef LONG (*DocPropsProc)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
-    auto proc = dll ? (DocPropsProc)(void*)GetProcAddress(dll, "DrvDocumentProperties") : nullptr;
-    if (!proc) {
-        std::fprintf(stderr, "delvo printer forms: '%s' has no NT 3.51 document sheet\n", args[0].c_str());
-        if (dll)
-            FreeLibrary(dll);
-        ClosePrinter(h);
+    void* entry = nullptr;
+    if (!DelvoOpenSheetEntry(args[0], "forms", "DrvDocumentProperties", "document sheet", &h, &dll, &entry))
         return 1;
-    }
+    typedef LONG (*DocPropsProc)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+    auto proc = (DocPropsProc)entry;
     const LONG size = proc(nullptr, h, nullptr, nullptr, nullptr, 0);
     std::vector<BYTE> out(size > 0 ? size_t(size) : 1);
     DelvoSetIdleHook(Idle, &run);

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "delvo/spooler_admin.h"
+#include "sheets.h"
 #include "win/spool.h"
 
 namespace {
@@ -168,26 +169,12 @@ int PrinterPanelCommand(const std::vector<std::string>& args) {
         }
     }
     HANDLE h = nullptr;
-    if (!OpenPrinterA((LPSTR)args[0].c_str(), &h, nullptr)) {
-        std::fprintf(stderr, "delvo printer panel: no printer named '%s'\n", args[0].c_str());
-        return 1;
-    }
-    DWORD needed = 0;
-    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed ? needed : 1);
     HMODULE dll = nullptr;
-    if (needed && GetPrinterDriverW(h, nullptr, 2, info.data(), needed, &needed) &&
-        ((DRIVER_INFO_2W*)info.data())->cVersion != 3)
-        dll = LoadLibraryW(((DRIVER_INFO_2W*)info.data())->pConfigFile);
-    typedef BOOL (*PrinterPropertiesProc)(HWND, HANDLE);
-    auto proc = dll ? (PrinterPropertiesProc)(void*)GetProcAddress(dll, "PrinterProperties") : nullptr;
-    if (!proc) {
-        std::fprintf(stderr, "delvo printer panel: '%s' has no NT 3.51 printer sheet\n", args[0].c_str());
-        if (dll)
-            FreeLibrary(dll);
-        ClosePrinter(h);
+    void* entry = nullptr;
+    if (!DelvoOpenSheetEntry(args[0], "panel", "PrinterProperties", "printer sheet", &h, &dll, &entry))
         return 1;
-    }
+    typedef BOOL (*PrinterPropertiesProc)(HWND, HANDLE);
+    auto proc = (PrinterPropertiesProc)entry;
     const size_t jobsBefore = delvo::spooler::Jobs(args[0]).size();
     DelvoSetIdleHook(Idle, &run);
     const BOOL ok = proc(nullptr, h);

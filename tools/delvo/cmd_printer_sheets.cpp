@@ -236,12 +236,7 @@ bool OpenNamed(const std::string& printer, const char* command, HANDLE* h, Libra
         std::fprintf(stderr, "delvo printer %s: no printer named '%s'\n", command, printer.c_str());
         return false;
     }
-    DWORD needed = 0;
-    GetPrinterDriverW(*h, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed ? needed : 1);
-    if (needed && GetPrinterDriverW(*h, nullptr, 2, info.data(), needed, &needed) &&
-        ((DRIVER_INFO_2W*)info.data())->cVersion != 3)
-        lib->dll = LoadLibraryW(((DRIVER_INFO_2W*)info.data())->pConfigFile);
+    lib->dll = DelvoLoadSheetLibrary(*h);
     if (!lib->dll) {
         std::fprintf(stderr, "delvo printer %s: '%s' has no NT 3.51 user-interface library to show\n", command,
                      printer.c_str());
@@ -513,20 +508,65 @@ std::string KeyGroup(const std::string& key) {
 
 typedef std::vector<std::pair<std::string, std::string>> Keys;
 
-std::string GraphicsSteps(const Keys& keys, std::vector<DocStep>* steps) {
-    struct Flag {
-        const char* key;
-        int id;
-        const char* what;
+// An on/off key of a settings dialog and the check box it sets.
+struct FlagKey {
+    const char* key;
+    int id;
+    const char* what;
+};
+
+// The act for an on/off key of the dialog's table; an error naming the
+// dialog's keys (`known`) when the key is none of them.
+template <size_t N>
+std::string FlagStep(const std::string& key, const std::string& sub, const std::string& value,
+                     const FlagKey (&flags)[N], const char* known,
+                     std::vector<std::function<std::string(HWND)>>* acts) {
+    const FlagKey* f = nullptr;
+    for (const FlagKey& c : flags)
+        if (sub == c.key)
+            f = &c;
+    if (!f)
+        return "unknown setting '" + key + "' (" + known + ")";
+    bool on = false;
+    if (!OnOff(value, &on))
+        return key + " is on or off";
+    acts->push_back([f, on](HWND d) { return SetCheck(d, f->id, on, f->what); });
+    return "";
+}
+
+// A dialog opened with a button of a sheet page, its acts worked in turn and
+// then OK: the graphics and extended settings.
+void DialogSteps(int page, int button, const std::string& what, std::vector<std::function<std::string(HWND)>> acts,
+                 std::vector<DocStep>* steps) {
+    DocStep open;
+    open.page = page;
+    open.act = [button, what](HWND p, HWND) {
+        if (!Usable(p, button))
+            return "the " + what + " settings cannot be opened with these settings";
+        Click(p, button);
+        return std::string();
     };
-    static const Flag flags[] = {{"printer-halftone", 15014, "printer halftone"},
-                                 {"zentrim", 15016, "Zentrim"},
-                                 {"toner-save", 15015, "toner save"},
-                                 {"high-speed", 15027, "high speed graphics output"}};
+    steps->push_back(open);
+    DocStep in;
+    in.missing = "the " + what + " settings dialog did not open";
+    in.refused = "the " + what + " settings were refused";
+    in.act = [acts = std::move(acts)](HWND d, HWND) {
+        for (const auto& a : acts)
+            if (std::string e = a(d); !e.empty())
+                return e;
+        return PressOk(d);
+    };
+    steps->push_back(in);
+}
+
+std::string GraphicsSteps(const Keys& keys, std::vector<DocStep>* steps) {
+    static const FlagKey flags[] = {{"printer-halftone", 15014, "printer halftone"},
+                                    {"zentrim", 15016, "Zentrim"},
+                                    {"toner-save", 15015, "toner save"},
+                                    {"high-speed", 15027, "high speed graphics output"}};
     std::vector<std::function<std::string(HWND)>> acts;
     for (const auto& [key, value] : keys) {
         const std::string sub = key.substr(9), v = Lower(value);
-        bool on = false;
         long n = 0;
         if (sub == "mode") {
             const int id = v == "none" ? 15001 : v == "halftone" ? 15002 : v == "graylume" ? 15003 : 0;
@@ -543,52 +583,24 @@ std::string GraphicsSteps(const Keys& keys, std::vector<DocStep>* steps) {
                 return std::string();
             });
         } else {
-            const Flag* f = nullptr;
-            for (const Flag& c : flags)
-                if (sub == c.key)
-                    f = &c;
-            if (!f)
-                return "unknown setting '" + key + "' (graphics keys: mode, density, printer-halftone, zentrim, "
-                       "toner-save, high-speed)";
-            if (!OnOff(value, &on))
-                return key + " is on or off";
-            acts.push_back([f, on](HWND d) { return SetCheck(d, f->id, on, f->what); });
+            const std::string e = FlagStep(key, sub, value, flags,
+                                           "graphics keys: mode, density, printer-halftone, zentrim, "
+                                           "toner-save, high-speed",
+                                           &acts);
+            if (!e.empty())
+                return e;
         }
     }
-    DocStep open;
-    open.page = 0;
-    open.act = [](HWND page, HWND) {
-        if (!Usable(page, 10114))
-            return std::string("the graphics settings cannot be opened with these settings");
-        Click(page, 10114);
-        return std::string();
-    };
-    steps->push_back(open);
-    DocStep in;
-    in.missing = "the graphics settings dialog did not open";
-    in.refused = "the graphics settings were refused";
-    in.act = [acts](HWND d, HWND) {
-        for (const auto& a : acts)
-            if (std::string e = a(d); !e.empty())
-                return e;
-        return PressOk(d);
-    };
-    steps->push_back(in);
+    DialogSteps(0, 10114, "graphics", std::move(acts), steps);
     return "";
 }
 
 std::string ExtendedSteps(const Keys& keys, std::vector<DocStep>* steps) {
-    struct Flag {
-        const char* key;
-        int id;
-        const char* what;
-    };
-    static const Flag flags[] = {{"skip-blank", 15519, "skip blank pages"},
-                                 {"ignore-size", 15520, "ignoring the selected paper size"}};
+    static const FlagKey flags[] = {{"skip-blank", 15519, "skip blank pages"},
+                                    {"ignore-size", 15520, "ignoring the selected paper size"}};
     std::vector<std::function<std::string(HWND)>> acts;
     for (const auto& [key, value] : keys) {
         const std::string sub = key.substr(9), v = Lower(value);
-        bool on = false;
         long n = 0;
         if (sub == "graphics") {
             if (v != "standard" && v != "raster")
@@ -634,37 +646,15 @@ std::string ExtendedSteps(const Keys& keys, std::vector<DocStep>* steps) {
                 return PickValue(d, 15518, value, "print density");
             });
         } else {
-            const Flag* f = nullptr;
-            for (const Flag& c : flags)
-                if (sub == c.key)
-                    f = &c;
-            if (!f)
-                return "unknown setting '" + key + "' (extended keys: graphics, truetype, offset-top, offset-left, "
-                       "paper-kind, density, skip-blank, ignore-size)";
-            if (!OnOff(value, &on))
-                return key + " is on or off";
-            acts.push_back([f, on](HWND d) { return SetCheck(d, f->id, on, f->what); });
+            const std::string e = FlagStep(key, sub, value, flags,
+                                           "extended keys: graphics, truetype, offset-top, offset-left, "
+                                           "paper-kind, density, skip-blank, ignore-size",
+                                           &acts);
+            if (!e.empty())
+                return e;
         }
     }
-    DocStep open;
-    open.page = 3;
-    open.act = [](HWND page, HWND) {
-        if (!Usable(page, 10408))
-            return std::string("the extended settings cannot be opened with these settings");
-        Click(page, 10408);
-        return std::string();
-    };
-    steps->push_back(open);
-    DocStep in;
-    in.missing = "the extended settings dialog did not open";
-    in.refused = "the extended settings were refused";
-    in.act = [acts](HWND d, HWND) {
-        for (const auto& a : acts)
-            if (std::string e = a(d); !e.empty())
-                return e;
-        return PressOk(d);
-    };
-    steps->push_back(in);
+    DialogSteps(3, 10408, "extended", std::move(acts), steps);
     return "";
 }
 
@@ -1155,4 +1145,35 @@ int PrinterFormsCommand(const std::vector<std::string>& args) {
     }
     ClosePrinter(h);
     return 0;
+}
+
+HMODULE DelvoLoadSheetLibrary(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed ? needed : 1);
+    if (needed && GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed) &&
+        ((DRIVER_INFO_2W*)info.data())->cVersion != 3)
+        return LoadLibraryW(((DRIVER_INFO_2W*)info.data())->pConfigFile);
+    return nullptr;
+}
+
+bool DelvoOpenSheetEntry(const std::string& printer, const char* command, const char* entry, const char* sheet,
+                         HANDLE* h, HMODULE* dll, void** proc) {
+    *h = nullptr;
+    if (!OpenPrinterA((LPSTR)printer.c_str(), h, nullptr)) {
+        std::fprintf(stderr, "delvo printer %s: no printer named '%s'\n", command, printer.c_str());
+        return false;
+    }
+    *dll = DelvoLoadSheetLibrary(*h);
+    *proc = *dll ? (void*)GetProcAddress(*dll, entry) : nullptr;
+    if (!*proc) {
+        std::fprintf(stderr, "delvo printer %s: '%s' has no NT 3.51 %s\n", command, printer.c_str(), sheet);
+        if (*dll)
+            FreeLibrary(*dll);
+        *dll = nullptr;
+        ClosePrinter(*h);
+        *h = nullptr;
+        return false;
+    }
+    return true;
 }

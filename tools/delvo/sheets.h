@@ -25,5 +25,15 @@ typedef LONG (*DelvoDocPropsProc)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DW
 std::string DelvoRunBasicPage(DelvoDocPropsProc docProps, HANDLE h, const NVModelInfo* model, DEVMODEW* in,
                               DEVMODEW* out, const std::vector<std::pair<std::string, std::string>>& values);
 
+// The printer's NT 3.51 user-interface library, loaded (FreeLibrary when
+// done); none when its driver names none or is of the later generation.
+HMODULE DelvoLoadSheetLibrary(HANDLE printer);
+// The printer named, its library and the library's `entry`, for the command
+// "delvo printer <command>": false, with the reason on stderr and nothing left
+// open, when the printer is unknown or the library lacks `entry` (`sheet` says
+// what the entry shows). The caller frees *dll and closes *h.
+bool DelvoOpenSheetEntry(const std::string& printer, const char* command, const char* entry, const char* sheet,
+                         HANDLE* h, HMODULE* dll, void** proc);
+
 int PrinterPropertiesCommand(const std::vector<std::string>& args);
 int PrinterFormsCommand(const std::vector<std::string>& args);

@@ -10,6 +10,7 @@
 #include "common/helpers.h"
 #include "dialogs.h"
 #include "formsvc.h"
+#include "dlgcommon.h"
 #include "services.h"
 
 namespace {
@@ -48,7 +49,6 @@ struct Filling {
     ~Filling() { --t_filling; }
 };
 
-UiData* Ui(HWND hDlg) { return (UiData*)GetWindowLongPtrW(hDlg, GWLP_USERDATA); }
 DEVMODEW* Dm(UiData* ui) { return ui->pDevmode; }
 NVPrivate* P(UiData* ui) { return NVPriv(ui->pDevmode); }
 const NVModelInfo* M(UiData* ui) { return ui->pModel; }
@@ -1163,7 +1163,7 @@ void OnInit(HWND hDlg, UiData* ui) {
 }  // namespace
 
 INT_PTR fnBasePage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    UiData* ui = msg == WM_INITDIALOG ? (UiData*)((PROPSHEETPAGEW*)lParam)->lParam : Ui(hDlg);
+    UiData* ui = NVPageUi(hDlg, msg, lParam);
     if (!ui)
         return FALSE;
     switch (msg) {
@@ -1252,36 +1252,15 @@ INT_PTR fnBasePage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         case PSN_APPLY:
             vHelpDone(hDlg);
             return OnBaseApply(hDlg, ui);
-        case PSN_HELP:
-            vShowHelp(hDlg, HELP_CONTEXT, 1100, ui->hPrinter);
-            return TRUE;
-        case PSN_QUERYCANCEL:
-            vHelpDone(hDlg);
-            return TRUE;
-        case TTN_NEEDTEXTW:
-            NVToolTipSetString(ui, (TOOLTIPTEXTW*)lParam);
-            return TRUE;
         default:
-            return TRUE;
+            return NVPageNotify(hDlg, ui, lParam, 1100);
         }
     }
-    case WM_HELP:
-        vShowHelp((HWND)((HELPINFO*)lParam)->hItemHandle, HELP_WM_HELP, (ULONG_PTR)kHelp().data(), ui->hPrinter);
-        return TRUE;
-    case WM_CONTEXTMENU:
-        vShowHelp((HWND)wParam, HELP_CONTEXTMENU, (ULONG_PTR)kHelp().data(), ui->hPrinter);
-        return TRUE;
     case WM_MEASUREITEM:
         return NVSummaryMeasure(hDlg, (MEASUREITEMSTRUCT*)lParam);
     case WM_DRAWITEM:
         return NVSummaryDraw(hDlg, ui, (const DRAWITEMSTRUCT*)lParam);
-    case WM_DESTROY:
-        NVToolTipDestroy(0xFFFF);
-        return FALSE;
     default:
-        if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC && msg != WM_CTLCOLOREDIT &&
-            msg != WM_CTLCOLORLISTBOX)
-            return NVCtlColor(msg, wParam);
-        return FALSE;
+        return NVPageMessage(ui, msg, wParam, lParam, kHelp().data());
     }
 }

@@ -1,7 +1,9 @@
 // The settings dialogs the pages of both sheets open, the printer panel's
 // maintenance jobs, the form-overlay calls and the watermark path.
 #pragma once
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <windows.h>
 #include "ui/uidata.h"
 
@@ -88,6 +90,7 @@ int NVOutputTonerClear(HWND parent, UiData* ui);
 int NVOutputOPCLifeClear(HWND parent, UiData* ui);
 // Panel jobs to the named printer (its full spooler name): 1 when every
 // piece reached the spooler and the job ended, else 0.
+int NVSendPanelJob(LPCWSTR printerName, std::initializer_list<std::string_view> pieces);
 int NVWriteCmdTonerLevelClear(LPCWSTR printerName, WORD level);
 int NVWriteCmdOPCLevelClear(LPCWSTR printerName, WORD level);
 int NVWriteCmdPrintSet(LPCWSTR printerName, const NVPanelSettings* block);                          // level 1

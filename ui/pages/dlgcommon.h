@@ -36,6 +36,16 @@ BOOL MakeSubstitutionList(HWND hDlg, UiData* ui, WORD count, NVSubstEntry* table
 // its thread) in the dialog's user long.
 inline UiData* NVDlgUi(HWND hDlg) { return (UiData*)GetWindowLongPtrW(hDlg, GWLP_USERDATA); }
 inline void NVDlgKeepUi(HWND hDlg, UiData* ui) { SetWindowLongPtrW(hDlg, GWLP_USERDATA, (LONG_PTR)ui); }
+// A property page's record: its sheet page's parameter on WM_INITDIALOG
+// (where the page keeps it in its user data), the user data after that.
+inline UiData* NVPageUi(HWND hDlg, UINT msg, LPARAM lParam) {
+    return msg == WM_INITDIALOG ? (UiData*)((PROPSHEETPAGEW*)lParam)->lParam : NVDlgUi(hDlg);
+}
+// A page's answer to a notification: the value in the message result, TRUE returned.
+inline LRESULT NVPageResult(HWND hDlg, LRESULT value) {
+    SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, value);
+    return TRUE;
+}
 template <class T>
 T* NVDlgState(HWND hDlg) {
     return (T*)GetWindowLongPtrW(hDlg, DWLP_USER);
@@ -61,6 +71,19 @@ inline int NVDlgMessage(HWND hDlg, const UiData* ui, UINT caption, UINT text, UI
 // help id pairs ended by 0) and the control-colour group; TRUE when the
 // message was one of them, its answer in *result.
 BOOL NVDlgCommonMessage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam, const DWORD* helpIds, INT_PTR* result);
+
+// What every property page answers alike. NVPageNotify answers the
+// notifications the page leaves to it: help on the page's context, help done
+// on cancel, tool-tip text; any other counts as handled. NVPageMessage answers
+// context help from the page's table (control id, help id pairs ended by 0),
+// drops the tool tips on destroy and colours controls; FALSE for any other
+// message, which the dialog manager then handles.
+INT_PTR NVPageNotify(HWND hDlg, UiData* ui, LPARAM lParam, DWORD helpContext);
+INT_PTR NVPageMessage(UiData* ui, UINT msg, WPARAM wParam, LPARAM lParam, const DWORD* helpIds);
+
+// A dialog that only shows something: OK or Cancel ends it with that id,
+// controls take the dialog colours; FALSE for any other message.
+INT_PTR NVDlgShowOnly(HWND hDlg, UINT msg, WPARAM wParam);
 
 // The working devmode's private part.
 inline NVPrivate* NVDlgPriv(UiData* ui) { return NVPriv(ui->pDevmode); }
@@ -89,5 +112,9 @@ inline void NVDlgDestroy(HWND hDlg, int id) {
 // The model's default devmode for the record's printer into out (the
 // generation's size); FALSE when it cannot be made.
 BOOL NVDlgDefaultDevmode(const UiData* ui, DEVMODEW* out);
-// A copy of the working devmode on the record's heap (HeapFree), or none.
-DEVMODEW* NVDlgCopyDevmode(UiData* ui);
+// The copy of the working devmode a settings dialog edits, on the record's
+// heap and named the record's work devmode while the dialog runs; none when
+// it cannot be made. NVDlgEndDevmodeWork takes it back into the working
+// devmode on IDOK and frees it.
+DEVMODEW* NVDlgBeginDevmodeWork(UiData* ui);
+void NVDlgEndDevmodeWork(UiData* ui, DEVMODEW* copy, INT_PTR result);

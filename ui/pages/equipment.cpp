@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include "dialogs.h"
+#include "dlgcommon.h"
 #include "services.h"
 
 namespace {
@@ -12,13 +13,6 @@ namespace {
 const DWORD kDocHelp[] = {10401, 1402, 10402, 1403, 10403, 1404, 10405, 1406, 10406, 1407, 10408, 1409,
                           10000, 1001, 10001, 1002, 10002, 1003, 0, 0};
 const DWORD kPrtHelp[] = {11101, 2102, 11102, 2103, 11103, 2104, 11105, 2106, 11107, 2108, 11108, 2109, 0, 0};
-
-UiData* Ui(HWND hDlg) { return (UiData*)GetWindowLongPtrW(hDlg, GWLP_USERDATA); }
-
-LRESULT Result(HWND hDlg, LRESULT value) {
-    SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, value);
-    return TRUE;
-}
 
 std::u16string Str(const UiData* ui, UINT id, int size) {
     std::u16string s(size_t(size), u'\0');
@@ -122,63 +116,18 @@ void InitPropOptEquipInfo(HWND hDlg, UiData* ui) {
     }
 }
 
-INT_PTR CommonMessage(HWND hDlg, UiData* ui, UINT msg, WPARAM wParam, LPARAM lParam, const DWORD* help,
-                      bool* handled) {
-    *handled = true;
-    switch (msg) {
-    case WM_HELP:
-        vShowHelp((HWND)((HELPINFO*)lParam)->hItemHandle, HELP_WM_HELP, (ULONG_PTR)help, ui->hPrinter);
-        return TRUE;
-    case WM_CONTEXTMENU:
-        vShowHelp((HWND)wParam, HELP_CONTEXTMENU, (ULONG_PTR)help, ui->hPrinter);
-        return TRUE;
-    case WM_DESTROY:
-        NVToolTipDestroy(0xFFFF);
-        return FALSE;
-    default:
-        if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC && msg != WM_CTLCOLOREDIT &&
-            msg != WM_CTLCOLORLISTBOX)
-            return NVCtlColor(msg, wParam);
-        *handled = false;
-        return FALSE;
-    }
-}
-
 }  // namespace
 
 int OnPrintStatusSheetPushed(HWND, UiData* ui) {
     WCHAR name[260] = {};
     if (!NVGetPrinterName(ui->hPrinter, name, 2))
         return 0;
-    HANDLE h = nullptr;
-    if (!OpenPrinterW(name, &h, nullptr) || !h)
-        return 0;
-    DOC_INFO_1W doc = {};
-    doc.pDocName = (LPWSTR)u"Norva Panel";
-    if (!StartDocPrinterW(h, 1, (LPBYTE)&doc)) {
-        ClosePrinter(h);
-        return 0;
-    }
     static const char kStart[] = "\x1B\x01@KWL \n";
-    const char* pieces[] = {kStart, "@KWL PRINT STATUSSHEET\n", kStart, "@KWL EJ \n", kStart};
-    // Every piece must reach the spooler whole; a short write fails the job.
-    bool ok = true;
-    for (const char* piece : pieces) {
-        const DWORD n = DWORD(std::strlen(piece));
-        DWORD written = 0;
-        if (!WritePrinter(h, (LPVOID)piece, n, &written) || written != n) {
-            ok = false;
-            break;
-        }
-    }
-    if (!EndDocPrinter(h))
-        ok = false;
-    ClosePrinter(h);
-    return ok ? 1 : 0;
+    return NVSendPanelJob(name, {kStart, "@KWL PRINT STATUSSHEET\n", kStart, "@KWL EJ \n", kStart});
 }
 
 INT_PTR fnEnvironmentPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    UiData* ui = msg == WM_INITDIALOG ? (UiData*)((PROPSHEETPAGEW*)lParam)->lParam : Ui(hDlg);
+    UiData* ui = NVPageUi(hDlg, msg, lParam);
     if (!ui)
         return FALSE;
     switch (msg) {
@@ -221,34 +170,22 @@ INT_PTR fnEnvironmentPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         case PSN_APPLY:
             vHelpDone(hDlg);
             ui->dwDocSheetState |= 0x0008;
-            return Result(hDlg, PSNRET_NOERROR);
-        case PSN_HELP:
-            vShowHelp(hDlg, HELP_CONTEXT, 1400, ui->hPrinter);
-            return TRUE;
-        case PSN_QUERYCANCEL:
-            vHelpDone(hDlg);
-            return TRUE;
-        case TTN_NEEDTEXTW:
-            NVToolTipSetString(ui, (TOOLTIPTEXTW*)lParam);
-            return TRUE;
+            return NVPageResult(hDlg, PSNRET_NOERROR);
         default:
-            return TRUE;
+            return NVPageNotify(hDlg, ui, lParam, 1400);
         }
     }
     case WM_MEASUREITEM:
         return NVSummaryMeasure(hDlg, (MEASUREITEMSTRUCT*)lParam);
     case WM_DRAWITEM:
         return NVSummaryDraw(hDlg, ui, (const DRAWITEMSTRUCT*)lParam);
-    default: {
-        bool handled = false;
-        INT_PTR r = CommonMessage(hDlg, ui, msg, wParam, lParam, kDocHelp, &handled);
-        return handled ? r : FALSE;
-    }
+    default:
+        return NVPageMessage(ui, msg, wParam, lParam, kDocHelp);
     }
 }
 
 INT_PTR fnEquipmentPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    UiData* ui = msg == WM_INITDIALOG ? (UiData*)((PROPSHEETPAGEW*)lParam)->lParam : Ui(hDlg);
+    UiData* ui = NVPageUi(hDlg, msg, lParam);
     if (!ui)
         return FALSE;
     switch (msg) {
@@ -294,28 +231,16 @@ INT_PTR fnEquipmentPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         switch (hdr->code) {
         case PSN_SETACTIVE:
             ui->wPrtChangeFlags &= ~0x0004;
-            return Result(hDlg, 0);
+            return NVPageResult(hDlg, 0);
         case PSN_APPLY:
             vHelpDone(hDlg);
             ui->dwPrtSheetState |= 0x0002;
-            return Result(hDlg, PSNRET_NOERROR);
-        case PSN_HELP:
-            vShowHelp(hDlg, HELP_CONTEXT, 2100, ui->hPrinter);
-            return TRUE;
-        case PSN_QUERYCANCEL:
-            vHelpDone(hDlg);
-            return TRUE;
-        case TTN_NEEDTEXTW:
-            NVToolTipSetString(ui, (TOOLTIPTEXTW*)lParam);
-            return TRUE;
+            return NVPageResult(hDlg, PSNRET_NOERROR);
         default:
-            return TRUE;
+            return NVPageNotify(hDlg, ui, lParam, 2100);
         }
     }
-    default: {
-        bool handled = false;
-        INT_PTR r = CommonMessage(hDlg, ui, msg, wParam, lParam, kPrtHelp, &handled);
-        return handled ? r : FALSE;
-    }
+    default:
+        return NVPageMessage(ui, msg, wParam, lParam, kPrtHelp);
     }
 }

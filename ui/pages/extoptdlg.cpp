@@ -248,10 +248,7 @@ void _OnExOptDlgDefaultBtnPushed(HWND hDlg, ExtState* st) {
 }
 
 void Close(HWND hDlg, ExtState* st, INT_PTR result) {
-    if (result == IDOK)
-        std::memcpy(st->ui->pDevmode, st->copy, NVUiDevmodeSize());
-    HeapFree(st->ui->hHeap, 0, st->copy);
-    st->ui->pDevmodeWork = nullptr;
+    NVDlgEndDevmodeWork(st->ui, st->copy, result);
     NVDlgDropState<ExtState>(hDlg);
     NVDlgFinish(hDlg, kSlot, result);
 }
@@ -273,12 +270,11 @@ INT_PTR fnExtOptionDialog(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     INT_PTR result = 0;
     if (msg == WM_INITDIALOG) {
         auto* ui = (UiData*)lParam;
-        DEVMODEW* copy = NVDlgCopyDevmode(ui);
+        DEVMODEW* copy = NVDlgBeginDevmodeWork(ui);
         if (!copy) {
             EndDialog(hDlg, 0);
             return TRUE;
         }
-        ui->pDevmodeWork = copy;
         auto* st = new ExtState{ui, copy};
         NVDlgKeepState(hDlg, st);
         NVDlgKeepUi(hDlg, ui);

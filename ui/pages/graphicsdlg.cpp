@@ -290,11 +290,7 @@ void _OnGraphicsDefaultBtnPushed(HWND hDlg, GfxState* st) {
 }
 
 void Close(HWND hDlg, GfxState* st, INT_PTR result) {
-    UiData* ui = st->ui;
-    if (result == IDOK)
-        std::memcpy(ui->pDevmode, st->copy, NVUiDevmodeSize());
-    HeapFree(ui->hHeap, 0, st->copy);
-    ui->pDevmodeWork = nullptr;
+    NVDlgEndDevmodeWork(st->ui, st->copy, result);
     NVDlgDropState<GfxState>(hDlg);
     NVDlgFinish(hDlg, kSlot, result);
 }
@@ -305,12 +301,11 @@ INT_PTR fnGraphicsDialog(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     INT_PTR result = 0;
     if (msg == WM_INITDIALOG) {
         auto* ui = (UiData*)lParam;
-        DEVMODEW* copy = NVDlgCopyDevmode(ui);
+        DEVMODEW* copy = NVDlgBeginDevmodeWork(ui);
         if (!copy) {
             EndDialog(hDlg, 0);
             return TRUE;
         }
-        ui->pDevmodeWork = copy;
         auto* st = new GfxState{ui, copy};
         NVDlgKeepState(hDlg, st);
         NVDlgKeepUi(hDlg, ui);

@@ -751,7 +751,7 @@ void OnLayoutSetActive(HWND hDlg, UiData* ui) {
 }  // namespace
 
 INT_PTR fnLayoutPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    UiData* ui = msg == WM_INITDIALOG ? (UiData*)((PROPSHEETPAGEW*)lParam)->lParam : NVDlgUi(hDlg);
+    UiData* ui = NVPageUi(hDlg, msg, lParam);
     if (!ui)
         return FALSE;
     switch (msg) {
@@ -824,25 +824,12 @@ INT_PTR fnLayoutPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, PSNRET_NOERROR);
             InitializeStamp(hDlg, ui);
             return TRUE;
-        case PSN_HELP: vShowHelp(hDlg, HELP_CONTEXT, 1200, ui->hPrinter); return TRUE;
-        case PSN_QUERYCANCEL: vHelpDone(hDlg); return TRUE;
-        case TTN_NEEDTEXTW: NVToolTipSetString(ui, (TOOLTIPTEXTW*)lParam); return TRUE;
-        default: return TRUE;
+        default: return NVPageNotify(hDlg, ui, lParam, 1200);
         }
     }
-    case WM_HELP:
-        vShowHelp((HWND)((HELPINFO*)lParam)->hItemHandle, HELP_WM_HELP, (ULONG_PTR)HelpIds(), ui->hPrinter);
-        return TRUE;
-    case WM_CONTEXTMENU:
-        vShowHelp((HWND)wParam, HELP_CONTEXTMENU, (ULONG_PTR)HelpIds(), ui->hPrinter);
-        return TRUE;
     case WM_MEASUREITEM: return NVSummaryMeasure(hDlg, (MEASUREITEMSTRUCT*)lParam);
     case WM_DRAWITEM: return NVSummaryDraw(hDlg, ui, (const DRAWITEMSTRUCT*)lParam);
-    case WM_DESTROY: NVToolTipDestroy(0xFFFF); return FALSE;
     default:
-        if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC && msg != WM_CTLCOLOREDIT &&
-            msg != WM_CTLCOLORLISTBOX)
-            return NVCtlColor(msg, wParam);
-        return FALSE;
+        return NVPageMessage(ui, msg, wParam, lParam, HelpIds());
     }
 }

@@ -2,6 +2,7 @@
 // strings and the control-colour answer of the NT 3.51 pages.
 #include <cstring>
 #include <string>
+#include "dlgcommon.h"
 #include "services.h"
 
 int NVUiString(const UiData* ui, UINT id, LPWSTR buffer, int size) {
@@ -78,16 +79,7 @@ INT_PTR FnAboutDialog(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         NVDlgSetCenter(hDlg);
         return TRUE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-            EndDialog(hDlg, LOWORD(wParam));
-            return TRUE;
-        }
-        return FALSE;
     default:
-        if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC && msg != WM_CTLCOLOREDIT &&
-            msg != WM_CTLCOLORLISTBOX)
-            return NVCtlColor(msg, wParam);
-        return FALSE;
+        return NVDlgShowOnly(hDlg, msg, wParam);
     }
 }

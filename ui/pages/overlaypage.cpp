@@ -189,7 +189,7 @@ void _OnOvlKillActive(HWND hDlg, UiData* ui) {
 }  // namespace
 
 INT_PTR fnOverlayPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    UiData* ui = msg == WM_INITDIALOG ? (UiData*)((PROPSHEETPAGEW*)lParam)->lParam : NVDlgUi(hDlg);
+    UiData* ui = NVPageUi(hDlg, msg, lParam);
     if (!ui)
         return FALSE;
     NVPrivate* p = P(ui);
@@ -251,25 +251,12 @@ INT_PTR fnOverlayPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             ui->dwDocSheetState |= 0x4u;
             SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, PSNRET_NOERROR);
             return TRUE;
-        case PSN_HELP: vShowHelp(hDlg, HELP_CONTEXT, 1300, ui->hPrinter); return TRUE;
-        case PSN_QUERYCANCEL: vHelpDone(hDlg); return TRUE;
-        case TTN_NEEDTEXTW: NVToolTipSetString(ui, (TOOLTIPTEXTW*)lParam); return TRUE;
-        default: return TRUE;
+        default: return NVPageNotify(hDlg, ui, lParam, 1300);
         }
     }
-    case WM_HELP:
-        vShowHelp((HWND)((HELPINFO*)lParam)->hItemHandle, HELP_WM_HELP, (ULONG_PTR)HelpIds(), ui->hPrinter);
-        return TRUE;
-    case WM_CONTEXTMENU:
-        vShowHelp((HWND)wParam, HELP_CONTEXTMENU, (ULONG_PTR)HelpIds(), ui->hPrinter);
-        return TRUE;
     case WM_MEASUREITEM: return NVSummaryMeasure(hDlg, (MEASUREITEMSTRUCT*)lParam);
     case WM_DRAWITEM: return NVSummaryDraw(hDlg, ui, (const DRAWITEMSTRUCT*)lParam);
-    case WM_DESTROY: NVToolTipDestroy(0xFFFF); return FALSE;
     default:
-        if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC && msg != WM_CTLCOLOREDIT &&
-            msg != WM_CTLCOLORLISTBOX)
-            return NVCtlColor(msg, wParam);
-        return FALSE;
+        return NVPageMessage(ui, msg, wParam, lParam, HelpIds());
     }
 }

@@ -30,33 +30,6 @@ const PaperRow kPaper2[] = {{9, 7},   {13, 10}, {11, 8},  {1, 1},   {5, 3},   {6
                             {20, 12}, {27, 13}, {28, 14}, {31, 15}, {34, 16}, {37, 17}, {515, 26}, {516, 27}};
 const WORD wPaperCnt = sizeof kPaper2 / sizeof kPaper2[0];
 
-// ---- the jobs ----------------------------------------------------------------------
-
-// One panel job: every piece must reach the spooler and the job must end,
-// or the answer is 0 (the caller tells the user).
-int SendJob(LPCWSTR printerName, std::initializer_list<std::string_view> pieces) {
-    HANDLE h = nullptr;
-    if (!printerName || !OpenPrinterW((LPWSTR)printerName, &h, nullptr))
-        return 0;
-    DOC_INFO_1W doc = {(LPWSTR)gszDocName, nullptr, nullptr};
-    if (!StartDocPrinterW(h, 1, (LPBYTE)&doc)) {
-        ClosePrinter(h);
-        return 0;
-    }
-    bool ok = true;
-    for (std::string_view piece : pieces) {
-        DWORD written = 0;
-        if (!WritePrinter(h, (LPVOID)piece.data(), DWORD(piece.size()), &written) || written != piece.size()) {
-            ok = false;
-            break;
-        }
-    }
-    if (!EndDocPrinter(h))
-        ok = false;
-    ClosePrinter(h);
-    return ok ? 1 : 0;
-}
-
 // ---- the settings line ---------------------------------------------------------------
 
 bool InList(int value, int count) { return value >= 0 && value < count; }
@@ -302,21 +275,37 @@ INT_PTR Confirmation(HWND hDlg, UINT msg, WPARAM wParam) {
     case WM_INITDIALOG:
         NVDlgSetCenter(hDlg);
         return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-            EndDialog(hDlg, LOWORD(wParam));
-            return TRUE;
-        }
-        return FALSE;
     default:
-        if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC && msg != WM_CTLCOLOREDIT &&
-            msg != WM_CTLCOLORLISTBOX)
-            return NVCtlColor(msg, wParam);
-        return FALSE;
+        return NVDlgShowOnly(hDlg, msg, wParam);
     }
 }
 
 }  // namespace
+
+// One panel job: every piece must reach the spooler and the job must end,
+// or the answer is 0 (the caller tells the user).
+int NVSendPanelJob(LPCWSTR printerName, std::initializer_list<std::string_view> pieces) {
+    HANDLE h = nullptr;
+    if (!printerName || !OpenPrinterW((LPWSTR)printerName, &h, nullptr))
+        return 0;
+    DOC_INFO_1W doc = {(LPWSTR)gszDocName, nullptr, nullptr};
+    if (!StartDocPrinterW(h, 1, (LPBYTE)&doc)) {
+        ClosePrinter(h);
+        return 0;
+    }
+    bool ok = true;
+    for (std::string_view piece : pieces) {
+        DWORD written = 0;
+        if (!WritePrinter(h, (LPVOID)piece.data(), DWORD(piece.size()), &written) || written != piece.size()) {
+            ok = false;
+            break;
+        }
+    }
+    if (!EndDocPrinter(h))
+        ok = false;
+    ClosePrinter(h);
+    return ok ? 1 : 0;
+}
 
 BOOL NVPanelPrinterName(const UiData* ui, std::u16string& out) {
     out.clear();
@@ -373,28 +362,28 @@ BOOL NVMakePanelSettingsLine(HMODULE module, const NVPanelSettings* block, int l
 
 int NVWriteCmdTonerLevelClear(LPCWSTR printerName, WORD level) {
     if (level == 2)
-        return SendJob(printerName, {KWL_Term, KWL_Tavlin, KWL_SET_TLC});
-    return SendJob(printerName, {KWL_Term, KWL_SET_TLC});
+        return NVSendPanelJob(printerName, {KWL_Term, KWL_Tavlin, KWL_SET_TLC});
+    return NVSendPanelJob(printerName, {KWL_Term, KWL_SET_TLC});
 }
 
 int NVWriteCmdOPCLevelClear(LPCWSTR printerName, WORD level) {
     if (level == 2)
-        return SendJob(printerName, {KWL_Term, KWL_Tavlin, KWL_SET_OLC});
-    return SendJob(printerName, {KWL_Term, KWL_SET_OLC});
+        return NVSendPanelJob(printerName, {KWL_Term, KWL_Tavlin, KWL_SET_OLC});
+    return NVSendPanelJob(printerName, {KWL_Term, KWL_SET_OLC});
 }
 
 int NVWriteCmdPrintSet(LPCWSTR printerName, const NVPanelSettings* block) {
     char line[256];
     if (!NVMakePanelSettingsLine(NVUiModule(), block, 1, line))
         return 0;
-    return SendJob(printerName, {line});
+    return NVSendPanelJob(printerName, {line});
 }
 
 int NVWriteCmdPrintSet(LPCWSTR printerName, const NVModelInfo*, const NVPanelSettings* block) {
     char line[256];
     if (!NVMakePanelSettingsLine(NVUiModule(), block, 2, line))
         return 0;
-    return SendJob(printerName, {KWL_Term, KWL_Tavlin, line});
+    return NVSendPanelJob(printerName, {KWL_Term, KWL_Tavlin, line});
 }
 
 INT_PTR fnPrtSetting1Dialog(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {

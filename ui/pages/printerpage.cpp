@@ -3,6 +3,7 @@
 // dialog.
 #include <cstring>
 #include <string>
+#include "dlgcommon.h"
 #include "services.h"
 
 namespace {
@@ -10,8 +11,6 @@ namespace {
 constexpr int kList = 11001, kSourceName = 11003, kCombo = 11005, kHalftone = 11007;
 const DWORD kHelpIds[] = {11000, 2001, 11001, 2002, 11002, 2003, 11003, 2004, 11004, 2005, 11005, 2006,
                           11007, 2008, 10003, 1004, 0, 0};
-
-UiData* Ui(HWND hDlg) { return (UiData*)GetWindowLongPtrW(hDlg, GWLP_USERDATA); }
 
 NVDeviceProperty* Prop(UiData* ui) { return ui->pDevProp; }
 
@@ -117,15 +116,10 @@ void OnPrnSetActive(HWND hDlg, UiData* ui) {
     ui->wPrtChangeFlags &= ~0x0001;
 }
 
-LRESULT Result(HWND hDlg, LRESULT value) {
-    SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, value);
-    return TRUE;
-}
-
 }  // namespace
 
 INT_PTR fnPrinterPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    UiData* ui = msg == WM_INITDIALOG ? (UiData*)((PROPSHEETPAGEW*)lParam)->lParam : Ui(hDlg);
+    UiData* ui = NVPageUi(hDlg, msg, lParam);
     if (!ui)
         return FALSE;
     switch (msg) {
@@ -175,37 +169,16 @@ INT_PTR fnPrinterPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         switch (hdr->code) {
         case PSN_SETACTIVE:
             OnPrnSetActive(hDlg, ui);
-            return Result(hDlg, 0);
+            return NVPageResult(hDlg, 0);
         case PSN_APPLY:
             vHelpDone(hDlg);
             ui->dwPrtSheetState |= 0x0001;
-            return Result(hDlg, PSNRET_NOERROR);
-        case PSN_HELP:
-            vShowHelp(hDlg, HELP_CONTEXT, 2000, ui->hPrinter);
-            return TRUE;
-        case PSN_QUERYCANCEL:
-            vHelpDone(hDlg);
-            return TRUE;
-        case TTN_NEEDTEXTW:
-            NVToolTipSetString(ui, (TOOLTIPTEXTW*)lParam);
-            return TRUE;
+            return NVPageResult(hDlg, PSNRET_NOERROR);
         default:
-            return TRUE;
+            return NVPageNotify(hDlg, ui, lParam, 2000);
         }
     }
-    case WM_HELP:
-        vShowHelp((HWND)((HELPINFO*)lParam)->hItemHandle, HELP_WM_HELP, (ULONG_PTR)kHelpIds, ui->hPrinter);
-        return TRUE;
-    case WM_CONTEXTMENU:
-        vShowHelp((HWND)wParam, HELP_CONTEXTMENU, (ULONG_PTR)kHelpIds, ui->hPrinter);
-        return TRUE;
-    case WM_DESTROY:
-        NVToolTipDestroy(0xFFFF);
-        return FALSE;
     default:
-        if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC && msg != WM_CTLCOLOREDIT &&
-            msg != WM_CTLCOLORLISTBOX)
-            return NVCtlColor(msg, wParam);
-        return FALSE;
+        return NVPageMessage(ui, msg, wParam, lParam, kHelpIds);
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include "common/helpers.h"
+#include "dlgcommon.h"
 #include "services.h"
 
 namespace {
@@ -12,13 +13,6 @@ namespace {
 constexpr int kList = 11201, kFace = 11203, kCombo = 11205, kDefault = 10004;
 const DWORD kHelpIds[] = {11200, 2201, 11201, 2202, 11202, 2203, 11203, 2204, 11204, 2205, 11205, 2206,
                           10004, 1005, 10003, 1004, 0, 0};
-
-UiData* Ui(HWND hDlg) { return (UiData*)GetWindowLongPtrW(hDlg, GWLP_USERDATA); }
-
-LRESULT Result(HWND hDlg, LRESULT value) {
-    SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, value);
-    return TRUE;
-}
 
 // The face names of one device-font directory into the combo; false when
 // the directory is missing or a name cannot be converted.
@@ -247,7 +241,7 @@ BOOL NVNewWriteTTF2PrF(HWND hDlg, UiData* ui, WORD* outCount, NVSubstEntry** out
 }
 
 INT_PTR fnSubstitutePage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    UiData* ui = msg == WM_INITDIALOG ? (UiData*)((PROPSHEETPAGEW*)lParam)->lParam : Ui(hDlg);
+    UiData* ui = NVPageUi(hDlg, msg, lParam);
     if (!ui)
         return FALSE;
     switch (msg) {
@@ -292,40 +286,19 @@ INT_PTR fnSubstitutePage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         switch (hdr->code) {
         case PSN_SETACTIVE:
             OnSubsSetActive(hDlg, ui);
-            return Result(hDlg, 0);
+            return NVPageResult(hDlg, 0);
         case PSN_APPLY:
             vHelpDone(hDlg);
             // A failed table write is the sheet's failure: PrinterProperties answers 0.
             if (!NVNewWriteTTF2PrF(hDlg, ui, nullptr, nullptr))
                 ui->dwUiFlags |= NVUI_SHEET_WRITE_FAILED;
             ui->dwPrtSheetState |= 0x0004;
-            return Result(hDlg, PSNRET_NOERROR);
-        case PSN_HELP:
-            vShowHelp(hDlg, HELP_CONTEXT, 2200, ui->hPrinter);
-            return TRUE;
-        case PSN_QUERYCANCEL:
-            vHelpDone(hDlg);
-            return TRUE;
-        case TTN_NEEDTEXTW:
-            NVToolTipSetString(ui, (TOOLTIPTEXTW*)lParam);
-            return TRUE;
+            return NVPageResult(hDlg, PSNRET_NOERROR);
         default:
-            return TRUE;
+            return NVPageNotify(hDlg, ui, lParam, 2200);
         }
     }
-    case WM_HELP:
-        vShowHelp((HWND)((HELPINFO*)lParam)->hItemHandle, HELP_WM_HELP, (ULONG_PTR)kHelpIds, ui->hPrinter);
-        return TRUE;
-    case WM_CONTEXTMENU:
-        vShowHelp((HWND)wParam, HELP_CONTEXTMENU, (ULONG_PTR)kHelpIds, ui->hPrinter);
-        return TRUE;
-    case WM_DESTROY:
-        NVToolTipDestroy(0xFFFF);
-        return FALSE;
     default:
-        if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC && msg != WM_CTLCOLOREDIT &&
-            msg != WM_CTLCOLORLISTBOX)
-            return NVCtlColor(msg, wParam);
-        return FALSE;
+        return NVPageMessage(ui, msg, wParam, lParam, kHelpIds);
     }
 }

@@ -1,23 +1,9 @@
 // Resources of the later generation: copies out of the resource module with
 // their layouts checked, the paper table, the model lookup.
 #include "mono/ui/common/monolib.h"
+#include "common/resources.h"
 
 namespace {
-
-const BYTE* FindBytes(HMODULE module, WORD id, WORD type, DWORD* size)
-{
-    if (!module)
-        return nullptr;
-    HRSRC info = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(type));
-    if (!info)
-        return nullptr;
-    HGLOBAL handle = LoadResource(module, info);
-    if (!handle)
-        return nullptr;
-    const BYTE* data = static_cast<const BYTE*>(LockResource(handle));
-    *size = SizeofResource(module, info);
-    return data && *size ? data : nullptr;
-}
 
 WORD ReadWord(const BYTE* p)
 {
@@ -51,17 +37,19 @@ bool UnitRowsFit(const BYTE* data, DWORD size, WORD list, WORD count, bool sourc
 
 const BYTE* NVResourceBytes500(HMODULE module, WORD id, WORD type, DWORD* size)
 {
-    DWORD n = 0;
-    const BYTE* data = FindBytes(module, id, type, &n);
-    if (size)
-        *size = data ? n : 0;
-    return data;
+    // No module is no resource here, never the process's own.
+    if (!module) {
+        if (size)
+            *size = 0;
+        return nullptr;
+    }
+    return NVResourceBytes(module, id, type, size);
 }
 
 const NVFontDirEntry500* NVFontDirectory500(HMODULE module, WORD id, WORD* count)
 {
     DWORD size = 0;
-    const BYTE* data = FindBytes(module, id, NV500_RT_FONTDIR, &size);
+    const BYTE* data = NVResourceBytes500(module, id, NV500_RT_FONTDIR, &size);
     *count = 0;
     if (!data || size < 2)
         return nullptr;
@@ -127,7 +115,7 @@ DWORD NVModelDword500(const NVModelInfo500* m, WORD listWord, DWORD index)
 void* NVLoadResourceData(HMODULE module, WORD id, WORD type)
 {
     DWORD size = 0;
-    const BYTE* data = FindBytes(module, id, type, &size);
+    const BYTE* data = NVResourceBytes500(module, id, type, &size);
     if (!data)
         return nullptr;
     if (type == NV500_RT_DEFAULTS && size < NV500_DEFAULTS_MIN_SIZE)
@@ -208,14 +196,14 @@ int NVPaperDisplayName(HMODULE module, const NVPaperTable500* table, WORD paperI
 int NVFindModelId(HMODULE module, LPCSTR modelName)
 {
     DWORD size = 0;
-    const BYTE* index = FindBytes(module, NV500_INDEX_ID, NV500_RT_INDEX, &size);
+    const BYTE* index = NVResourceBytes500(module, NV500_INDEX_ID, NV500_RT_INDEX, &size);
     if (!index || size < 4 || !modelName)
         return -1;
     const WORD first = ReadWord(index), last = ReadWord(index + 2);
     bool gap = false;
     for (DWORD id = first; id <= last; ++id) {
         DWORD recSize = 0;
-        const BYTE* rec = FindBytes(module, WORD(id), NV500_RT_MODELINFO, &recSize);
+        const BYTE* rec = NVResourceBytes500(module, WORD(id), NV500_RT_MODELINFO, &recSize);
         if (!rec || recSize < offsetof(NVModelInfo500, miLangId)) {
             gap = true;
             continue;
