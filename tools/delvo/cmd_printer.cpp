@@ -29,7 +29,7 @@ std::multimap<int, PrinterShowExtension::Show>& Extensions() {
 }
 
 const char kUsage[] =
-    "printer add NAME --model MODEL [--port PORT] [--comment TEXT] [--driver nt351|nt40|win2000]\n"
+    "printer add NAME --model MODEL [--port PORT] [--comment TEXT] [--driver nt351|win2000]\n"
     "printer list\n"
     "printer show NAME\n"
     "printer remove NAME\n"
@@ -98,10 +98,14 @@ int Add(const std::vector<std::string>& args) {
         else if (args[i] == "--driver") {
             const std::string& d = args[i + 1];
             if (d == "nt351") spec.files = sp::FilesOf(sp::Generation::Nt351);
-            else if (d == "nt40") spec.files = sp::FilesOf(sp::Generation::Nt40);
             else if (d == "win2000") spec.files = sp::FilesOf(sp::Generation::Win2000);
+            else if (d == "nt40") {
+                // A printer nothing could print through would only fail later.
+                std::fprintf(stderr, "delvo printer add: the NT 4.0 driver is not built yet (nt351 or win2000)\n");
+                return 2;
+            }
             else {
-                std::fprintf(stderr, "delvo printer add: unknown driver \"%s\" (nt351, nt40 or win2000)\n", d.c_str());
+                std::fprintf(stderr, "delvo printer add: unknown driver \"%s\" (nt351 or win2000)\n", d.c_str());
                 return 2;
             }
         }
