@@ -3,10 +3,18 @@
 // picture and one TrueType line, through the graphics engine, gfx351 and
 // the spooler. Reported per page and as pages per second, with the bytes
 // each page sends.
+//
+// The same page (and a text and a vector page) on a Windows 2000 printer of
+// the same model: graphics entry, journal, the despooler's two threads, job
+// control and the print module, 100 pages a job. Reported: the CPU time of
+// both threads per page (the process's) and the wall time of the job (the
+// replay thread's 100 ms poll bounds a page's latency, not the throughput).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <cmath>
 #include <string>
@@ -129,6 +137,97 @@ void BM_MixedPage(benchmark::State& state) {
     state.counters["bytes_per_page"] = pages ? double(st.st_size) / double(pages) : 0;
 }
 BENCHMARK(BM_MixedPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The text and vector halves of the mixed page, for the Windows 2000 runs.
+void DrawText(HDC dc, const Picture&) {
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    SetBkMode(dc, TRANSPARENT);
+    HFONT body = Font(u"Dutch801 SWM", dpi / 72 * 10);
+    HGDIOBJ old = SelectObject(dc, body);
+    static const char16_t kLine[] = u"The quick brown fox jumps over the lazy dog while the printer sets its own face.";
+    for (int i = 0; i < 60; i++)
+        TextOutW(dc, dpi * 7 / 10, dpi + i * dpi / 6, kLine, static_cast<int>(sizeof kLine / 2 - 1));
+    SelectObject(dc, old);
+    DeleteObject(body);
+}
+
+void DrawVector(HDC dc, const Picture&) {
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    HBRUSH grey = CreateSolidBrush(RGB(160, 160, 160));
+    HGDIOBJ oldBrush = SelectObject(dc, grey);
+    HPEN dash = CreatePen(PS_DASH, 0, RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc, dash);
+    for (int i = 0; i < 20; i++) {
+        const int y = dpi / 2 + i * dpi / 2;
+        Rectangle(dc, dpi / 2, y, dpi * 2, y + dpi / 3);
+        Ellipse(dc, dpi * 3, y, dpi * 4, y + dpi / 3);
+        const POINT tri[] = {{dpi * 5, y + dpi / 3}, {dpi * 11 / 2, y}, {dpi * 6, y + dpi / 3}};
+        Polygon(dc, tri, 3);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(dash);
+    DeleteObject(grey);
+}
+
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// One 100-page job per iteration on a Windows 2000 printer.
+void Win2000Job(benchmark::State& state, void (*draw)(HDC, const Picture&)) {
+    delvo::store::ScopedTempStore store;
+    const std::string d = store.dir();
+    if (d.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    sp::PrinterSpec spec;
+    spec.name = "Bench2000";
+    spec.model = "Norva Delvo-A Advanced";
+    spec.port = "FILE:" + sp::FilePortOf(d, "Bench2000");
+    spec.files = sp::FilesOf(sp::Generation::Win2000);
+    std::string error;
+    if (!sp::AddPrinter(spec, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Picture pic;
+    const int kPages = 100;
+    double cpu = 0;
+    int64_t pages = 0;
+    for (auto _ : state) {
+        const double c0 = ProcessSeconds();
+        HDC dc = CreateDCW(nullptr, u"Bench2000", nullptr, nullptr);
+        DOCINFOW di{sizeof(DOCINFOW), u"Windows 2000 pages", nullptr, nullptr, 0};
+        if (!dc || StartDocW(dc, &di) <= 0) {
+            state.SkipWithError("the printer did not open");
+            return;
+        }
+        for (int i = 0; i < kPages; i++) {
+            StartPage(dc);
+            draw(dc, pic);
+            EndPage(dc);
+        }
+        EndDoc(dc);  // waits for the replay thread: the bytes are at the port
+        DeleteDC(dc);
+        cpu += ProcessSeconds() - c0;
+        pages += kPages;
+    }
+    struct stat st{};
+    stat(sp::FilePortOf(d, "Bench2000").c_str(), &st);
+    state.SetItemsProcessed(pages);
+    state.counters["cpu_ms_per_page"] = pages ? cpu * 1000 / double(pages) : 0;
+    state.counters["bytes_per_page"] = double(st.st_size) / kPages;
+}
+void BM_Win2000MixedJob(benchmark::State& state) { Win2000Job(state, &DrawPage); }
+void BM_Win2000TextJob(benchmark::State& state) { Win2000Job(state, &DrawText); }
+void BM_Win2000VectorJob(benchmark::State& state) { Win2000Job(state, &DrawVector); }
+BENCHMARK(BM_Win2000MixedJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Win2000TextJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Win2000VectorJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "defaults.h"
+#include "common/sysseam.h"
 #include <cstring>
 #include "helpers.h"
 #include "resources.h"
@@ -11,11 +12,11 @@ NVSubstEntry* NVGetDefaultSubstTable(HMODULE module, HANDLE, WORD tableId, DWORD
     BYTE* res = (BYTE*)NVGetResource(module, id, NV_RT_SUBSTTABLE);
     if (!res)
         return nullptr;
-    const DWORD size = (DWORD)GlobalSize(res);
+    const DWORD size = (DWORD)NVSysSize(res);
     WORD n = 0;
     if (size >= 2)
         std::memcpy(&n, res, 2);
-    NVSubstEntry* table = n ? (NVSubstEntry*)GlobalAlloc(GPTR, (DWORD)n * sizeof(NVSubstEntry)) : nullptr;
+    NVSubstEntry* table = n ? (NVSubstEntry*)NVSysAlloc((DWORD)n * sizeof(NVSubstEntry)) : nullptr;
     bool ok = table != nullptr;
     DWORD at = 2;
     // Each pair is two terminated ANSI names inside the resource.
@@ -31,15 +32,15 @@ NVSubstEntry* NVGetDefaultSubstTable(HMODULE module, HANDLE, WORD tableId, DWORD
         for (; i < 31 && wide[i]; ++i)
             field[i] = wide[i];
         field[i] = 0;
-        GlobalFree(wide);
+        NVSysFree(wide);
         return true;
     };
     for (WORD i = 0; ok && i < n; ++i)
         ok = nextName(table[i].TrueTypeFace) && nextName(table[i].DeviceFont);
-    GlobalFree(res);
+    NVSysFree(res);
     if (!ok) {
         if (table)
-            GlobalFree(table);
+            NVSysFree(table);
         return nullptr;
     }
     if (count)
@@ -105,7 +106,7 @@ BOOL NVBitmapLoad(LPCSTR path, NVBitmapMap* map) {
 
 int NVReadFixedPrinterData(HANDLE printer, LPCWSTR name, void* out, DWORD size) {
     DWORD type = 0, needed = 0;
-    const DWORD rc = GetPrinterDataW(printer, (LPWSTR)name, &type, (LPBYTE)out, size, &needed);
+    const DWORD rc = NVSysGetPrinterData(printer, name, &type, (LPBYTE)out, size, &needed);
     if (rc == ERROR_SUCCESS)
         return needed == size ? NV_STORED_READ : NV_STORED_DAMAGED;
     // A longer value answers "more data"; any other error is a missing one.
@@ -127,11 +128,11 @@ int NVReadStoredSubstTable(HANDLE printer, NVSubstEntry** table, DWORD* count) {
     if (n > 0xFFFF)
         return NV_STORED_DAMAGED;
     const DWORD size = n * sizeof(NVSubstEntry);
-    auto* t = (NVSubstEntry*)GlobalAlloc(GPTR, size);
+    auto* t = (NVSubstEntry*)NVSysAlloc(size);
     if (!t)
         return NV_STORED_NONE;
     if (NVReadFixedPrinterData(printer, u"NVTTSTable", t, size) != NV_STORED_READ) {
-        GlobalFree(t);
+        NVSysFree(t);
         return NV_STORED_DAMAGED;
     }
     *table = t;

@@ -1,4 +1,5 @@
 #include "devmode.h"
+#include "common/sysseam.h"
 #include <algorithm>
 #include <cstring>
 #include "defaults.h"
@@ -96,13 +97,13 @@ void copyName31(LPWSTR name32, LPCWSTR src) {
 
 PRINTER_INFO_2W* NVGetPrinterInfo2(HANDLE printer, DWORD* size) {
     DWORD needed = 0;
-    if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || !needed)
+    if (NVSysGetPrinter(printer, 2, nullptr, 0, &needed) || !needed)
         return nullptr;
-    PRINTER_INFO_2W* info = (PRINTER_INFO_2W*)GlobalAlloc(GPTR, needed);
+    PRINTER_INFO_2W* info = (PRINTER_INFO_2W*)NVSysAlloc(needed);
     if (!info)
         return nullptr;
-    if (!GetPrinterW(printer, 2, (LPBYTE)info, needed, &needed)) {
-        GlobalFree(info);
+    if (!NVSysGetPrinter(printer, 2, (LPBYTE)info, needed, &needed)) {
+        NVSysFree(info);
         return nullptr;
     }
     if (size)
@@ -119,7 +120,7 @@ BOOL NVGetPrinterPortName(HANDLE printer, LPWSTR name32, int kind) {
     const LPCWSTR names[] = {info->pPortName, info->pPrinterName, info->pDriverName, info->pServerName,
                              info->pShareName};
     copyName31(name32, names[kind - 1]);
-    GlobalFree(info);
+    NVSysFree(info);
     return TRUE;
 }
 
@@ -148,7 +149,7 @@ int NVReadRegDevmode(HANDLE printer, DEVMODEW* out) {
             }
         }
     }
-    GlobalFree(info);
+    NVSysFree(info);
     return result;
 }
 
@@ -157,15 +158,15 @@ BOOL NVGetRegDevmode(HANDLE printer, DEVMODEW* out) { return NVReadRegDevmode(pr
 DWORD NVDamagedStoredRecords(HANDLE printer) {
     DWORD damaged = 0;
     const NVGeneration& gen = NVGen();
-    if (auto* dm = (DEVMODEW*)GlobalAlloc(GPTR, (DWORD)gen.dmSize + gen.dmDriverExtra)) {
+    if (auto* dm = (DEVMODEW*)NVSysAlloc((DWORD)gen.dmSize + gen.dmDriverExtra)) {
         if (NVReadRegDevmode(printer, dm) == NV_STORED_DAMAGED)
             damaged |= NV_DAMAGED_DEVMODE;
-        GlobalFree(dm);
+        NVSysFree(dm);
     }
     // The property is taken at any stored size that holds its version word.
     DWORD type = 0, needed = 0;
     BYTE probe[2];
-    if (GetPrinterDataW(printer, (LPWSTR)NV_PROPERTY_VALUE, &type, probe, sizeof probe, &needed) == ERROR_SUCCESS &&
+    if (NVSysGetPrinterData(printer, NV_PROPERTY_VALUE, &type, probe, sizeof probe, &needed) == ERROR_SUCCESS &&
         needed < sizeof probe)
         damaged |= NV_DAMAGED_PROPERTY;
     NVDevHTInfo ht;
@@ -176,7 +177,7 @@ DWORD NVDamagedStoredRecords(HANDLE printer) {
     if (NVReadStoredSubstTable(printer, &table, &count) == NV_STORED_DAMAGED)
         damaged |= NV_DAMAGED_SUBST;
     if (table)
-        GlobalFree(table);
+        NVSysFree(table);
     return damaged;
 }
 
@@ -211,7 +212,7 @@ BOOL NVGetDefDevmode(HMODULE module, DEVMODEW* out, const NVModelInfo* model, HA
     BYTE* priv = (BYTE*)out + gen.dmSize;
     std::memcpy(priv, res + 2 + h->wPrivateOffset, NV_DEFDEVMODE_PRIVATE_STORED);
     std::memset(priv + NV_DEFDEVMODE_PRIVATE_STORED, 0, NV_PRIVATE_SIZE - NV_DEFDEVMODE_PRIVATE_STORED);
-    GlobalFree(res);
+    NVSysFree(res);
 
     WCHAR name[32] = {};
     if (deviceName)
@@ -239,6 +240,6 @@ BOOL NVGetDefDevmode(HMODULE module, DEVMODEW* out, const NVModelInfo* model, HA
     const char prefix[] = "DLLName32=";
     std::memcpy(p->DLLName32, prefix, sizeof prefix - 1);
     std::strncpy(p->DLLName32 + sizeof prefix - 1, ui, sizeof p->DLLName32 - sizeof prefix);
-    GlobalFree(ui);
+    NVSysFree(ui);
     return TRUE;
 }

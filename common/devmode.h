@@ -35,19 +35,28 @@ void NVSetGeneration(const NVGeneration& gen);
 #pragma pack(push, 1)
 
 // Watermark record: the same bytes as a record of the watermark store and
-// the data of the bitmap-stamp command.
+// the data of the bitmap-stamp command. The user interface's names are
+// aliases of these fields by offset: wStampID = Id, wStampKind = Kind,
+// wStampAttr = Bits, szStampString = Text, wFontID = FontId, wFontStyle =
+// FontFlags, crStampColor = Color, wDensity = Density, sAngle = Angle,
+// wLocation = Position, wStampSize = Size, sOffsetX/Y = ShiftX/Y. The
+// resolved bitmap path beside it (szStampPath) is NVPrivate::StampBitmapFile.
 struct NVStampMark {
-    WORD Id;            // record id in the watermark store
+    WORD Id;            // record id in the watermark store (0 the template, 1 the fallback)
     WORD Kind;          // 0 bitmap stamp, 1 text stamp
-    WORD Bits;          // 0x1 under the page's drawing, 0x2 lighten a bitmap by the density
-    char Text[260];
+    // 0x1 under the page's drawing ("Back"). 0x2 has two readers: the
+    // printing side lightens a bitmap by the density; the user interface
+    // takes Text as a bare file name in the driver directory. The master
+    // store sets it on its bitmap records, where both hold.
+    WORD Bits;
+    char Text[260];     // the text, or the bitmap file (a full path, or a bare name with Bits 0x2)
     WORD FontId;        // font-metrics resource of a text stamp
-    WORD FontFlags;     // bits 0 and 1
+    WORD FontFlags;     // bits 0 bold and 1 italic
     DWORD Color;        // RGB, at most 0xFFFFFF
     WORD Density;       // percent of black, 0..100
     SHORT Angle;        // whole degrees counter-clockwise, -180..180
     WORD Position;      // 0 centre, 1 top left, 2 top right, 3 bottom left, 4 bottom right
-    SHORT Size;         // percent, 0..100
+    SHORT Size;         // percent, 0..100 (read as signed or not: the range holds either way)
     SHORT ShiftX;       // -50..50
     SHORT ShiftY;
 };

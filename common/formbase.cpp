@@ -1,4 +1,5 @@
 #include "formbase.h"
+#include "common/sysseam.h"
 #include <algorithm>
 #include <cstring>
 #include "helpers.h"
@@ -154,9 +155,9 @@ NVFormBase* NVBuildFormBase(HMODULE module, const NVModelInfo* m, const FORM_INF
     if (!table)
         return nullptr;
     const DWORD capacity = (DWORD)m->papers.count + formCount + 1;
-    NVFormBase* fb = (NVFormBase*)GlobalAlloc(GPTR, 2 + sizeof(NVFormRow) * capacity);
+    NVFormBase* fb = (NVFormBase*)NVSysAlloc(2 + sizeof(NVFormRow) * capacity);
     if (!fb) {
-        GlobalFree(table);
+        NVSysFree(table);
         return nullptr;
     }
     NVFormRow* rows = NVFormRows(fb);
@@ -204,8 +205,8 @@ NVFormBase* NVBuildFormBase(HMODULE module, const NVModelInfo* m, const FORM_INF
                 named.pName = (LPWSTR)p->shortName;
         NVFormRow& r = rows[count];
         if (!NVFillForm(&named, &r, m, (WORD)(NV_FORM_SPOOLER_FIRST + f), table)) {
-            GlobalFree(fb);
-            GlobalFree(table);
+            NVSysFree(fb);
+            NVSysFree(table);
             return nullptr;
         }
         copyWide(r.ShortName, named.pName, 34);
@@ -228,7 +229,7 @@ NVFormBase* NVBuildFormBase(HMODULE module, const NVModelInfo* m, const FORM_INF
     copyWide(u.ShortName, u" ", 34);
 
     fb->Count = count;
-    GlobalFree(table);
+    NVSysFree(table);
     return fb;
 }
 
@@ -347,16 +348,16 @@ BOOL NVGetPaperImageSize(WORD paperId, const NVPaperTableHeader* table, DWORD* w
 
 NVFormBase* NVGetFormBase(HMODULE module, HANDLE printer, const NVModelInfo* model) {
     DWORD needed = 0, returned = 0;
-    if (EnumFormsW(printer, 1, nullptr, 0, &needed, &returned))
+    if (NVSysEnumForms(printer, 1, nullptr, 0, &needed, &returned))
         return NVBuildFormBase(module, model, nullptr, 0);
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || !needed)
+    if (!needed)
         return nullptr;
-    FORM_INFO_1W* forms = (FORM_INFO_1W*)GlobalAlloc(GPTR, needed);
+    FORM_INFO_1W* forms = (FORM_INFO_1W*)NVSysAlloc(needed);
     if (!forms)
         return nullptr;
     NVFormBase* fb = nullptr;
-    if (EnumFormsW(printer, 1, (LPBYTE)forms, needed, &needed, &returned))
+    if (NVSysEnumForms(printer, 1, (LPBYTE)forms, needed, &needed, &returned))
         fb = NVBuildFormBase(module, model, forms, returned);
-    GlobalFree(forms);
+    NVSysFree(forms);
     return fb;
 }

@@ -1,4 +1,5 @@
 #include "common/helpers.h"
+#include "common/sysseam.h"
 
 #include <cstdint>
 
@@ -176,17 +177,17 @@ LPSTR NVUnicodeToMultibyteN(LPCWSTR s, int n, int* outLength)
 {
     if (!s || n <= 0 || n > 0x3FFFFFFE)
         return nullptr;
-    int size = WideCharToMultiByte(CP_ACP, 0, s, n, nullptr, 0, nullptr, nullptr);
+    int size = NVSysWideToMultiByte(CP_ACP, s, n, nullptr, 0);
     if (size <= 0)
         return nullptr;
     // 2n + 1 bytes hold any double-byte form; a wider code page gets room too.
     DWORD bytes = static_cast<DWORD>(size > 2 * n ? size : 2 * n) + 1;
-    LPSTR out = static_cast<LPSTR>(GlobalAlloc(GPTR, bytes));
+    LPSTR out = static_cast<LPSTR>(NVSysAlloc(bytes));
     if (!out)
         return nullptr;
-    int done = WideCharToMultiByte(CP_ACP, 0, s, n, out, size, nullptr, nullptr);
+    int done = NVSysWideToMultiByte(CP_ACP, s, n, out, size);
     if (done <= 0) {
-        GlobalFree(out);
+        NVSysFree(out);
         return nullptr;
     }
     if (outLength)
@@ -198,14 +199,14 @@ LPSTR NVUnicodeToMultibyte(LPCWSTR s)
 {
     if (!s)
         return nullptr;
-    int size = WideCharToMultiByte(CP_ACP, 0, s, -1, nullptr, 0, nullptr, nullptr);
+    int size = NVSysWideToMultiByte(CP_ACP, s, -1, nullptr, 0);
     if (size <= 0)
         return nullptr;
-    LPSTR out = static_cast<LPSTR>(GlobalAlloc(GPTR, static_cast<DWORD>(size) + 1));
+    LPSTR out = static_cast<LPSTR>(NVSysAlloc(static_cast<DWORD>(size) + 1));
     if (!out)
         return nullptr;
-    if (WideCharToMultiByte(CP_ACP, 0, s, -1, out, size, nullptr, nullptr) <= 0) {
-        GlobalFree(out);
+    if (NVSysWideToMultiByte(CP_ACP, s, -1, out, size) <= 0) {
+        NVSysFree(out);
         return nullptr;
     }
     return out;
@@ -215,14 +216,14 @@ LPWSTR NVMultibyteToUnicode(LPCSTR s)
 {
     if (!s)
         return nullptr;
-    int chars = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
+    int chars = NVSysMultiByteToWide(CP_ACP, s, -1, nullptr, 0);
     if (chars <= 0)
         return nullptr;
-    LPWSTR out = static_cast<LPWSTR>(GlobalAlloc(GPTR, static_cast<DWORD>(chars) * 2 + 2));
+    LPWSTR out = static_cast<LPWSTR>(NVSysAlloc(static_cast<DWORD>(chars) * 2 + 2));
     if (!out)
         return nullptr;
-    if (MultiByteToWideChar(CP_ACP, 0, s, -1, out, chars) <= 0) {
-        GlobalFree(out);
+    if (NVSysMultiByteToWide(CP_ACP, s, -1, out, chars) <= 0) {
+        NVSysFree(out);
         return nullptr;
     }
     return out;

@@ -7,7 +7,9 @@
 #include "property.h"
 
 // Moves a marked devmode of an older version into the working devmode and
-// gives the working devmode this generation's header; 1 always. Reads no
+// gives the working devmode this generation's header; 1 always. In the NT
+// 4.0 generation, devmodes of its own line (versions below 4.00) follow
+// that line's table, the first four layouts included. Reads no
 // byte of the old devmode beyond its dmSize + dmDriverExtra: a field the old
 // devmode does not hold keeps the working value. An unlisted version
 // changes nothing.
@@ -32,5 +34,8 @@ void _LocMergeFrom200_255(BYTE* newBlock, const BYTE* oldBlock, DWORD oldBytes);
 // Takes a stored device property of a listed version into out: 1 when it
 // was taken (a stored value shorter than the record fills the rest with
 // zeros), 0 for a version whose record is not ours to take, so that the
-// caller builds the default property instead. out is untouched on 0.
+// caller builds the default property instead. out is untouched on 0. In the
+// NT 4.0 generation the NT 4.0 line's table applies: a 728-byte record and
+// the versions of the two first layouts are moved field by field, never
+// reading past the stored size.
 BOOL NVMergeOldProperty(NVDeviceProperty* out, const BYTE* stored, DWORD storedSize);

@@ -1,4 +1,5 @@
 #include "overlay.h"
+#include "common/sysseam.h"
 #include <cstring>
 #include <initializer_list>
 #include "formbase.h"
@@ -50,7 +51,7 @@ BOOL NVFormSetPaper(HMODULE module, const NVModelInfo* m, WORD paperId, DWORD na
         row = nullptr;
     }
     const WORD stringId = row ? row->wStringID : (WORD)NV_STR_USER_DEFINED_SIZE;
-    GlobalFree(table);
+    NVSysFree(table);
 
     WCHAR name[64] = {};
     if (NVLoadString(module, stringId, name, 64, !NVLangIsSupport()) <= 0)
@@ -61,7 +62,7 @@ BOOL NVFormSetPaper(HMODULE module, const NVModelInfo* m, WORD paperId, DWORD na
     LPSTR out = NVOverlayPaperName(*paper);
     std::memset(out, 0, nameSize);
     std::strncpy(out, ansi, nameSize - 1);
-    GlobalFree(ansi);
+    NVSysFree(ansi);
     return TRUE;
 }
 
@@ -71,20 +72,20 @@ void NVFormDeletePInfo(NVOverlayPageInfo* info) {
     for (NVOverlayPaper* paper : {&info->DocPaper, &info->OutPaper}) {
         if (LPSTR name = NVOverlayPaperName(*paper)) {
             NVOverlayForgetPaperName(name);
-            GlobalFree(name);
+            NVSysFree(name);
         }
     }
-    GlobalFree(info);
+    NVSysFree(info);
 }
 
 NVOverlayPageInfo* NVFormCreatePInfo(HMODULE module, const NVModelInfo* m, const DEVMODEW* dm) {
     if (!m || !dm)
         return nullptr;
-    NVOverlayPageInfo* info = (NVOverlayPageInfo*)GlobalAlloc(GPTR, sizeof(NVOverlayPageInfo));
+    NVOverlayPageInfo* info = (NVOverlayPageInfo*)NVSysAlloc(sizeof(NVOverlayPageInfo));
     if (!info)
         return nullptr;
-    LPSTR docName = (LPSTR)GlobalAlloc(GPTR, NV_OVERLAY_NAME_SIZE);
-    LPSTR outName = (LPSTR)GlobalAlloc(GPTR, NV_OVERLAY_NAME_SIZE);
+    LPSTR docName = (LPSTR)NVSysAlloc(NV_OVERLAY_NAME_SIZE);
+    LPSTR outName = (LPSTR)NVSysAlloc(NV_OVERLAY_NAME_SIZE);
     NVOverlaySetPaperName(info->DocPaper, docName);
     NVOverlaySetPaperName(info->OutPaper, outName);
     if (!docName || !outName) {
@@ -163,7 +164,7 @@ HMODULE _LoadDLL(HANDLE printer, LPCWSTR fileName) {
             module = LoadLibraryW(path);
         }
     }
-    GlobalFree(info);
+    NVSysFree(info);
     return module;
 }
 

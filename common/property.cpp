@@ -1,4 +1,5 @@
 #include "property.h"
+#include "common/sysseam.h"
 #include <algorithm>
 #include <cstring>
 #include "devmode.h"
@@ -19,7 +20,7 @@ void NVGetDefProperty(HMODULE module, NVDeviceProperty* prop, const NVModelInfo*
     if (!res)
         return;
     std::memcpy(prop, res, NV_PROPERTY_SIZE);
-    GlobalFree(res);
+    NVSysFree(res);
 
     prop->Version = NVGen().driverVersion;
     prop->ModelId = model->wModelID;
@@ -61,17 +62,17 @@ BOOL NVGetPrinterData(HANDLE printer, NVDeviceProperty* prop) {
         return FALSE;
     DWORD type = 0, needed = 0;
     BYTE probe[4] = {};
-    DWORD rc = GetPrinterDataW(printer, (LPWSTR)NV_PROPERTY_VALUE, &type, probe, sizeof probe, &needed);
+    DWORD rc = NVSysGetPrinterData(printer, NV_PROPERTY_VALUE, &type, probe, sizeof probe, &needed);
     if (rc == ERROR_SUCCESS)
         return NVMergeOldProperty(prop, probe, std::min<DWORD>(needed, sizeof probe));
     if (rc != ERROR_MORE_DATA || !needed)
         return FALSE;
-    BYTE* data = (BYTE*)GlobalAlloc(GPTR, needed);
+    BYTE* data = (BYTE*)NVSysAlloc(needed);
     if (!data)
         return FALSE;
     BOOL ok = FALSE;
-    if (GetPrinterDataW(printer, (LPWSTR)NV_PROPERTY_VALUE, &type, data, needed, &needed) == ERROR_SUCCESS)
+    if (NVSysGetPrinterData(printer, NV_PROPERTY_VALUE, &type, data, needed, &needed) == ERROR_SUCCESS)
         ok = NVMergeOldProperty(prop, data, needed);
-    GlobalFree(data);
+    NVSysFree(data);
     return ok;
 }

@@ -1,4 +1,5 @@
 #include "common/resources.h"
+#include "common/sysseam.h"
 
 #include "common/helpers.h"
 
@@ -84,14 +85,8 @@ BOOL NVCheckResourceLayout(WORD type, const void* data, DWORD size)
 
 const BYTE* NVResourceBytes(HMODULE module, WORD id, WORD type, DWORD* size)
 {
-    const BYTE* data = nullptr;
     DWORD n = 0;
-    if (HRSRC info = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(type))) {
-        if (HGLOBAL handle = LoadResource(module, info)) {
-            data = static_cast<const BYTE*>(LockResource(handle));
-            n = SizeofResource(module, info);
-        }
-    }
+    const BYTE* data = NVSysFindResource(module, id, type, &n);
     if (!data || !n) {
         data = nullptr;
         n = 0;
@@ -107,7 +102,7 @@ LPVOID NVGetResource(HMODULE module, WORD id, WORD type)
     const BYTE* data = NVResourceBytes(module, id, type, &size);
     if (!data || !NVCheckResourceLayout(type, data, size))
         return nullptr;
-    LPVOID copy = GlobalAlloc(GPTR, size);
+    LPVOID copy = NVSysAlloc(size);
     if (copy)
         NVMemcpy(copy, data, size);
     return copy;
@@ -196,14 +191,14 @@ int NVLoadString(HMODULE module, UINT id, LPWSTR buffer, int size, BOOL englishS
 {
     if (!buffer || size <= 0)
         return 0;
-    return LoadStringW(module, id + (englishSet ? NV_STRING_SET_ENGLISH : NV_STRING_SET_SERVED), buffer, size);
+    return NVSysLoadString(module, id + (englishSet ? NV_STRING_SET_ENGLISH : NV_STRING_SET_SERVED), buffer, size);
 }
 
 int NVLoadComString(HMODULE module, UINT id, LPWSTR buffer, int size)
 {
     if (!buffer || size <= 0)
         return 0;
-    return LoadStringW(module, id, buffer, size);
+    return NVSysLoadString(module, id, buffer, size);
 }
 
 WORD NVGetMultibinStatus(const NVModelInfo* model, const void* property, int query)
@@ -246,5 +241,5 @@ BOOL NVLangIsSupportUI(void)
 
 BOOL NVLangIsSupportGfx(void)
 {
-    return GetACP() == 65535;
+    return NVSysCodePage() == 65535;
 }

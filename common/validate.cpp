@@ -1,4 +1,5 @@
 #include "validate.h"
+#include "common/sysseam.h"
 #include <algorithm>
 #include <cstring>
 #include "helpers.h"
@@ -228,7 +229,7 @@ void NVValidatePaper(HMODULE module, const NVModelInfo* m, DEVMODEW* dm, NVFormB
                         break;
                     }
                 }
-                GlobalFree(table);
+                NVSysFree(table);
             }
             if (!found)
                 dm->dmPaperSize = (short)m->wDefPaper;

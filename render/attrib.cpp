@@ -2,6 +2,7 @@
 // tone scale, background mode, raster operation, line width and style,
 // fill rule, current position and clip area.
 #include "attrib.h"
+#include "common/sysseam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,7 +191,7 @@ void GetXform(XFORMOBJ* xo, FLOAT* m) {
 }
 
 void FreeStyle(LINEROP* lr) {
-    if (lr->pStyle) GlobalFree(lr->pStyle);
+    if (lr->pStyle) NVSysFree(lr->pStyle);
     lr->pStyle = nullptr;
 }
 
@@ -239,7 +240,7 @@ BOOL NVSetLineStyle(LINEROP* lr, NVCHNL* ch, const FORMOVERLAY* fo, const LINEAT
         NVPrintChnl(ch, GS_COMMAND3, id, 1, 1, GS_dlG);
         NVPrintChnl(ch, GS_lpG, 1, id);
         FreeStyle(lr);
-        lr->pStyle = static_cast<LONG*>(GlobalAlloc(GPTR, 2 * sizeof(LONG)));
+        lr->pStyle = static_cast<LONG*>(NVSysAlloc(2 * sizeof(LONG)));
         if (!lr->pStyle) return FALSE;
         lr->pStyle[0] = lr->pStyle[1] = 1;
         lr->cStyle = 2;
@@ -262,7 +263,7 @@ BOOL NVSetLineStyle(LINEROP* lr, NVCHNL* ch, const FORMOVERLAY* fo, const LINEAT
         return TRUE;
     }
     FreeStyle(lr);
-    lr->pStyle = static_cast<LONG*>(GlobalAlloc(GPTR, c * sizeof(LONG)));
+    lr->pStyle = static_cast<LONG*>(NVSysAlloc(c * sizeof(LONG)));
     if (!lr->pStyle) return FALSE;
     const LONG u = res / 72;
     const ULONG n = c % 2 ? 2 * c : c;

@@ -12,7 +12,9 @@
 #include "gfx.h"
 #include "halftone.h"
 #include "image_out.h"
+#include "sysseam_render.h"
 #include "win/engbitmap.h"
+#include "win/engkernel.h"
 
 namespace {
 
@@ -28,7 +30,15 @@ HSURF _ProcBitImage(DEVDATA* pdev) {
     if (cx <= 0 || cy <= 0) return nullptr;
     const LONG width = (cx + 31) / 8;
     HBITMAP bm = EngCreateBitmap({cx, cy}, width, BMF_1BPP, BMF_TOPDOWN, nullptr);
-    if (!bm) {
+    pdev->bBanding = 0;
+    if (!bm && NVKernelImage()) {
+        // The NT 4.0 kernel image has no journal: the largest bitmap of the
+        // page's width whose height is the page's halved as often as needed
+        // holds one band, and the engine draws the page into it band by band.
+        while (!bm && (cy /= 2) > 0) bm = EngCreateBitmap({cx, cy}, width, BMF_1BPP, BMF_TOPDOWN, nullptr);
+        if (!bm) return nullptr;
+        pdev->bBanding = 1;
+    } else if (!bm) {
         pdev->hsurfJournal = EngCreateJournal({cx, cy}, BMF_1BPP);
         if (!pdev->hsurfJournal) return nullptr;
         while (!bm && (cy /= 2) > 0) bm = EngCreateBitmap({cx, cy}, width, BMF_1BPP, BMF_TOPDOWN, nullptr);
@@ -41,8 +51,9 @@ HSURF _ProcBitImage(DEVDATA* pdev) {
     pdev->cyBitmap = cy;
     pdev->hsurfBitmap = reinterpret_cast<HSURF>(bm);
     HSURF drawn = pdev->hsurfJournal ? pdev->hsurfJournal : pdev->hsurfBitmap;
-    const FLONG hooks = pdev->hsurfJournal ? HOOK_TEXTOUT : (HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT);
-    if (EngAssociateSurface(drawn, pdev->hdev, hooks) != 1) {
+    const FLONG hooks = (pdev->hsurfJournal || pdev->bBanding) ? HOOK_TEXTOUT
+                                                                : (HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT);
+    if ((pdev->bBanding && !EngMarkBandingSurface(drawn)) || EngAssociateSurface(drawn, pdev->hdev, hooks) != 1) {
         // No surface is handed out, so none will be disabled: freed here.
         Release(&pdev->hsurfBitmap);
         Release(&pdev->hsurfJournal);

@@ -2,6 +2,7 @@
 // brush as the printer's pen or brush (grey, hatch pattern downloaded once
 // a page, or an 8 x 8 user pattern) on both command levels.
 #include "brush.h"
+#include "common/sysseam.h"
 
 #include <algorithm>
 #include <cstring>
@@ -98,7 +99,7 @@ ULONG DownloadCell(DEVDATA* pdev, const RBRUSH* rb, DWORD scale, DWORD cell, DWO
     const LONG id = 160 + (NVOvlIsCreate(Fo(pdev), 0) ? 16 : 0);
     NVPrintChnl(&pdev->Chnl, GS_spbE, bytes, id, static_cast<LONG>(cell), static_cast<LONG>(cell));
     if (pdev->Chnl.lJobId >= 0) NVWriteBYTEChnl(&pdev->Chnl, out, static_cast<DWORD>(bytes));
-    GlobalFree(out);
+    NVSysFree(out);
     if (level1)
         NVSetBkMode(&pdev->TavlinStatus, &pdev->Chnl, 2);
     else
@@ -257,7 +258,7 @@ BYTE* _PatternFill(const BYTE* bits, BOOL flip, DWORD, DWORD, DWORD scale, BOOL 
         }
     }
     const DWORD rowBytes = (outW + 7) / 8;
-    BYTE* out = static_cast<BYTE*>(GlobalAlloc(GPTR, rowBytes * outH));
+    BYTE* out = static_cast<BYTE*>(NVSysAlloc(rowBytes * outH));
     if (!out) return nullptr;
     const DWORD filled = outH < cellRows ? outH : cellRows;
     for (DWORD r = 0; r < filled; r++)

@@ -1,7 +1,7 @@
 #include "channel.h"
 #include <cstring>
 #include "format.h"
-#include "spool.h"
+#include "sysseam_render.h"
 #include "templates.h"
 
 void NVInitChnl(NVCHNL* ch, HANDLE hPrinter) {
@@ -12,8 +12,7 @@ void NVInitChnl(NVCHNL* ch, HANDLE hPrinter) {
     ch->wType = NV_BLOCK_PRINTER;
     ch->wEncodeWanted = 0;
     ch->wEncodeSent = 0;
-    ch->pSplCtx = nullptr;
-    ch->pfnWrite = DrvSplWritePrinter;
+    NVSysChnlInit(ch);
 }
 
 void NVStartBlockChnl(NVCHNL* ch) {

@@ -3,6 +3,7 @@
 // the brush code, and bitmaps the engine writes onto the page, sent as
 // images.
 #include <algorithm>
+#include "common/sysseam.h"
 #include <cstring>
 #include "win/engbitmap.h"
 #include "attrib.h"
@@ -134,7 +135,7 @@ BOOL ImageCopy(DEVDATA* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, X
 
 BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc) {
     if (!psoDest || !psoSrc || !prclDest) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     // The engine reads the page back to compose on it: the driver keeps no
@@ -142,7 +143,7 @@ BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
     // in progress needs the engine to start from that.
     if (psoSrc->iType != STYPE_BITMAP) return EngEraseSurface(psoDest, prclDest, bZeroSurf ? 0 : 0xFFFFFFFF);
     if (psoDest->iType != STYPE_DEVICE) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     DEVDATA* pdev = NVDevDataOf(psoDest);

@@ -26,7 +26,8 @@ std::string ByteName(unsigned char c) {
 
 // What the counted data after a command are, for a stream that ends inside them.
 std::string DataKind(const std::string& letters) {
-    if (letters == "bi{I" || letters == "r{I" || letters == "cr{I" || letters == "cu{I") return "a raster image";
+    if (letters == "bi{I" || letters == "r{I" || letters == "u{I" || letters == "cr{I" || letters == "cu{I")
+        return "a raster image";
     if (letters == "bct{I") return "a grey-level table";
     return "the data of a GS " + letters + " command";
 }
@@ -39,6 +40,7 @@ std::vector<std::string> NVDecodeStream(const std::string& s, std::string* probl
         if (found.empty()) found = "ends inside " + inside + " at byte " + std::to_string(at);
     };
     std::vector<std::string> out;
+    std::vector<std::string> declared;  // the command list the stream taught the printer
     std::string run;  // bytes that are neither commands nor lines
     auto endRun = [&]() {
         if (!run.empty()) out.push_back(run);
@@ -64,7 +66,8 @@ std::vector<std::string> NVDecodeStream(const std::string& s, std::string* probl
                 // Commands whose first parameter counts the raw bytes after them.
                 const std::string letters = s.substr(j, k + 1 - j);
                 if (letters == "ec{E" || letters == "ccr{E" || letters == "sp{E" || letters == "bi{I" || letters == "r{I" ||
-                    letters == "cr{I" || letters == "cu{I" || letters == "bct{I" || letters == "db{I") {
+                    letters == "u{I" || letters == "cr{I" || letters == "cu{I" || letters == "bct{I" ||
+                    letters == "db{I") {
                     size_t n = static_cast<size_t>(std::strtoul(s.c_str() + i0 + 1, nullptr, 10));
                     if (n > s.size() - i) {
                         stop(DataKind(letters), i0);
@@ -73,13 +76,16 @@ std::vector<std::string> NVDecodeStream(const std::string& s, std::string* probl
                     std::string data = s.substr(i, n);
                     bool text = std::all_of(data.begin(), data.end(), [](char ch) { return ch > 0x20 && ch < 0x7F; });
                     out.push_back("DATA " + std::to_string(n) + (text ? ": " + data : " bytes"));
+                    if (letters == "ec{E") declared = NVSplitCommandList(data);
                     i += n;
                 }
                 // Packed figure commands follow until the code that leaves the mode.
                 if (letters == "ecE" && cmd == "GS 1;1 ecE") {
                     size_t used = 0;
                     bool ended = false;
-                    for (const std::string& e : NVDecodeEncoded(s.substr(i), &used, &ended)) out.push_back("ENC " + e);
+                    for (const std::string& e :
+                         NVDecodeEncoded(s.substr(i), &used, &ended, declared.empty() ? nullptr : &declared))
+                        out.push_back("ENC " + e);
                     if (!ended) stop("packed figure data", i0);
                     i += used;
                 }

@@ -208,4 +208,7 @@ struct DEVDATA {
     DWORD flRaster;   // 0x1 a user brush becomes a pattern cell, 0x4 the next pattern copy is transparent
     DWORD flSavedPath[3], cSavedCurves[3];  // fl and cCurves of each saved path
     BarcodeSave Barcode;  // the barcode run kept from one text call to the next
+    // NT 4.0 kernel image: the page bitmap holds one band of the page
+    // (rclPage is the band: origin, right, bottom clipped to the page).
+    DWORD bBanding;
 };

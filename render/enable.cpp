@@ -3,6 +3,7 @@
 // and the escapes.
 #include <cstring>
 #include <initializer_list>
+#include "common/sysseam.h"
 #include "common/devmode.h"
 #include "common/helpers.h"
 #include "common/overlay.h"
@@ -12,8 +13,10 @@
 #include "geometry.h"
 #include "gfx.h"
 #include "overlay.h"
+#include "sysseam_render.h"
 
-#define NV_DEVMODE351_SIZE 1316
+// The largest devmode of the generations this core is built for (NT 4.0).
+#define NV_DEVMODE_MAX_SIZE 1348
 
 template <class F>
 static PFN Fn(F* f) {
@@ -51,7 +54,7 @@ const DRVFN gadrvfn[NV_GADRVFN_COUNT] = {
 DEVDATA* NVDevData(DHPDEV dhpdev) {
     DEVDATA* pdev = reinterpret_cast<DEVDATA*>(dhpdev);
     if (!pdev || pdev->dwMagic != NV_DEVDATA_MAGIC) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     return pdev;
@@ -61,7 +64,7 @@ DEVDATA* NVDevDataOf(SURFOBJ* pso) { return pso ? NVDevData(pso->dhpdev) : NVDev
 
 extern "C" BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
     if (iEngineVersion < DDI_DRIVER_VERSION_351 || cj < sizeof(DRVENABLEDATA) || !pded) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     pded->iDriverVersion = DDI_DRIVER_VERSION_351;
@@ -72,30 +75,13 @@ extern "C" BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* p
 
 extern "C" void DrvDisableDriver(void) { NVFreeFontTree(); }
 
-HMODULE NVLoadModule(HANDLE hPrinter) {
-    DWORD need = 0;
-    GetPrinterDriverW(hPrinter, nullptr, 2, nullptr, 0, &need);
-    if (!need) return nullptr;
-    LPBYTE info = static_cast<LPBYTE>(GlobalAlloc(GPTR, need));
-    if (!info) return nullptr;
-    HMODULE module = nullptr;
-    if (GetPrinterDriverW(hPrinter, nullptr, 2, info, need, &need)) {
-        const DRIVER_INFO_2W* di = reinterpret_cast<const DRIVER_INFO_2W*>(info);
-        if (di->pDriverPath) module = GetModuleHandleW(di->pDriverPath);
-    }
-    GlobalFree(info);
-    return module;
-}
-
-void NVFreeModule(HMODULE) {}
-
 int _GetPrinterID(HMODULE module, HANDLE hPrinter) {
     WCHAR name[32] = {};
     if (!NVGetPrinterPortName(hPrinter, name, 3)) return 0;
     LPSTR mb = NVUnicodeToMultibyte(name);
     if (!mb) return 0;
     int id = NVGetPrinterID(module, mb);
-    GlobalFree(mb);
+    NVSysFree(mb);
     return id < 1 ? 0 : id;
 }
 
@@ -283,7 +269,7 @@ static BOOL _SetDEVDATA_FormOverlay(DEVDATA* pdev, const NVModelInfo* model, con
     // enable: a device with the printer's own capabilities would build the
     // form for the wrong level while the application believes it worked.
     if (NVOvlIsCreate(&fo, NV_OVL_ANY) && NVOvlIsSameCommandLevel(pdev) != 1 && !NVOvlChangeCapabilities(pdev)) {
-        SetLastError(ERROR_NOT_SUPPORTED);
+        NVSysSetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
     return TRUE;
@@ -340,12 +326,14 @@ BOOL _SetDEVDATA(HANDLE hPrinter, DEVDATA* pdev, const NVModelInfo* model, const
 }
 
 DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps, ULONG* pdevcaps,
-                     ULONG cjDevInfo, DEVINFO* pdi, LPWSTR, LPWSTR pwszDeviceName, HANDLE hPrinter) {
-    HMODULE module = NVLoadModule(hPrinter);
+                     ULONG cjDevInfo, DEVINFO* pdi, LPWSTR pwszEngine, LPWSTR pwszDeviceName, HANDLE hPrinter) {
+    HMODULE module = NVLoadModule(hPrinter, pwszEngine);
     if (!module || !pdevcaps || !pdi) return nullptr;
-    BYTE dmBuf[NV_DEVMODE351_SIZE] = {};
+    // The devmode of this library's generation: 1316 bytes (NT 3.51), 1348 (NT 4.0).
+    const DWORD dmTotal = DWORD(NVGen().dmSize) + NVGen().dmDriverExtra;
+    BYTE dmBuf[NV_DEVMODE_MAX_SIZE] = {};
     DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(dmBuf);
-    DEVDATA* pdev = static_cast<DEVDATA*>(GlobalAlloc(GPTR, sizeof(DEVDATA)));
+    DEVDATA* pdev = static_cast<DEVDATA*>(NVSysAlloc(sizeof(DEVDATA)));
     NVModelInfo* model = nullptr;
     NVFormBase* fb = nullptr;
     NVDeviceProperty* prop = nullptr;
@@ -360,8 +348,9 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatterns, U
         if (!model) break;
         fb = NVGetFormBase(module, hPrinter, model);
         if (!fb) break;
-        if (pdm && NVIsOwnGenerationDevmode(pdm) && pdm->dmSize + pdm->dmDriverExtra == NV_DEVMODE351_SIZE) {
-            std::memcpy(dmBuf, pdm, NV_DEVMODE351_SIZE);
+        if (pdm && NVIsOwnGenerationDevmode(pdm) && DWORD(pdm->dmSize) + pdm->dmDriverExtra == dmTotal &&
+            dmTotal <= sizeof dmBuf) {
+            std::memcpy(dmBuf, pdm, dmTotal);
         } else {
             if (!NVGetRegDevmode(hPrinter, dm) &&
                 NVGetDefDevmode(module, dm, model, hPrinter, fb, pwszDeviceName) <= 0)
@@ -369,11 +358,11 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatterns, U
             if (pdm && MergeDevmode(dm, pdm, 1) != 1) break;
         }
         if (NVFormBase* more = _AddedFormBase(fb, model, dm)) {
-            GlobalFree(fb);
+            NVSysFree(fb);
             fb = more;
             NVCheckUserDefinePaperSize(fb, dm);
         }
-        prop = static_cast<NVDeviceProperty*>(GlobalAlloc(GPTR, NV_PROPERTY_SIZE));
+        prop = static_cast<NVDeviceProperty*>(NVSysAlloc(NV_PROPERTY_SIZE));
         if (!prop) break;
         if (NVGetPrinterData(hPrinter, prop))
             NVValidateProperty(module, model, prop, hPrinter, fb);
@@ -396,15 +385,15 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatterns, U
             for (ULONG i = 0; i < cPat; i++) phsurfPatterns[i] = nullptr;
         ok = true;
     } while (false);
-    if (pt) GlobalFree(pt);
-    if (prop) GlobalFree(prop);
-    if (fb) GlobalFree(fb);
-    if (model) GlobalFree(model);
+    if (pt) NVSysFree(pt);
+    if (prop) NVSysFree(prop);
+    if (fb) NVSysFree(fb);
+    if (model) NVSysFree(model);
     if (!ok) {
         if (pdev) {
             if (pdev->hpal) EngDeletePalette(pdev->hpal);
             NVFreeIFIMetrics(pdev);
-            GlobalFree(pdev);
+            NVSysFree(pdev);
         }
         NVFreeModule(module);
         return nullptr;
@@ -420,14 +409,14 @@ void DrvDisablePDEV(DHPDEV dhpdev) {
     DEVDATA* pdev = NVDevData(dhpdev);
     if (!pdev) return;
     if (pdev->hpal) EngDeletePalette(pdev->hpal);
-    if (pdev->LineRop.pStyle) GlobalFree(pdev->LineRop.pStyle);
+    if (pdev->LineRop.pStyle) NVSysFree(pdev->LineRop.pStyle);
     NVFreeDLCache(pdev);
     NVFreeIFIMetrics(pdev);
     NVFreeModule(pdev->hModule);
     NVOverlayForgetPaperName(pdev->szOvlInPaper);
     NVOverlayForgetPaperName(pdev->szOvlOutPaper);
     pdev->dwMagic = 0;
-    GlobalFree(pdev);
+    NVSysFree(pdev);
 }
 
 void DrvDisableSurface(DHPDEV dhpdev) {

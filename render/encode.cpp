@@ -81,9 +81,27 @@ void NVEncodeCommand(NVCHNL* ch, NVENCODE* st, int code) {
     ch->wEncodeWanted = 0;
 }
 
-std::vector<std::string> NVDecodeEncoded(const std::string& bytes, size_t* used, bool* ended) {
-    static const char* const names[14] = {"",     "bG",   "lG",   "pG",   "eG",   "rG",   "bgpG",
+std::vector<std::string> NVSplitCommandList(const std::string& list) {
+    std::vector<std::string> out(1);
+    std::string cur;
+    for (char c : list) {
+        cur += c;
+        if (c >= 'A' && c <= 'Z') {
+            out.push_back(cur);
+            cur.clear();
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> NVDecodeEncoded(const std::string& bytes, size_t* used, bool* ended,
+                                         const std::vector<std::string>* declared) {
+    static const char* const fixed[14] = {"",     "bG",   "lG",   "pG",   "eG",   "rG",   "bgpG",
                                           "enpG", "mvpG", "lnpG", "bzpG", "clpG", "capG", "drpG"};
+    auto name = [&](unsigned code) -> std::string {
+        if (declared) return code < declared->size() ? (*declared)[code] : "?";
+        return code < 14 ? fixed[code] : "?";
+    };
     std::vector<std::string> out;
     std::string cur;
     size_t digit = 0;  // digit index: byte digit/2, high half first
@@ -100,13 +118,13 @@ std::vector<std::string> NVDecodeEncoded(const std::string& bytes, size_t* used,
                 if (ended) *ended = true;
                 break;
             }
-            out.push_back(std::string(code < 14 ? names[code] : "?") + cur);
+            out.push_back(name(code) + cur);
             cur.clear();
             continue;
         }
         LONG v = 0;
         if (lead != 5) {
-            const unsigned len = (lead & 3) + 1;
+            const unsigned len = (lead & 7) == 4 ? 8 : (lead & 3) + 1;
             for (unsigned i = 0; i < len && digit < total; i++) v = v * 16 + static_cast<LONG>(at(digit++));
             if (lead & 8) v = -v;
         }

@@ -50,5 +50,12 @@ void NVEncodeCommand(NVCHNL* ch, NVENCODE* st, int code);
 // Reads packed data back (for the stream decoder and tests): numbers and
 // command names, e.g. "mvpG 0 100 200", until code 0 or the end. used
 // tells how many bytes were read; ended, whether code 0 closed the data
-// (false: the bytes ran out inside it).
-std::vector<std::string> NVDecodeEncoded(const std::string& bytes, size_t* used, bool* ended = nullptr);
+// (false: the bytes ran out inside it). names, when given, is the command
+// list the stream declared (code n = names[n]); else the list above. A lead
+// digit of 4 (12 negative) carries eight digits: numbers beyond the packed
+// range of the later generation's compact mode.
+std::vector<std::string> NVDecodeEncoded(const std::string& bytes, size_t* used, bool* ended = nullptr,
+                                         const std::vector<std::string>* names = nullptr);
+// The names of a declared command list ("lGbGpG..."): each runs to its
+// capital letter; index 0 is left empty so that code n is names[n].
+std::vector<std::string> NVSplitCommandList(const std::string& list);

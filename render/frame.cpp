@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "attrs.h"
+#include "common/sysseam.h"
 #include "bitimage.h"
 #include "common/formbase.h"
 #include "common/helpers.h"
@@ -14,7 +15,7 @@
 #include "kwl.h"
 #include "layout.h"
 #include "overlay.h"
-#include "spool.h"
+#include "sysseam_render.h"
 #include "stamp_draw.h"
 #include "templates.h"
 
@@ -26,7 +27,7 @@ bool Creating(const DEVDATA* pdev) { return NVOvlIsCreate(&pdev->FormOverlay, 0)
 
 void FreeSavedPaths(DEVDATA* pdev) {
     for (int i = 0; i < 3; i++) {
-        if (pdev->pSavedPath[i]) GlobalFree(pdev->pSavedPath[i]);
+        if (pdev->pSavedPath[i]) NVSysFree(pdev->pSavedPath[i]);
         pdev->pSavedPath[i] = nullptr;
         pdev->cSavedPath[i] = 0;
     }
@@ -49,7 +50,7 @@ void ResetDrawingState(DEVDATA* pdev) {
     ts.dwBarcodeWords[0] = ts.dwBarcodeWords[1] = 0;
     LINEROP& lr = pdev->LineRop;
     lr.cStyle = 0;
-    if (lr.pStyle) GlobalFree(lr.pStyle);
+    if (lr.pStyle) NVSysFree(lr.pStyle);
     lr.pStyle = nullptr;
     lr.eStyleState = 0;
     lr.flStyle = -1;
@@ -154,7 +155,7 @@ BOOL _SetPaperSource(HMODULE module, PRINTERSTATUS* ps, NVCHNL* ch, int kwl) {
         else
             NVSendKWL(ch, 11, reinterpret_cast<ULONG_PTR>(name));
     }
-    GlobalFree(model);
+    NVSysFree(model);
     return ok;
 }
 
@@ -165,7 +166,7 @@ BOOL _SetPaperSize(HMODULE module, PRINTERSTATUS* ps, NVCHNL* ch, DWORD flDevice
     char cmd[8] = {};
     WORD len = 0;
     const bool has = NVGetPaperSelectCommand(paperId, table, cmd, &len, kwl ? 1 : 0) && len > 0;
-    GlobalFree(table);
+    NVSysFree(table);
     if (kwl) {
         if (has) {
             if (paperId == 518) NVSendKWL(ch, 33);
@@ -188,7 +189,7 @@ BOOL _SetOutputUnit(HMODULE module, PRINTERSTATUS* ps, NVCHNL* ch, int kwl) {
     if (kwl != 0 && kwl != 1) return FALSE;
     NVModelInfo* model = LoadModel(module, ps);
     if (!model) return FALSE;
-    GlobalFree(model);
+    NVSysFree(model);
     switch (ps->wOutputUnit) {
     case NV_OU_FACEDOWN:
         if (kwl) NVSendKWL(ch, 34); else NVPrintChnl(ch, GS_ouE_FD);
@@ -390,7 +391,7 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
     if (!pdev) return FALSE;
     NVCHNL* ch = &pdev->Chnl;
     pdev->wDocState = 1;
-    if (pdev->bResetPDEV == 0 || !ch->pSplCtx) ch->pSplCtx = DrvSplStartDoc(ch->hPrinter, dwJobId);
+    NVSysSplStartDoc(ch, dwJobId, pdev->bResetPDEV != 0);
     NVPlanFontMemory(pdev);
     pdev->psoDoc = pso;
     if (pdev->bResetPDEV != 1) {
@@ -404,7 +405,7 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
         if (LPSTR mb = NVUnicodeToMultibyte(pwszDocName)) {
             NVStrncpy(ch->szDocName, mb, 255);
             ch->szDocName[255] = '\0';
-            GlobalFree(mb);
+            NVSysFree(mb);
         }
     }
     FORMOVERLAY& fo = pdev->FormOverlay;
@@ -437,7 +438,7 @@ BOOL DrvStartPage(SURFOBJ* pso) {
     if (!pdev) return FALSE;
     NVCHNL* ch = &pdev->Chnl;
     pdev->wDocState |= 0x4;
-    DrvSplStartPage(ch->pSplCtx);
+    NVSysSplStartPage(ch);
     pdev->psoDoc = pso;
     if (pdev->bResetPDEV == 1 && (pdev->Layout.flLayout & NV_LO_NUP)) {
         pdev->Layout.cLayoutPages = 0;
@@ -473,10 +474,6 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG) {
         ch->lJobId = -1;
     }
     FreeSavedPaths(pdev);
-    if (ch->pSplCtx) {
-        DrvSplEndDoc(ch->pSplCtx);
-        DrvSplClose(ch->pSplCtx);
-        ch->pSplCtx = nullptr;
-    }
+    NVSysSplEndDoc(ch);
     return TRUE;
 }

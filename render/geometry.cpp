@@ -1,4 +1,5 @@
 #include "geometry.h"
+#include "common/sysseam.h"
 #include <cstring>
 #include "common/defaults.h"
 #include "common/helpers.h"
@@ -183,7 +184,7 @@ NVFormBase* _AddedFormBase(const NVFormBase* fb, const NVModelInfo* model, const
     auto custom = [](WORD id) { return id == NV_FORM_USER || id >= 1000; };
     const WORD paper = static_cast<WORD>(dm->dmPaperSize), zoom = pv->ZoomPaper;
     if (!custom(paper) && !custom(zoom)) return nullptr;
-    NVFormBase* nb = static_cast<NVFormBase*>(GlobalAlloc(GPTR, sizeof(NVFormBase) + (fb->Count + 2) * sizeof(NVFormRow)));
+    NVFormBase* nb = static_cast<NVFormBase*>(NVSysAlloc(sizeof(NVFormBase) + (fb->Count + 2) * sizeof(NVFormRow)));
     if (!nb) return nullptr;
     const NVFormRow* src = NVFormRows(fb);
     NVFormRow* dst = NVFormRows(nb);
@@ -315,11 +316,11 @@ WORD _GetMaxCopies(HMODULE module, HANDLE hPrinter) {
     LPSTR mb = NVUnicodeToMultibyte(name);
     if (!mb) return 0xFFFF;
     int id = NVGetPrinterID(module, mb);
-    GlobalFree(mb);
+    NVSysFree(mb);
     if (id < 1) return 0xFFFF;
     NVModelInfo* model = static_cast<NVModelInfo*>(NVGetResource(module, static_cast<WORD>(id), NV_RT_MODELINFO));
     if (!model) return 0xFFFF;
     WORD copies = NVModelWord(model, 56);
-    GlobalFree(model);
+    NVSysFree(model);
     return copies;
 }

@@ -33,8 +33,6 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl);
 DEVDATA* NVDevData(DHPDEV dhpdev);
 DEVDATA* NVDevDataOf(SURFOBJ* pso);
 
-HMODULE NVLoadModule(HANDLE hPrinter);
-void NVFreeModule(HMODULE module);
 int _GetPrinterID(HMODULE module, HANDLE hPrinter);
 BOOL _SetDEVDATA(HANDLE hPrinter, DEVDATA* pdev, const NVModelInfo* model, const NVDeviceProperty* prop,
                  DEVMODEW* dm, const NVFormBase* fb, const NVPaperTableHeader* paperTable);

@@ -34,6 +34,14 @@ std::string Num(LPCSTR tmpl, DWORD v) {
 
 }  // namespace
 
+const char* NVJobInfoEscape(unsigned char c, char one[2]) {
+    if (c == '"') return "%22";
+    if (c == '%') return "%25";
+    one[0] = (c >= 1 && c <= 31) ? ' ' : static_cast<char>(c);
+    one[1] = 0;
+    return one;
+}
+
 int _SendJobInfoCommand(std::vector<std::string>& lines, std::string& buffer, LPCSTR tmpl, const char* value) {
     if (!tmpl && !value) return 1;
     if (!tmpl) return 1;
@@ -57,16 +65,8 @@ int _SendJobInfoCommand(std::vector<std::string>& lines, std::string& buffer, LP
     size_t room = used < NV_JI_LINE_MAX ? NV_JI_LINE_MAX - used : 0;
     std::string esc;
     for (const char* p = value; *p; p++) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        const char* rep = nullptr;
-        char one[2] = {static_cast<char>(c), 0};
-        if (c == '"')
-            rep = "%22";
-        else if (c == '%')
-            rep = "%25";
-        else if (c >= 1 && c <= 31)
-            one[0] = ' ';
-        if (!rep) rep = one;
+        char one[2];
+        const char* rep = NVJobInfoEscape(static_cast<unsigned char>(*p), one);
         size_t n = std::strlen(rep);
         if (esc.size() + n > room) {
             if (n > 1 && esc.size() + 1 <= room) continue;  // the escape does not fit: dropped
@@ -97,9 +97,10 @@ std::vector<std::string> NVJobInfoLines(DWORD jobId, const NVJobInfoValues& v) {
         piece(GSU_KWL_USER, v.user);
         piece(GSU_KWL_MACHINE, v.machine);
     }
-    _SendJobInfoCommand(lines, buf, GSU_KWL_OS, nullptr);
+    const NVSPLVARIANT& var = NVSplVariant();
+    _SendJobInfoCommand(lines, buf, var.pszJobInfoOs ? var.pszJobInfoOs : GSU_KWL_OS, nullptr);
     if (v.hasPrinter) {
-        if (v.hasJob) piece(GSU_KWL_DOCUMENT, v.document);
+        if (v.hasJob && var.bJobInfoDocument) piece(GSU_KWL_DOCUMENT, v.document);
         piece(GSU_KWL_DRIVER, v.driver);
         if (v.hasJob && v.priority > 0) {
             std::string pr = Num(GSU_KWL_PRIORITY, v.priority);

@@ -12,8 +12,9 @@ namespace {
 int SelectedBins(const NVSPLCTX* ctx, int* bins) {
     int count = 0;
     DWORD bit = 1;
+    const DWORD mask = NVSplVariant().pfnMailboxMask(ctx);
     for (int n = ctx->sFirstBin, k = 0; n <= ctx->sLastBin && k < 32; n++, k++, bit <<= 1)
-        if (ctx->dwMailbox & bit) bins[count++] = n;
+        if (mask & bit) bins[count++] = n;
     return count;
 }
 

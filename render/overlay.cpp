@@ -1,5 +1,6 @@
 // Form overlays on the rendering side.
 #include "overlay.h"
+#include "common/sysseam.h"
 #include "attrib.h"
 #include "attrs.h"
 #include "common/resources.h"
@@ -29,7 +30,7 @@ int NVOvlIsSameCommandLevel(DEVDATA* pdev) {
         const WORD* levels = NVModelTable<WORD>(model, model->cmdLevels);
         same = levels[model->cmdLevels.count - 1] == pdev->FormOverlay.FuncLevel ? 1 : 0;
     }
-    GlobalFree(model);
+    NVSysFree(model);
     return same;
 }
 
@@ -48,7 +49,7 @@ int NVOvlChangeCapabilities(DEVDATA* pdev) {
     ps.flPanel = (ps.flPanel & ~0x3Fu) | (NVModelWord(model, 98) & 0x3Fu);
     pdev->flDevice = (pdev->flDevice & ~(NV_FLDEV_KWL | NV_FLDEV_TONE2)) | ((m76 & 0x2) ? NV_FLDEV_KWL : 0) |
                      ((m76 & 0x200) ? NV_FLDEV_TONE2 : 0);
-    GlobalFree(model);
+    NVSysFree(model);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // call, prepares brush, raster operation, line attributes and clip, and
 // sends the path; what the printer cannot take goes back to the engine.
 #include <windows.h>
+#include "common/sysseam.h"
 
 #include "attrib.h"
 #include "brush.h"
@@ -23,7 +24,7 @@ DEVDATA* Open(SURFOBJ* pso, ULONG mix, BOOL* result) {
     }
     DEVDATA* pdev = pso ? NVDevDataOf(pso) : nullptr;
     if (!pdev) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         *result = FALSE;
         return nullptr;
     }

@@ -1,6 +1,7 @@
 // Path output: path registers (define once, draw or clip by register) or
 // single figure commands, in each coordinate encoding.
 #include "paths.h"
+#include "common/sysseam.h"
 
 #include <algorithm>
 #include <cstring>
@@ -130,7 +131,7 @@ BOOL WithRegisters(DEVDATA* pdev, PATHOBJ* ppo, LONG kind, FLONG flOptions, cons
         // must not leave a path open in the printer.
         for (const Rec& r : recs)
             if (!BezierOk(r)) {
-                SetLastError(ERROR_INVALID_PARAMETER);
+                NVSysSetLastError(ERROR_INVALID_PARAMETER);
                 return FALSE;
             }
         NVSetClipMode(&pdev->PrinterStatus, &pdev->TavlinStatus, ch, 2);
@@ -186,7 +187,7 @@ BOOL WithoutRegisters(DEVDATA* pdev, PATHOBJ* ppo, LONG kind, FLONG flOptions, c
     // Checked before anything is sent.
     for (const Rec& r : recs)
         if (!BezierOk(r)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
+            NVSysSetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
     // The table has one entry per sub-path, however many curves there are.
@@ -373,7 +374,7 @@ void NVSavePath(DEVDATA* pdev, PATHOBJ* ppo, LONG reg) {
     const LONG s = Slot(reg);
     pdev->flSavedPath[s] = ppo->fl;
     pdev->cSavedCurves[s] = ppo->cCurves;
-    if (pdev->pSavedPath[s]) GlobalFree(pdev->pSavedPath[s]);
+    if (pdev->pSavedPath[s]) NVSysFree(pdev->pSavedPath[s]);
     pdev->pSavedPath[s] = nullptr;
     pdev->cSavedPath[s] = 0;
     DWORD recs = 0, points = 0;
@@ -388,7 +389,7 @@ void NVSavePath(DEVDATA* pdev, PATHOBJ* ppo, LONG reg) {
         }
     } while (more);
     // One block: the entries, then the points they point at, freed together.
-    auto* t = static_cast<SavedEntry*>(GlobalAlloc(GPTR, recs * sizeof(SavedEntry) + points * sizeof(POINTFIX)));
+    auto* t = static_cast<SavedEntry*>(NVSysAlloc(recs * sizeof(SavedEntry) + points * sizeof(POINTFIX)));
     if (!t) {
         pdev->TavlinStatus.bClipPathSaved = 0;
         return;

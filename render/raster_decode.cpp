@@ -98,7 +98,7 @@ std::vector<NVDECODEDIMAGE> NVExpandImages(const std::string& s) {
             pendingMode = static_cast<int>(Param(c, 0));
             pw = static_cast<DWORD>(Param(c, 1));
             ph = static_cast<DWORD>(Param(c, 2));
-        } else if (c.letters == "bi{I" || c.letters == "r{I") {
+        } else if (c.letters == "bi{I" || c.letters == "r{I" || c.letters == "u{I") {
             NVDECODEDIMAGE img;
             const auto [p, n] = take(Param(c, 0));
             img.cbData = n;
@@ -107,7 +107,8 @@ std::vector<NVDECODEDIMAGE> NVExpandImages(const std::string& s) {
                 img.width = static_cast<DWORD>(Param(c, 1));
                 img.height = static_cast<DWORD>(Param(c, 2));
             } else {
-                img.mode = pendingMode;
+                // u{I: the rows of the image framed by srI, as they are.
+                img.mode = c.letters == "u{I" ? 0 : pendingMode;
                 img.width = pw;
                 img.height = ph;
                 pendingMode = 0;
@@ -185,13 +186,13 @@ std::vector<NVPAGEMARK> NVPageMarks(const std::string& s) {
             pendingMode = static_cast<int>(Param(c, 0));
             pw = static_cast<DWORD>(Param(c, 1));
             ph = static_cast<DWORD>(Param(c, 2));
-        } else if (l == "bi{I" || l == "r{I" || l == "db{I") {
+        } else if (l == "bi{I" || l == "r{I" || l == "u{I" || l == "db{I") {
             NVPAGEMARK m;
             NVDECODEDIMAGE& img = m.image;
             const auto [p, n] = take(Param(c, 0));
             img.cbData = n;
-            if (l == "r{I") {
-                img.mode = pendingMode, img.width = pw, img.height = ph;
+            if (l == "r{I" || l == "u{I") {
+                img.mode = l == "u{I" ? 0 : pendingMode, img.width = pw, img.height = ph;
                 pendingMode = 0;
             } else {
                 // bi{I: size, width, height; db{I: size, number, width, height

@@ -8,6 +8,8 @@ namespace {
 
 PFN_NVWRITEPRINTER g_pfnWritePrinter = nullptr;
 
+DWORD JobMailboxMask(const NVSPLCTX* ctx) { return ctx->dwMailbox; }
+
 NVSPLCTX* Ctx(LPVOID p) {
     NVSPLCTX* ctx = static_cast<NVSPLCTX*>(p);
     if (!ctx || std::memcmp(ctx->tag, NV_SPL_TAG, 4) != 0) return nullptr;
@@ -120,6 +122,13 @@ BOOL NVSplTakeString(char* dst, DWORD cap, const BYTE* data, DWORD cb) {
     std::memcpy(dst, data, len + 1);
     return TRUE;
 }
+
+const NVSPLVARIANT kNVSplNT351 = {nullptr, TRUE, JobMailboxMask};
+namespace {
+const NVSPLVARIANT* g_variant = &kNVSplNT351;
+}
+void NVSplSetVariant(const NVSPLVARIANT* v) { g_variant = v ? v : &kNVSplNT351; }
+const NVSPLVARIANT& NVSplVariant() { return *g_variant; }
 
 void NVSplSetPrinterWriter(PFN_NVWRITEPRINTER pfn) { g_pfnWritePrinter = pfn; }
 PFN_NVWRITEPRINTER NVSplGetPrinterWriter() { return g_pfnWritePrinter; }
@@ -401,11 +410,26 @@ void DrvSplEndDoc(LPVOID p) {
     ctx->bFormInline = 0;
 }
 
+BOOL NVProcAbort(NVSPLCTX* ctx) {
+    // Everything the job left in the temp folder goes now; the context stays
+    // for DrvSplClose, which then has nothing more to delete.
+    NVProcEndDoc(ctx);
+    return TRUE;
+}
+
+BOOL DrvSplAbort(LPVOID p) {
+    NVSPLCTX* ctx = Ctx(p);
+    if (!ctx) return FALSE;
+    BOOL r = NVProcAbort(ctx);
+    ctx->flState |= NVSPL_ABORTED;
+    return r;
+}
+
 void DrvSplClose(LPVOID p) {
     NVSPLCTX* ctx = Ctx(p);
     if (!ctx) return;
     // A job that never ended leaves no open file and no temporary copy.
-    if (!(ctx->flState & NVSPL_ENDED)) NVProcEndDoc(ctx);
+    if (!(ctx->flState & (NVSPL_ENDED | NVSPL_ABORTED))) NVProcEndDoc(ctx);
     NVStampEndBitmap(ctx);
     NVOverlayForgetPaperName(ctx->szFormInPaper);
     NVOverlayForgetPaperName(ctx->szFormOutPaper);

@@ -15,6 +15,7 @@ PFN_NVWRITEPRINTER NVSplGetPrinterWriter();
 // flState
 #define NVSPL_STARTED 0x1
 #define NVSPL_ENDED 0x2
+#define NVSPL_ABORTED 0x4
 
 // Form flags
 #define NVSPL_FORM_CREATING 0x0001
@@ -71,12 +72,31 @@ struct NVSPLCTX {
     BOOL bFailed;  // a command's own printer output failed: the job fails
 };
 
+// What one build of the spool side does its own way; chosen once, when the
+// library is loaded (NVSplSetVariant). The NT 3.51 build (gfx351's in-process
+// spool side) is the default; spl40 sets the NT 4.0 one.
+struct NVSPLVARIANT {
+    LPCSTR pszJobInfoOs;    // the job information's OS attribute line piece
+    BOOL bJobInfoDocument;  // the job information names the document
+    // The bins of the mailbox lines. NT 3.51: the job mask of UMD 200/202;
+    // NT 4.0: the user's own mailbox values of the printer, else the default
+    // mask of UMD 200/201.
+    DWORD (*pfnMailboxMask)(const NVSPLCTX* ctx);
+};
+extern const NVSPLVARIANT kNVSplNT351;
+void NVSplSetVariant(const NVSPLVARIANT* v);
+const NVSPLVARIANT& NVSplVariant();
+
 LPVOID DrvSplStartDoc(HANDLE hPrinter, DWORD jobId);
 BOOL DrvSplStartPage(LPVOID ctx);
 BOOL DrvSplWritePrinter(LPVOID ctx, LPVOID block, DWORD cb, LPDWORD pcbWritten);
 BOOL DrvSplEndPage(LPVOID ctx);
 void DrvSplEndDoc(LPVOID ctx);
 void DrvSplClose(LPVOID ctx);
+// Abort of the job between DrvSplStartDoc and DrvSplClose: the page-buffer
+// file and every temporary copy of the job go at once.
+BOOL DrvSplAbort(LPVOID ctx);
+BOOL NVProcAbort(NVSPLCTX* ctx);
 
 LONG NVKernelCommandFilter(NVSPLCTX* ctx, const BYTE* block, DWORD cb);
 

@@ -1,5 +1,6 @@
 // Decoding of stamp BMP files into a 40-byte-header bitmap and its grey rows.
 #include "stamp_bmp.h"
+#include "common/bmp_header.h"
 #include "common/defaults.h"
 #include <cstdint>
 #include <cstdio>
@@ -11,20 +12,16 @@ namespace {
 constexpr size_t kFileHeader = 14;
 constexpr size_t kInfoHeader = 40;
 
-// Length of a file's bitmap header that reads as the 40-byte one: that one,
-// or the 108- and 124-byte headers that extend it (what current image tools
-// write by default). Their bit-field masks sit where the 40-byte header's
-// follow it; their colour-space fields do not change the pixels and are
-// skipped. 0 for any other length.
-
 DWORD U32(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<DWORD>(p[3]) << 24; }
 WORD U16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 
-// Callers have checked that at least 4 bytes are there.
-size_t InfoHeaderSize(const BYTE* bih) {
-    const DWORD n = U32(bih);
-    return n == kInfoHeader || n == 108 || n == 124 ? n : 0;
-}
+// The stamp's bounds on top of the common header checks. The 124-byte
+// header extends the 40-byte one like the 108-byte header does (what
+// current image tools write by default); its bit-field masks sit where the
+// 40-byte header's follow it, and its colour-space fields do not change the
+// pixels and are skipped.
+constexpr NVBmpRules kStampRules{kStampMaxSide, kStampMaxSide, kStampMaxPixels, TRUE};
+
 void Put32(BYTE* p, DWORD v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
@@ -35,14 +32,6 @@ void Put16(BYTE* p, WORD v) {
 
 DWORD RowBytes(LONG width, WORD bits) {
     return static_cast<DWORD>(((static_cast<uint64_t>(bits) * width + 31) & ~31ull) / 8);
-}
-
-// Width and height inside the stamp bounds; height may be negative (top-down).
-bool SizeOk(LONG width, LONG height) {
-    if (width <= 0 || height == 0 || height == INT32_MIN) return false;
-    LONG h = height < 0 ? -height : height;
-    if (width > kStampMaxSide || h > kStampMaxSide) return false;
-    return static_cast<uint64_t>(width) * h <= kStampMaxPixels;
 }
 
 LONG AbsHeight(LONG h) { return h < 0 ? -h : h; }
@@ -60,54 +49,40 @@ void MakeHeader(NVStampDib* dib, LONG width, LONG height, WORD bits, DWORD color
     Put32(h + 32, colors);
 }
 
-// Colour count of a file header: its used-colours field, else the default;
-// never more than the bit count can address.
-bool ColorCount(const BYTE* bih, WORD bits, DWORD dflt, DWORD* out) {
-    DWORD used = U32(bih + 32);
-    DWORD limit = bits <= 8 ? (1u << bits) : 256;
-    *out = used ? used : dflt;
-    return *out <= limit;
-}
-
 bool Fail(NVStampDib* dib) {
     dib->header.clear();
     dib->bits.clear();
     return false;
 }
 
-BOOL LoadPlain(const BYTE* bih, size_t size, NVStampDib* dib, WORD bits, DWORD dflt) {
-    const size_t hdr = size >= 4 ? InfoHeaderSize(bih) : 0;
-    if (!hdr || hdr > size) return Fail(dib);
-    LONG width = static_cast<LONG>(U32(bih + 4)), height = static_cast<LONG>(U32(bih + 8));
-    DWORD colors;
-    if (!SizeOk(width, height) || !ColorCount(bih, bits, dflt, &colors)) return Fail(dib);
-    size_t table = 4ull * colors;
-    uint64_t image = static_cast<uint64_t>(RowBytes(width, bits)) * AbsHeight(height);
-    if (table > size - hdr || image > size - hdr - table) return Fail(dib);
-    MakeHeader(dib, width, height, bits, colors);
-    std::memcpy(dib->header.data() + kInfoHeader, bih + hdr, table);
-    dib->bits.assign(bih + hdr + table, bih + hdr + table + image);
+// The common checks for a header that must be a Windows (not a core) one.
+bool WinHeader(const BYTE* bih, size_t size, NVBmpHeader* h) {
+    return NVBmpReadInfoHeader(bih, size, kStampRules, h) && h->headerSize != 12;
+}
+
+BOOL LoadPlain(const BYTE* bih, size_t size, NVStampDib* dib) {
+    NVBmpHeader h;
+    if (!WinHeader(bih, size, &h)) return Fail(dib);
+    const uint64_t pixels = h.tableOffset + h.tableBytes;
+    if (h.imageBytes > size - pixels) return Fail(dib);
+    MakeHeader(dib, h.width, h.height, h.bitCount, h.colors);
+    std::memcpy(dib->header.data() + kInfoHeader, bih + h.tableOffset, static_cast<size_t>(h.tableBytes));
+    dib->bits.assign(bih + pixels, bih + pixels + h.imageBytes);
     return TRUE;
 }
 
 BOOL LoadRle(const BYTE* bih, size_t size, NVStampDib* dib, WORD bits) {
-    const size_t hdr = size >= 4 ? InfoHeaderSize(bih) : 0;
-    if (!hdr || hdr > size) return Fail(dib);
-    LONG width = static_cast<LONG>(U32(bih + 4)), height = static_cast<LONG>(U32(bih + 8));
-    DWORD colors;
+    NVBmpHeader h;
     // Run-length bitmaps are bottom-up only.
-    if (height < 0 || !SizeOk(width, height) || !ColorCount(bih, bits, 1u << bits, &colors))
-        return Fail(dib);
-    size_t table = 4ull * colors;
-    if (table > size - hdr) return Fail(dib);
-    MakeHeader(dib, width, height, bits, colors);
-    std::memcpy(dib->header.data() + kInfoHeader, bih + hdr, table);
-    DWORD rowBytes = RowBytes(width, bits);
-    dib->bits.assign(static_cast<size_t>(rowBytes) * height, 0);
-    const BYTE* src = bih + hdr + table;
-    size_t srcSize = size - hdr - table;
-    BOOL ok = bits == 4 ? _ExpandRLE4(width, height, src, srcSize, dib->bits.data(), rowBytes)
-                        : _ExpandRLE8(width, height, src, srcSize, dib->bits.data(), rowBytes);
+    if (!WinHeader(bih, size, &h) || h.bitCount != bits || h.height < 0) return Fail(dib);
+    MakeHeader(dib, h.width, h.height, bits, h.colors);
+    std::memcpy(dib->header.data() + kInfoHeader, bih + h.tableOffset, static_cast<size_t>(h.tableBytes));
+    dib->bits.assign(static_cast<size_t>(h.imageBytes), 0);
+    const uint64_t pixels = h.tableOffset + h.tableBytes;
+    const BYTE* src = bih + pixels;
+    size_t srcSize = size - static_cast<size_t>(pixels);
+    BOOL ok = bits == 4 ? _ExpandRLE4(h.width, h.height, src, srcSize, dib->bits.data(), h.rowBytes)
+                        : _ExpandRLE8(h.width, h.height, src, srcSize, dib->bits.data(), h.rowBytes);
     return ok ? TRUE : Fail(dib);
 }
 
@@ -175,26 +150,22 @@ bool MakeMask(DWORD mask, Mask* m) {
 }
 
 BOOL LoadDirect(const BYTE* bih, size_t size, NVStampDib* dib, WORD bits) {
-    const size_t hdr = size >= 4 ? InfoHeaderSize(bih) : 0;
-    if (!hdr || hdr > size) return Fail(dib);
-    LONG width = static_cast<LONG>(U32(bih + 4)), height = static_cast<LONG>(U32(bih + 8));
-    if (!SizeOk(width, height)) return Fail(dib);
-    DWORD compression = U32(bih + 16), used = U32(bih + 32);
+    NVBmpHeader hd;
+    if (!WinHeader(bih, size, &hd) || hd.bitCount != bits) return Fail(dib);
+    const LONG width = hd.width, height = hd.height;
     Mask r, g, b;
     size_t pixels;
-    if (compression == 3 && used == 0) {
+    if (hd.compression == BI_BITFIELDS && hd.colors == 0) {
         // The three masks follow a 40-byte header; the longer headers hold
         // them at the same place.
-        pixels = hdr == kInfoHeader ? kInfoHeader + 12 : hdr;
-        if (size < pixels) return Fail(dib);
+        pixels = static_cast<size_t>(hd.tableOffset);
+        if (size < kInfoHeader + 12) return Fail(dib);
         if (!MakeMask(U32(bih + 40), &r) || !MakeMask(U32(bih + 44), &g) || !MakeMask(U32(bih + 48), &b))
             return Fail(dib);
-    } else if (compression == 0) {
-        if (used > 256) return Fail(dib);
+    } else if (hd.compression == BI_RGB) {
         if (bits == 16) r = {10, 31}, g = {5, 31}, b = {0, 31};
         else r = {16, 255}, g = {8, 255}, b = {0, 255};
-        pixels = hdr + 4ull * used;
-        if (pixels > size) return Fail(dib);
+        pixels = static_cast<size_t>(hd.tableOffset + hd.tableBytes);
     } else {
         return Fail(dib);
     }
@@ -241,38 +212,33 @@ BOOL _Load16BPP(const BYTE* bih, size_t size, NVStampDib* dib) { return LoadDire
 BOOL _Load32BPP(const BYTE* bih, size_t size, NVStampDib* dib) { return LoadDirect(bih, size, dib, 32); }
 
 BOOL _LoadWinBitmap(const BYTE* bih, size_t size, NVStampDib* dib) {
-    if (size < kInfoHeader || !InfoHeaderSize(bih) || InfoHeaderSize(bih) > size || U16(bih + 12) != 1)
-        return Fail(dib);
-    WORD bits = U16(bih + 14);
-    DWORD compression = U32(bih + 16);
-    switch (bits) {
-    case 1: return compression == 0 ? LoadPlain(bih, size, dib, 1, 2) : Fail(dib);
+    NVBmpHeader h;
+    if (!WinHeader(bih, size, &h)) return Fail(dib);
+    switch (h.bitCount) {
+    case 1: return h.compression == BI_RGB ? LoadPlain(bih, size, dib) : Fail(dib);
     case 4:
-        if (compression == 0) return LoadPlain(bih, size, dib, 4, 16);
-        return compression == 2 ? _LoadRLE4(bih, size, dib) : Fail(dib);
+        if (h.compression == BI_RGB) return LoadPlain(bih, size, dib);
+        return h.compression == BI_RLE4 ? _LoadRLE4(bih, size, dib) : Fail(dib);
     case 8:
-        if (compression == 0) return LoadPlain(bih, size, dib, 8, 256);
-        return compression == 1 ? _LoadRLE8(bih, size, dib) : Fail(dib);
+        if (h.compression == BI_RGB) return LoadPlain(bih, size, dib);
+        return h.compression == BI_RLE8 ? _LoadRLE8(bih, size, dib) : Fail(dib);
     case 16: return _Load16BPP(bih, size, dib);
-    case 24: return compression == 0 ? LoadPlain(bih, size, dib, 24, 0) : Fail(dib);
+    case 24: return h.compression == BI_RGB ? LoadPlain(bih, size, dib) : Fail(dib);
     case 32: return _Load32BPP(bih, size, dib);
     }
     return Fail(dib);
 }
 
 BOOL _LoadOS2Bitmap(const BYTE* bch, size_t size, NVStampDib* dib) {
-    if (size < 12 || U16(bch + 8) != 1) return Fail(dib);
-    LONG width = U16(bch + 4), height = U16(bch + 6);
-    WORD bits = U16(bch + 10);
+    NVBmpHeader h;
+    if (!NVBmpReadInfoHeader(bch, size, kStampRules, &h) || h.headerSize != 12) return Fail(dib);
+    const WORD bits = h.bitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return Fail(dib);
-    if (!SizeOk(width, height)) return Fail(dib);
-    DWORD colors = bits == 24 ? 0 : (1u << bits);
-    uint64_t image = static_cast<uint64_t>(RowBytes(width, bits)) * height;
-    if (12 + 3ull * colors + image > size) return Fail(dib);
-    MakeHeader(dib, width, height, bits, colors);
-    for (DWORD c = 0; c < colors; ++c) std::memcpy(dib->header.data() + kInfoHeader + 4 * c, bch + 12 + 3 * c, 3);
-    const BYTE* bits0 = bch + 12 + 3 * colors;
-    dib->bits.assign(bits0, bits0 + image);
+    if (h.imageBytes > size - h.tableOffset - h.tableBytes) return Fail(dib);
+    MakeHeader(dib, h.width, h.height, bits, h.colors);
+    for (DWORD c = 0; c < h.colors; ++c) std::memcpy(dib->header.data() + kInfoHeader + 4 * c, bch + 12 + 3 * c, 3);
+    const BYTE* bits0 = bch + h.tableOffset + h.tableBytes;
+    dib->bits.assign(bits0, bits0 + h.imageBytes);
     return TRUE;
 }
 
@@ -286,10 +252,7 @@ BOOL NVStampDecodeBmp(const BYTE* file, size_t size, NVStampDib* dib) {
     const BYTE* bih = file + kFileHeader;
     size_t rest = fileSize - kFileHeader;
     if (fileSize < kFileHeader + 4) return FALSE;
-    DWORD headerSize = U32(bih);
-    if (InfoHeaderSize(bih)) return _LoadWinBitmap(bih, rest, dib);
-    if (headerSize == 12) return _LoadOS2Bitmap(bih, rest, dib);
-    return FALSE;
+    return U32(bih) == 12 ? _LoadOS2Bitmap(bih, rest, dib) : _LoadWinBitmap(bih, rest, dib);
 }
 
 std::string NVStampBmpProblem(const BYTE* file, size_t size) {
@@ -307,7 +270,7 @@ std::string NVStampBmpProblem(const BYTE* file, size_t size) {
     const BYTE* bih = file + kFileHeader;
     const size_t rest = fileSize - kFileHeader;
     const DWORD headerSize = U32(bih);
-    if (headerSize != 12 && !InfoHeaderSize(bih)) {
+    if (headerSize != 12 && headerSize != 40 && headerSize != 108 && headerSize != 124) {
         std::snprintf(text, sizeof text, "a bitmap header of %lu bytes is none of 12, 40, 108 or 124",
                       static_cast<unsigned long>(headerSize));
         return text;
@@ -322,7 +285,9 @@ std::string NVStampBmpProblem(const BYTE* file, size_t size) {
         width = static_cast<LONG>(U32(bih + 4)), height = static_cast<LONG>(U32(bih + 8));
         bits = U16(bih + 14), compression = U32(bih + 16);
     }
-    if (!SizeOk(width, height)) {
+    const uint64_t absHeight = height < 0 ? uint64_t(-static_cast<int64_t>(height)) : uint64_t(height);
+    if (width <= 0 || height == 0 || width > kStampMaxSide || absHeight > uint64_t(kStampMaxSide) ||
+        uint64_t(width) * absHeight > kStampMaxPixels) {
         std::snprintf(text, sizeof text, "%ld x %ld pixels is outside 1 to %ld a side and %lu pixels in all",
                       static_cast<long>(width), static_cast<long>(height), static_cast<long>(kStampMaxSide),
                       static_cast<unsigned long>(kStampMaxPixels));

@@ -1,5 +1,6 @@
 // Stamps on the rendering side.
 #include "stamp_draw.h"
+#include "common/sysseam.h"
 #include <cstring>
 #include "attrs.h"
 #include "common/devmode.h"
@@ -147,7 +148,7 @@ int _OutTextCommand(DEVDATA* pdev, LONG x, LONG y, DWORD ratio) {
     TAVLINSTATUS& ts = pdev->TavlinStatus;
     auto* pfm = static_cast<BYTE*>(NVGetResource(pdev->hModule, m.FontId, NV_RT_FONTMETRICS));
     if (!pfm) return 0;
-    const DWORD size = static_cast<DWORD>(GlobalSize(pfm));
+    const DWORD size = static_cast<DWORD>(NVSysSize(pfm));
     WORD len = 0, ctt = 0;
     const BYTE* select = _GetPFMInfo(pfm, size, &len, &ctt);
     NVStampFont font{};
@@ -155,10 +156,10 @@ int _OutTextCommand(DEVDATA* pdev, LONG x, LONG y, DWORD ratio) {
     if (ok && ctt != 0) {
         LPVOID table = NVGetResource(pdev->hModule, ctt, NV_RT_CTT);
         ok = table != nullptr;
-        if (table) GlobalFree(table);
+        if (table) NVSysFree(table);
     }
     if (!ok) {
-        GlobalFree(pfm);
+        NVSysFree(pfm);
         return 0;
     }
     NVWriteBYTEChnl(ch, select, len);
@@ -175,7 +176,7 @@ int _OutTextCommand(DEVDATA* pdev, LONG x, LONG y, DWORD ratio) {
     PrintableText(m, text);
     _OutStringChars(ch, font, text, x, y, m.Angle, ratio);
     ForgetTextState(ts);
-    GlobalFree(pfm);
+    NVSysFree(pfm);
     return 1;
 }
 

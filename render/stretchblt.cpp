@@ -4,6 +4,7 @@
 // resamples it into a grey bitmap sized for the printer, which goes out as
 // grey bands.
 #include "attrs.h"
+#include "common/sysseam.h"
 #include "blt.h"
 #include "drawing.h"
 #include "gfx.h"
@@ -22,13 +23,13 @@ BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
                              prclDest, prclSrc, pptlMask, HALFTONE);
     pdev->dwRop4 = 0xCCCC;
     if (!psoSrc || !prclDest || !prclSrc) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     // Nothing can be scaled from a source without extent; an empty
     // destination has nothing to show.
     if (prclSrc->right == prclSrc->left || prclSrc->bottom == prclSrc->top) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     if (prclDest->right == prclDest->left || prclDest->bottom == prclDest->top) return TRUE;

@@ -3,13 +3,14 @@
 // bit-image mode it first sends the page's bitmap (bitimage.cpp).
 #include "attrs.h"
 #include "bitimage.h"
+#include "common/sysseam.h"
 #include "blt.h"
 #include "format.h"
 #include "gfx.h"
 #include "layout.h"
 #include "kwl.h"
 #include "overlay.h"
-#include "spool.h"
+#include "sysseam_render.h"
 #include "stamp_draw.h"
 #include "templates.h"
 #include "text/dlcache.h"
@@ -21,10 +22,12 @@ HSURF _ProcStandard(DEVDATA* pdev) {
     pdev->hsurfDevice = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), size, BMF_24BPP);
     if (!pdev->hsurfDevice) return nullptr;
     pdev->psoDoc = nullptr;
-    const FLONG hooks = pdev->dwAccChangePathParm == 1
-                            ? (HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_COPYBITS)
-                            : (HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_COPYBITS | HOOK_STROKEPATH |
-                               HOOK_FILLPATH | HOOK_STROKEANDFILLPATH);
+    FLONG hooks = pdev->dwAccChangePathParm == 1
+                      ? (HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_COPYBITS)
+                      : (HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_COPYBITS | HOOK_STROKEPATH |
+                         HOOK_FILLPATH | HOOK_STROKEANDFILLPATH);
+    // The NT 4.0 kernel image draws lines itself (DrvLineTo) beside the paths.
+    if (NVKernelImage() && pdev->dwAccChangePathParm != 1) hooks |= HOOK_LINETO;
     if (EngAssociateSurface(pdev->hsurfDevice, pdev->hdev, hooks) != 1) return nullptr;
     return pdev->hsurfDevice;
 }
@@ -65,6 +68,12 @@ BOOL DrvSendPage(SURFOBJ* pso) {
         ch->lJobId = -1;
     }
     pdev->psoDoc = pso;
+    // A band bitmap's page goes out band by band (DrvNextBand), never here.
+    if (pso->iType == STYPE_BITMAP && pdev->bBanding) {
+        if (quiet) ch->lJobId = keptJob;
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     const BOOL result = NVSendBitImagePage(pdev, pso);
     FORMOVERLAY& fo = pdev->FormOverlay;
     if (NVOvlIsPrint(&fo, 1)) NVOvlPrintForm(pdev);
@@ -87,6 +96,6 @@ BOOL DrvSendPage(SURFOBJ* pso) {
     // with an empty printer cache and downloads its characters again.
     if (NupKind(&pdev->Layout) == 2) NVResetDLCache(pdev);
     if (quiet) ch->lJobId = keptJob;
-    DrvSplEndPage(ch->pSplCtx);
+    NVSysSplEndPage(ch);
     return result;
 }

@@ -122,6 +122,7 @@ const char GSU_KWL_MB_NUM[] = ",M%d";
 const char GSU_KWL_SP[] = "@KWL ";
 const char GSU_KWL_TERM_LF[] = "\n";
 const char GSU_KWL_OS[] = " OS=\"Windows NT3.51\"";
+const char GSU_KWL_OS_NT40[] = " OS=\"Windows NT4.0\"";
 const char GSU_KWL_JI[] = "JI";
 const char GSU_KWL_JOBID[] = " ID=\"%u\"";
 const char GSU_KWL_PRINTER[] = " PRINTER=\"%s\"";

@@ -34,6 +34,8 @@ extern const char KWL_In[], KWL_SP[], KWL_LANG[], KWL_JOBID[], KWL_TERM_LF[], KW
 extern const char GSU_KWL_MB_NUM[], GSU_KWL_SP[], GSU_KWL_TERM_LF[], GSU_KWL_OS[], GSU_KWL_JI[], GSU_KWL_JOBID[],
     GSU_KWL_PRINTER[], GSU_KWL_MACHINE[], GSU_KWL_USER[], GSU_KWL_DOCUMENT[], GSU_KWL_DRIVER[],
     GSU_KWL_PRIORITY[], GSU_KWL_DATE[], GSU_KWL_PAGES[], GSU_KWL_CUSTOM[];
+// the NT 4.0 spool side's OS attribute
+extern const char GSU_KWL_OS_NT40[];
 
 // clip mode and halftone adjustment
 extern const char GS_0cmE[], GS_1cmE[], GS_2cmE[], GS_htmE1[], GS_htmE1_300[], GS_htmE1_1200[], GS_htmE2[],

@@ -17,6 +17,7 @@ const char GS_PARAM2[] = ";%d;%d";
 const char GS_PARAM3[] = ";%d;%d;%d";
 const char GS_PARAM6[] = ";%d;%d;%d;%d;%d;%d";
 const char GS_COMMAND3[] = NV_GS "%d;%d;%d%s";
+const char GS_COMMAND4[] = NV_GS "%d;%d;%d;%d%s";
 const char GS_bgpG[] = NV_GS "%dbgpG";
 const char GS_mvpG[] = NV_GS "%d;%d;%dmvpG";
 const char GS_PathStart[] = NV_GS "%d;%d";

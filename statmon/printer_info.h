@@ -2,8 +2,10 @@
 // printer's driver data (value NVPrinterInfo2) after each status it decoded
 // for a printer addressed by name.
 //
-// Readers of the older value NVPrinterInfo in the driver UIs assume a record
-// of the same header layout but read some fields differently; they must map:
+// The Windows 2000 driver UI's option detection reads NVPrinterInfo in this
+// layout as written (memory in KB, paper codes, the 32-bit duplex value).
+// Older readers of NVPrinterInfo in the driver UIs assume a record of the
+// same header layout but read some fields differently; they must map:
 //  - memory (offset 36): written here as the status record's memory field
 //    x 1024 in 32 bits; those readers take 16 bits as megabytes;
 //  - tray entries: written here as paper codes (low 16 bits); those readers

@@ -240,7 +240,6 @@ TEST_F(DelvoCli, DecodeSummary) {
 
 TEST_F(DelvoCli, AWindows2000PrinterRecordsItsSpoolStreamAndDecodeListsIt) {
     ASSERT_EQ(Delvo("printer add W2 --model 'Norva Delvo-B Advanced' --driver win2000").code, 0);
-    EXPECT_EQ(Delvo("print --printer W2").code, 2);  // its stream needs a place
     const Result p = Delvo("print --printer W2 --sample yes --pages 2 --record-stream page.jnl");
     ASSERT_EQ(p.code, 0) << p.err;
     ASSERT_EQ(std::system(("mkdir '" + dir_ + "/pics'").c_str()), 0);
@@ -260,6 +259,54 @@ TEST_F(DelvoCli, AWindows2000PrinterRecordsItsSpoolStreamAndDecodeListsIt) {
     const Result c = Delvo("decode --journal cut.jnl");
     EXPECT_EQ(c.code, 2);
     EXPECT_NE(c.err.find("cut short"), std::string::npos) << c.err;
+}
+
+TEST_F(DelvoCli, AWindows2000JobKeepsItsSpoolFilesAndDecodeReadsThem) {
+    // A temp folder of the test's own: jobs of tests running beside it
+    // would otherwise add their files to the ones this job keeps.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string oldTmp = tmp ? tmp : "";
+    setenv("TMPDIR", dir_.c_str(), 1);
+    struct Restore {
+        std::string old;
+        bool had;
+        ~Restore() {
+            if (had) setenv("TMPDIR", old.c_str(), 1);
+            else unsetenv("TMPDIR");
+        }
+    } restore{oldTmp, tmp != nullptr};
+    ASSERT_EQ(Delvo("printer add W2 --model 'Norva Delvo-B Advanced' --driver win2000 --port FILE:port.prn").code, 0);
+    EXPECT_EQ(Delvo("print --printer W2 --keep-spool --record-stream x.jnl").code, 2);  // recorded jobs are not spooled
+    const Result p = Delvo("print --printer W2 --sample yes --keep-spool");
+    // The job ran through the driver to its end: printed, or failed with
+    // the driver's own report named (a print module that is not installed).
+    if (p.code != 0) {
+        EXPECT_EQ(p.code, 1) << p.err;
+        EXPECT_NE(p.err.find("delvo print: message 50"), std::string::npos) << p.err;
+    } else {
+        EXPECT_NE(p.out.find("printed job "), std::string::npos) << p.out;
+    }
+    const size_t at = p.out.find("kept ");
+    ASSERT_NE(at, std::string::npos) << p.out;
+    std::istringstream lines(p.out.substr(p.out.find('\n', at) + 1));
+    std::string line, kinds;
+    int files = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("  /", 0) != 0) continue;
+        ++files;
+        EXPECT_EQ(line.rfind("  " + dir_ + "/", 0), 0u) << line;
+        const Result d = Delvo("decode '" + line.substr(2) + "'");
+        EXPECT_EQ(d.code, 0) << line << ": " << d.err;
+        if (d.out.rfind("settings file: job settings of 1200 bytes\nmodel          2\n", 0) == 0) kinds += "S";
+        if (d.out.rfind("list file\npage DSP", 0) == 0) kinds += "L";
+        if (d.out.rfind("page file: settings file DSP", 0) == 0) {
+            kinds += "P";
+            EXPECT_NE(d.out.find("\n368 start-page\n"), std::string::npos) << d.out;
+        }
+        std::remove(line.substr(2).c_str());
+    }
+    EXPECT_GE(files, 3);
+    for (char k : {'S', 'L', 'P'}) EXPECT_NE(kinds.find(k), std::string::npos) << kinds;
 }
 
 TEST_F(DelvoCli, ImpossibleSimulatorValuesAndAProgramThatCannotStart) {

@@ -14,26 +14,6 @@
 
 namespace {
 
-struct Item {
-    WORD code;
-    WORD level;
-};
-const Item kItems[] = {
-    {NVDD_COPIES, 2},    {NVDD_ORIENT, 2},     {NVDD_PAPERSIZE, 2},  {NVDD_SOURCE, 2},     {NVDD_MEDIA, 3},
-    {NVDD_THUMBNAIL, 3}, {NVDD_ZOOM, 2},       {NVDD_OVERLAY, 2},    {NVDD_HALFTONE, 2},   {NVDD_FONTSUBS, 2},
-    {NVDD_DUPLEX, 3},    {NVDD_RESOLUTION, 3}, {NVDD_UPSIDEDOWN, 3}, {NVDD_OFFSET, 3},     {NVDD_PAPERSIZEEX, 2},
-    {NVDD_COLLATE, 3},   {NVDD_OUTPUTTRAY, 3}, {NVDD_PRINTMODE, 3},  {NVDD_STAMPMARK, 2},  {NVDD_EXTOVERLAY, 2},
-    {NVDD_FUNCLEVEL, 2}, {NVDD_PAPERTYPE, 3},  {NVDD_MULTIBIN, 3},   {NVDD_SHIFTPRINT, 3}, {NVDD_STAPLE, 3},
-};
-
-const Item* FindItem(WORD code) {
-    for (const Item& i : kItems)
-        if (i.code == code)
-            return &i;
-    return nullptr;
-}
-
-const WORD tPaperID[][2] = {{66, 257}, {513, 263}, {515, 1515}, {516, 1516}, {517, 258}, {518, 0}, {519, 1517}, {0, 0}};
 
 // Everything one call works on.
 struct Ctx {
@@ -71,16 +51,15 @@ HANDLE OpenByName(LPCSTR name, DWORD access) {
 // printer it means to change.
 int Prepare(void* block, Ctx& c, bool forWrite) {
     c.block = (BYTE*)block;
-    WORD offset;
-    std::memcpy(&offset, c.block + NVDD_BLOCK_DEVMODE_OFFSET, 2);
-    if (offset < NVDD_BLOCK_DEVMODE_OFFSET + 2 && offset + NVUiDevmodeSize() > NVDD_BLOCK_DEVMODE_OFFSET)
+    unsigned offset = 0;
+    if (!NVDDBlockRegion(c.block, NVDD_BLOCK_DEVMODE_OFFSET, NVUiDevmodeSize(), false, &offset))
         return NVDD_BAD_ARG;
     c.dm = (DEVMODEW*)(c.block + offset);
     if (c.dm->dmSize != NVGen().dmSize || c.dm->dmDriverExtra != NV_PRIVATE_SIZE)
         return NVDD_BAD_ARG;
     c.p = NVPriv(c.dm);
-    c.printer = (LPCSTR)(c.block + NVDD_BLOCK_PRINTER);
-    if (strnlen(c.printer, NVDD_PRINTER_NAME_MAX) >= NVDD_PRINTER_NAME_MAX)
+    c.printer = NVDDBlockPrinter(c.block);
+    if (!c.printer)
         return NVDD_BAD_ARG;
     HANDLE h = OpenByName(c.printer, 0);
     if (!h)
@@ -341,32 +320,17 @@ int Range(Ctx& c, WORD item, void* r) {
 }  // namespace
 
 WORD _ChangePaperID(int direction, WORD id) {
-    for (int i = 0; i < 8; ++i)
-        if (tPaperID[i][direction ? 1 : 0] == id)
-            return tPaperID[i][direction ? 0 : 1];
+    for (const auto& row : kNVDDPaperCodes)
+        if (row[direction ? 1 : 0] == id)
+            return row[direction ? 0 : 1];
     return id;
 }
 
 extern "C" int NVDD_GetOrgDevMode(void*, void*) { return 1; }
 
-extern "C" int NVDD_GetDrivInfo(void* block, void* out) {
-    if (!out)
-        return 34;
-    if (!block)
-        return 0;
-    BYTE* o = (BYTE*)out;
-    std::memset(o, 0, 34);
-    const WORD len = 32;
-    std::memcpy(o, &len, 2);
-    const char* text = (const char*)block + NVDD_BLOCK_DRIVINFO;
-    std::memcpy(o + 2, text, strnlen(text, 31));
-    return 34;
-}
+extern "C" int NVDD_GetDrivInfo(void* block, void* out) { return NVDDDrivInfo(block, out); }
 
-extern "C" int NVDD_GetCmdLevel(void*, WORD item) {
-    const Item* i = FindItem(item);
-    return i ? int(i->level) : int(NVDD_NO_ITEM);
-}
+extern "C" int NVDD_GetCmdLevel(void*, WORD item) { return NVDDItemLevel(item); }
 
 namespace nvdd_detail {
 int Data(Ctx& c, WORD item, void* r);
@@ -383,7 +347,7 @@ extern "C" int NVDD_GetRange(void* block, WORD item, void* range) {
     Ctx c;
     if (int rc = Prepare(block, c, false))
         return rc;
-    if (!FindItem(item))
+    if (NVDDItemLevel(item) == NVDD_NO_ITEM)
         return NVDD_NO_ITEM;
     if (item == NVDD_MULTIBIN)
         return nvdd_detail::MultibinRange(c, range);
@@ -396,7 +360,7 @@ extern "C" int NVDD_GetData(void* block, WORD item, void* data) {
     Ctx c;
     if (int rc = Prepare(block, c, false))
         return rc;
-    if (!FindItem(item))
+    if (NVDDItemLevel(item) == NVDD_NO_ITEM)
         return NVDD_NO_ITEM;
     return nvdd_detail::Data(c, item, data);
 }
@@ -407,7 +371,7 @@ extern "C" int NVDD_SetData(void* block, WORD item, ULONG_PTR value) {
     Ctx c;
     if (int rc = Prepare(block, c, true))
         return rc;
-    if (!FindItem(item))
+    if (NVDDItemLevel(item) == NVDD_NO_ITEM)
         return NVDD_NO_ITEM;
     return nvdd_detail::Set(c, item, value);
 }

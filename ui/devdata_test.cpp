@@ -5,6 +5,7 @@
 #include "delvo/handles.h"
 #include "delvo/testhooks.h"
 #include "devdata.h"
+#include "nt40/nt40.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -890,6 +891,29 @@ TEST_F(DevDataOptions, MultibinWriteChecksModeAndBins) {
         EXPECT_EQ(now.MultibinMode, c.result == 0 ? WORD(c.mode) : 2);
         EXPECT_EQ(now.MultibinBins, c.result == 0 && c.mode == 1 ? c.bins : 0x40u);
     }
+}
+
+// The NT 4.0 build keeps the mailbox bins of item 230 in the user's registry
+// settings: a write reaches them, a read answers them, whatever the devmode says.
+TEST_F(DevDataOptions, NT40OutputTrayMailboxIsTheUsers) {
+    install({}, {7});
+    NVSetGeneration(kNVGenNT40);
+    std::vector<BYTE> b = block("P1");
+    BYTE rec[6] = {};
+    const WORD tray = 3;
+    const DWORD mask = 0x0005;
+    std::memcpy(rec, &tray, 2);
+    std::memcpy(rec + 2, &mask, 4);
+    ASSERT_EQ(NVDD_SetData(b.data(), NVDD_OUTPUTTRAY, addr(rec)), 0);
+    EXPECT_EQ(NVRegGetMailBoxNumFlag(open("P1")), 5);
+    EXPECT_EQ(priv(b)->MailboxBin, 5u);
+    priv(b)->MailboxBin = 0x7;
+    NVRegSetMailBoxNumFlag(open("P1"), 0xFFFE);
+    std::memset(rec, 0xEE, sizeof rec);
+    ASSERT_EQ(NVDD_GetData(b.data(), NVDD_OUTPUTTRAY, rec), 0);
+    LONG read;
+    std::memcpy(&read, rec + 2, 4);
+    EXPECT_EQ(read, -2);   // the low 16 bits, sign-extended
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The document-properties entry points the spooler and applications call.
 #include <cstring>
+#include "nt40/nt40.h"
 #include "pages/services.h"
 #include "uidata.h"
 
@@ -16,6 +17,9 @@ void CopyOut(const UiData* ui, DEVMODEW* out) {
 
 int NVDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOutput, const DEVMODEW* pdmInput,
                          DWORD fMode) {
+    // NT 4.0: the sheet belongs to the common property-sheet host.
+    if (NVIsNT40Build())
+        return NVDocumentProperties40(hWnd, hPrinter, pDeviceName, pdmOutput, pdmInput, fMode);
     if (!(fMode & DM_PROMPT)) {
         if (fMode == 0 || !pdmOutput)
             return int(NVUiDevmodeSize());

@@ -1,6 +1,7 @@
 // The per-call UI data record: built from the printer's model, form base,
 // device property and working devmode, and freed with its private heap.
 #include "uidata.h"
+#include "nt40/nt40.h"
 #include <cstring>
 #include "common/helpers.h"
 #include "common/validate.h"
@@ -97,30 +98,33 @@ BOOL LoadSubstTable(UiData* ui) {
     return ui->pSubstTable != nullptr;
 }
 
-// Binds the watermark store and opens it; a missing library only switches
-// watermarks off.
+// Binds the watermark store and opens it (the shared tag-file store
+// helper's one way); a missing library only switches watermarks off. The
+// record keeps the library and the store until FreeUiData.
 BOOL OpenStampStore(UiData* ui) {
-    ui->hTagDll = GetTagDll();
-    if (!ui->hTagDll) {
-        if (ui->wUiKind != NV_UI_KIND_PRINTER)
+    NVTagStore store;
+    if (!store.Bind()) {
+        if (!store.dll && ui->wUiKind != NV_UI_KIND_PRINTER)
             NVPriv(ui->pDevmode)->StampFlags &= ~0x0100;
-        return TRUE;
+        if (!store.dll)
+            return TRUE;
     }
-    HMODULE h = ui->hTagDll;
-    ui->pfnGetSubID = NVBindProc<NVTAGGetSubIDProc>(h, "NVTAGGetSubID");
-    ui->pfnGetSubName = NVBindProc<NVTAGGetSubNameProc>(h, "NVTAGGetSubName");
-    ui->pfnGetSubstance = NVBindProc<NVTAGGetSubstanceProc>(h, "NVTAGGetSubstance");
-    ui->pfnSubChange = NVBindProc<NVTAGSubChangeProc>(h, "NVTAGSubChange");
-    ui->pfnSubDelete = NVBindProc<NVTAGSubDeleteProc>(h, "NVTAGSubDelete");
-    ui->pfnSubInsert = NVBindProc<NVTAGSubInsertProc>(h, "NVTAGSubInsert");
-    ui->pfnMergeDat = NVBindProc<NVTAGMergeDatProc>(h, "NVTAGMergeDat");
-    ui->pfnOpenTag = NVBindProc<NVTAGOpenTagProc>(h, "NVTAGOpenTag");
-    ui->pfnCloseTag = NVBindProc<NVTAGCloseTagProc>(h, "NVTAGCloseTag");
-    if (!ui->pfnOpenTag || !ui->pfnCloseTag)
+    ui->pfnGetSubID = store.getSubID;
+    ui->pfnGetSubName = store.getSubName;
+    ui->pfnGetSubstance = store.getSubstance;
+    ui->pfnSubChange = store.change;
+    ui->pfnSubDelete = store.subDelete;
+    ui->pfnSubInsert = store.insert;
+    ui->pfnMergeDat = store.mergeDat;
+    ui->pfnOpenTag = store.open;
+    ui->pfnCloseTag = store.close;
+    // The library stays loaded with the record, open or not.
+    ui->hTagDll = store.dll;
+    store.dll = nullptr;
+    if (!store.open || !store.close || !store.OpenWatermarks(ui->bLocalLang ? 1 : 0))
         return FALSE;
-    if (NVOpenTagFiles(ui->pfnOpenTag, "NVWMKSYS.DAT", "NVWMKU%d.WMU", ui->bLocalLang ? 1 : 0, &ui->hStampTag) != 1 ||
-        !ui->hStampTag)
-        return FALSE;
+    ui->hStampTag = store.h;
+    store.h = nullptr;
     ui->dwUiFlags |= NVUI_STAMP_STORE_OPEN;
     return TRUE;
 }
@@ -185,7 +189,12 @@ UiData* FillUiData(HANDLE hPrinter, const DEVMODEW* pdmIn, WORD wKind) {
             return nullptr;
         }
         NVValidateDevMode(module, ui->pModel, ui->pDevmode, ui->pDevProp, hPrinter, ui->pFormBase, ui->pPaperTable);
-        FixMailboxMask(ui);
+        // NT 4.0: the mailbox bins are the user's, kept in the registry; the
+        // devmode's mask is not range-corrected.
+        if (NVIsNT40Build() && (ui->pModel->wModelFlags2 & NV_MODEL_MAILBOX))
+            ui->dwMailboxMask = NVMailboxMaskFromUser(hPrinter, ui->pDevProp);
+        else
+            FixMailboxMask(ui);
     }
     vGetDeviceHTData(ui, hPrinter, nullptr);
     if (!LoadSubstTable(ui) || !OpenStampStore(ui)) {

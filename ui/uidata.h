@@ -118,6 +118,16 @@ struct UiData {
     WORD wTrackbarJustSet;
     DWORD dwPaperCheckMode;
     NVHalftoneState ht;
+    // The watermark dialog: the driver-directory path of a built-in bitmap
+    // watermark, whose record keeps the bare name the master store holds
+    // (the file field, the preview and the aspect measurement read it).
+    char szStampResolved[260];
+    // NT 4.0 build: the common property-sheet host's service and sheet, and
+    // the Utility pages' handles (the host hands them out when they are added).
+    LONG_PTR(WINAPI* pfnComPropSheet)(HANDLE, UINT, LPARAM, LPARAM);
+    HANDLE hComPropSheet;
+    HANDLE hPrtUtilityPage;
+    HANDLE hDocUtilityPage;
 };
 
 #define NVUI_STAMP_STORE_OPEN 0x0001
@@ -202,10 +212,17 @@ struct NVTagStore {
     NVTAGGetSubstanceProc getSubstance = nullptr;
     NVTAGGetIDFromNameProc idFromName = nullptr;
     NVTAGSubChangeProc change = nullptr;
+    NVTAGSubDeleteProc subDelete = nullptr;
+    NVTAGSubInsertProc insert = nullptr;
+    NVTAGMergeDatProc mergeDat = nullptr;
     // Loads and binds the library; false when it or its open/close calls are missing.
     bool Bind();
     // Opens the store files; the open call's result (h stays null unless it is non-zero).
-    int Open(LPCSTR masterName, LPCSTR userPattern);
+    int Open(LPCSTR masterName, LPCSTR userPattern, DWORD language);
+    int Open(LPCSTR masterName, LPCSTR userPattern);  // in the served language
+    // The watermark store (its master and user files): the one way the UI
+    // data record and the settings items open it; 1 when open.
+    int OpenWatermarks(DWORD language);
     ~NVTagStore();
 };
 // The size of a form file less its header; 0 when it cannot be opened.

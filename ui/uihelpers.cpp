@@ -203,14 +203,26 @@ bool NVTagStore::Bind() {
     getSubstance = NVBindProc<NVTAGGetSubstanceProc>(dll, "NVTAGGetSubstance");
     idFromName = NVBindProc<NVTAGGetIDFromNameProc>(dll, "NVTAGGetIDFromName");
     change = NVBindProc<NVTAGSubChangeProc>(dll, "NVTAGSubChange");
+    subDelete = NVBindProc<NVTAGSubDeleteProc>(dll, "NVTAGSubDelete");
+    insert = NVBindProc<NVTAGSubInsertProc>(dll, "NVTAGSubInsert");
+    mergeDat = NVBindProc<NVTAGMergeDatProc>(dll, "NVTAGMergeDat");
     return open && close;
 }
 
-int NVTagStore::Open(LPCSTR masterName, LPCSTR userPattern) {
-    const int rc = NVOpenTagFiles(open, masterName, userPattern, NVLangIsSupport() ? 1 : 0, &h);
+int NVTagStore::Open(LPCSTR masterName, LPCSTR userPattern, DWORD language) {
+    const int rc = NVOpenTagFiles(open, masterName, userPattern, language, &h);
     if (!rc)
         h = nullptr;
     return rc;
+}
+
+int NVTagStore::Open(LPCSTR masterName, LPCSTR userPattern) {
+    return Open(masterName, userPattern, NVLangIsSupport() ? 1 : 0);
+}
+
+int NVTagStore::OpenWatermarks(DWORD language) {
+    const int rc = Open("NVWMKSYS.DAT", "NVWMKU%d.WMU", language);
+    return rc == 1 && h ? 1 : 0;
 }
 
 NVTagStore::~NVTagStore() {

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "common/models/model_facts.h"
+#include "common/models/model_fonts.h"
 #include "common/models/model_resources500.h"
 #include "mono/ui/common/devmode500.h"
 #include "mono/ui/common/model500.h"
 #include "mono/ui/common/property500.h"
+#include "ui/devdata.h"
+#include "platform/gdi/barcodefaces.h"
 #include "win/module_table.h"
 
 namespace {
@@ -46,18 +49,19 @@ struct ModelFacts500 {
 };
 
 // chosen: A is a class-0 model of the second monitor generation with a
-// built-in duplex unit; B a class-2 model of the third generation with an
+// built-in duplex unit; A and B take compact command mode, B wants the
+// job-information lines; B a class-2 model of the third generation with an
 // output-tray unit; C a class-4 Japanese-language model with a mailbox
 // unit (372), offset stacking, staple tray 306 and tray 307.
 const std::vector<ModelFacts500>& Facts500()
 {
     static const std::vector<ModelFacts500> facts = {
-        {&kModelDelvoA, 0x0409, 0x0C, 0x01, 0x08, 0x00, 0x1F, 0x0A, 1, 0, 2, 2, 0, 990, 301, 437,
-         {0, 1}, {1, 0}, {0, 1, 2, 3, 4}, {{1, 300, {301, 302}}}, {}, {}, {9, 13, 11, 1, 5}, true},
-        {&kModelDelvoB, 0x0009, 0x18, 0x45, 0x09, 0x03, 0x5F, 0x1B, 2, 2, 3, 3, 16384, 990, 301, 437,
-         {0, 1}, {1, 1}, {0, 2, 3, 4}, {{1, 300, {301, 302}}}, {{371, 310, {303}}}, {}, {9, 1, 5}, false},
+        {&kModelDelvoA, 0x0409, 0x0C, 0x01, 0x28, 0x00, 0x1F, 0x0A, 1, 0, 2, 2, 0, 990, 301, 437,
+         {0, 1}, {1, 0}, {0, 1, 2, 3, 4}, {{1, 330, {301, 302}}}, {}, {}, {9, 13, 11, 1, 5}, true},
+        {&kModelDelvoB, 0x0009, 0x18, 0x45, 0x2B, 0x03, 0x5F, 0x1B, 2, 2, 3, 3, 16384, 990, 301, 437,
+         {0, 1}, {1, 1}, {0, 2, 3, 4}, {{1, 330, {301, 302}}}, {{371, 340, {303}}}, {}, {9, 1, 5}, false},
         {&kModelDelvoC, 0x0411, 0x08, 0x51, 0x41, 0x01, 0x17, 0x12, 2, 4, 4, 3, 65536, 500, 301, 932,
-         {0, 1}, {0, 1}, {0, 1}, {{1, 300, {301, 302}}}, {{372, 311, {303, 304, 305, 306, 307}}},
+         {0, 1}, {0, 1}, {0, 1}, {{1, 330, {301, 302}}}, {{372, 341, {303, 304, 305, 306, 307}}},
          {{372, 1, 10, 0}}, {9, 12, 8}, false},
     };
     return facts;
@@ -141,6 +145,111 @@ std::vector<BYTE> FontMetrics(const Font500& f)
     return out;
 }
 
+const UINT kBarcodeNames = 10300;
+
+// The family name of an engine metrics block.
+std::u16string IfiFamily(const BYTE* b, DWORD size)
+{
+    IFIMETRICS m;
+    if (size < sizeof m)
+        return {};
+    std::memcpy(&m, b, sizeof m);
+    std::u16string name;
+    for (DWORD at = DWORD(m.dpwszFamilyName); at + 2 <= size; at += 2) {
+        char16_t c;
+        std::memcpy(&c, b + at, 2);
+        if (!c)
+            break;
+        name.push_back(c);
+    }
+    return name;
+}
+
+// Engine metrics (type 519) of a device font: the font generator's block of
+// the NT face of the same family in its regular style (the double-byte face,
+// which the NT models lack, from the fixed-pitch Courier SWC's: a full-width
+// cell twice the half width), with this font's names; the vertical twin's
+// family starts with "@" and its baseline runs down the page.
+std::vector<BYTE> FontIfi(const Font500& f, bool vertical)
+{
+    const std::u16string family(f.name, f.name + std::strlen(f.name));
+    const std::u16string base = f.charset ? u"Courier SWC" : family;
+    std::vector<BYTE> b;
+    for (const NVFontResource& r : NVFontResources()) {
+        if (r.type != 522 || r.size < sizeof(IFIMETRICS) || IfiFamily(r.data, r.size) != base)
+            continue;
+        IFIMETRICS m;
+        std::memcpy(&m, r.data, sizeof m);
+        if (m.fsSelection & (FM_SEL_ITALIC | FM_SEL_BOLD))
+            continue;
+        b.assign(r.data, r.data + m.dpwszFamilyName);
+        break;
+    }
+    if (b.empty())
+        return b;
+    IFIMETRICS m;
+    std::memcpy(&m, b.data(), sizeof m);
+    const std::u16string name = vertical ? u"@" + family : family;
+    auto put = [&](const std::u16string& s) {
+        const LONG at = LONG(b.size());
+        for (char16_t c : s)
+            b.push_back(BYTE(c)), b.push_back(BYTE(c >> 8));
+        b.push_back(0), b.push_back(0);
+        return at;
+    };
+    m.dpwszFamilyName = put(name);
+    m.dpwszStyleName = put(u"Regular");
+    m.dpwszFaceName = put(name);
+    m.dpwszUniqueName = put(u"NV:" + name + u":Regular");
+    b.resize((b.size() + 3) & ~size_t(3), 0);
+    m.cjThis = ULONG(b.size());
+    if (f.charset) {
+        m.jWinCharSet = f.charset;
+        m.fwdMaxCharInc = SHORT(2 * m.fwdAveCharWidth);
+    }
+    m.ptlBaseline = vertical ? IFIPOINTL{0, 1} : IFIPOINTL{1, 0};
+    std::memcpy(b.data(), &m, sizeof m);
+    return b;
+}
+
+// Screen patterns (type 1001): 8-bit bitmap files, ids 1-3 of 128 x 128
+// and id 4 of 256 x 256 pixels, each an ordered-dither threshold matrix
+// (of 8, 16, 32 and 256 cells) spread over 0-255 and tiled.
+const WORD kScreenType = 1001;
+std::vector<BYTE> ScreenBitmap(WORD id)
+{
+    const DWORD side = id == 4 ? 256 : 128, cells = id == 1 ? 8 : id == 2 ? 16 : id == 3 ? 32 : 256;
+    const DWORD bitsAt = 14 + 40 + 1024, size = bitsAt + side * side;
+    std::vector<BYTE> b(size);
+    auto put16 = [&](DWORD at, WORD v) { std::memcpy(b.data() + at, &v, 2); };
+    auto put32 = [&](DWORD at, DWORD v) { std::memcpy(b.data() + at, &v, 4); };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, size);
+    put32(10, bitsAt);
+    put32(14, 40);
+    put32(18, side);
+    put32(22, side);
+    put16(26, 1);
+    put16(28, 8);
+    put32(34, side * side);
+    put32(46, 256);
+    for (DWORD i = 0; i < 256; ++i)
+        b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = BYTE(i);
+    // Bayer index: the bits of x ^ y and y interleaved, highest level first.
+    DWORD levels = 0;
+    while ((1u << levels) < cells)
+        ++levels;
+    for (DWORD y = 0; y < side; ++y)
+        for (DWORD x = 0; x < side; ++x) {
+            const DWORD cx = x % cells, cy = y % cells;
+            DWORD v = 0;
+            for (DWORD l = 0; l < levels; ++l)
+                v = (v << 2) | ((((cx ^ cy) >> l) & 1) << 1) | ((cy >> l) & 1);
+            b[bitsAt + y * side + x] = BYTE(levels * 2 > 8 ? v >> (levels * 2 - 8) : v << (8 - levels * 2));
+        }
+    return b;
+}
+
 // Appends words and answers their byte offset.
 WORD Append(std::vector<BYTE>& b, const void* data, size_t n)
 {
@@ -195,6 +304,8 @@ std::vector<BYTE> BuildModelInfo(const ModelFacts500& w)
     h.miFlags78 = w.flags78, h.miFlags79 = w.flags79, h.miFlags80 = w.flags80, h.miFlags81 = w.flags81;
     h.miFlags84 = w.flags84, h.miFlags85 = w.flags85;
     h.miCardSlots = w.cardSlots;
+    // chosen: A offers no form overlay, B forms by name and number, C by name.
+    h.miFormOverlay = m.id == 2 ? 2 : m.id == 5 ? 1 : 0;
     h.miModelClass = w.modelClass;
     h.miCollateMemory = w.collateMemoryKB;
     h.miMonitorKind = w.monitorKind;
@@ -206,7 +317,7 @@ std::vector<BYTE> BuildModelInfo(const ModelFacts500& w)
     const WORD dirs[] = {m.id};
     h.miFontDirCount = 1;
     h.miFontDirList = Append(b, dirs, sizeof dirs);
-    const NVCardRow500 card = {kCardId, 0, 320, 0};
+    const NVCardRow500 card = {kCardId, 0, 350, 0};
     h.miCardACount = 1;
     h.miCardAList = Append(b, &card, sizeof card);
     h.miCardBCount = 0;
@@ -262,7 +373,7 @@ std::vector<BYTE> BuildModelInfo(const ModelFacts500& w)
     h.miOutUnits = Append(b, rows.data(), rows.size());
     h.miMailboxUnitCount = WORD(w.mailboxUnits.size());
     h.miMailboxUnits = Append(b, w.mailboxUnits.data(), 8 * w.mailboxUnits.size());
-    const SHORT offsets[4] = {m.offsetMin, m.offsetMax, m.offsetMin, m.offsetMax};
+    const SHORT offsets[6] = {m.offsetMin, m.offsetMax, m.offsetMin, m.offsetMax, SHORT(m.offsetStep), SHORT(m.offsetStep)};
     h.miOffsetRange = Append(b, offsets, sizeof offsets);
     h.miMemoryCount = WORD(m.memorySizesKB.size());
     h.miMemoryList = Append(b, m.memorySizesKB.data(), 4 * m.memorySizesKB.size());
@@ -296,6 +407,7 @@ std::vector<BYTE> BuildPaperTable()
     for (const Paper500& p : papers) {
         NVPaperTableRow500 r = {};
         r.paperId = SHORT(p.id);
+        r.second = NVDDInterfacePaperCode(p.id);
         r.nameId = p.stringId;
         r.width = SHORT(p.width);
         r.length = p.length;
@@ -468,17 +580,34 @@ struct ResourceSet500 {
             Add(NV500_RT_FONTMETRICS, f.id, FontMetrics(f));
         // Paper names and the other model strings; 20 and 32 are this
         // generation's own (the user-defined size, paper 527).
+        // Strings 10300-10325 are the barcode face names: no model string
+        // may reach them through the language offset, so the tray, unit and
+        // card names sit at 330-350 and the NT font-card name (300) is left
+        // out (this generation names its card 350).
         for (const NVStringFact& s : NVStringFacts())
-            if (s.id != 20 && s.id != 32)
+            if (s.id != 20 && s.id != 32 && !(s.id >= kBarcodeNames - 10000 && s.id < kBarcodeNames - 10000 + 26))
                 String(s.id, s.text);
         String(NV500_PAPER_NAME_STRING, StringText(18) ? StringText(18) : u"User Defined Size");
         String(32, u"A4 Shift");
         String(250, u"Standard sources");
         String(251, u"Paper feeder");
-        String(300, u"Output trays");
-        String(310, u"Output tray unit");
-        String(311, u"Mailbox unit");
-        String(320, u"Font card");
+        String(330, u"Output trays");
+        String(340, u"Output tray unit");
+        String(341, u"Mailbox unit");
+        String(350, u"Font card");
+        // The barcode faces' family names, one set for every language: the
+        // journal recognises a face by its family name.
+        for (int i = 0; i < 26; ++i)
+            strings.push_back({UINT(kBarcodeNames + i), delvo_bar::FaceName(i)});
+        // Device-font engine metrics (519) of every directory's font, and of
+        // the vertical twin (id + 2000) of the double-byte one.
+        for (const Font500& f : kFonts) {
+            Add(NV500_RT_IFI, f.id, FontIfi(f, false));
+            if (f.charset != 0)
+                Add(NV500_RT_IFI, WORD(f.id + 2000), FontIfi(f, true));
+        }
+        for (WORD id = 1; id <= 4; ++id)
+            Add(kScreenType, id, ScreenBitmap(id));
         table.resources = resources.data();
         table.resourceCount = DWORD(resources.size());
         table.strings = strings.data();

@@ -17,11 +17,9 @@
 #include "page_file.h"
 #include "outside/outmod/output_object.h"
 
-namespace spl {
+struct NVOverlayPageInfo;
 
-// List-file opcodes.
-enum : uint8_t { kListPage = 0x01, kListSkip1 = 0x02, kListSkip5 = 0x04, kListCopies = 0x05,
-                 kListEnd = 0xFE, kListSheetEnd = 0xFF };
+namespace spl {
 
 // State flags of a job.
 enum : uint32_t {
@@ -89,6 +87,10 @@ struct DsplJob {
     bool settingsPending = false;       // written, and no page listed under it yet
     ListFile list, reverse;
     HANDLE captureFile = INVALID_HANDLE_VALUE;
+    // A form-creation job: the form file the form module made, which takes
+    // the printer handle's place.
+    char formPath[MAX_PATH] = {};
+    HANDLE formFile = INVALID_HANDLE_VALUE;
 
     CRITICAL_SECTION lock{};
     bool lockHeld = false;
@@ -130,6 +132,20 @@ void ClearOldTempFiles(DsplJob* job);
 void DeleteTemp(DsplJob* job, const char* path);
 // Settings fields.
 SettingsSummary SummaryOf(const uint8_t* s);
+
+// Form-creation jobs. The form check made with every settings record:
+// remembers its form number and, when it asks to create a form, has the
+// form module make the form file, which becomes the job's output (its
+// copies set to 1 in the record). FALSE after reporting.
+BOOL CheckFormJob(DsplJob* job, uint8_t* settings);
+// At the abort of a form-creation job: the form module removes the file.
+void CancelForm(DsplJob* job);
+// The form module's request record for the settings; FALSE when a paper
+// block cannot be built (no resource module or model record).
+BOOL BuildFormRequest(const uint8_t* settings, NVOverlayPageInfo* request);
+// The zoom of the form request: the layout's zoom, or the mean of the two
+// when the output paper differs, kept to 50-200.
+WORD FormZoom(const uint8_t* settings);
 
 // Replay.
 BOOL BindReplayModules(DsplJob* job);

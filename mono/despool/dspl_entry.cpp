@@ -377,6 +377,7 @@ BOOL DrvSplEndDoc(HANDLE h) {
     const uint32_t st = job->state;
     if (st & kCapture) {
         if (job->captureFile != INVALID_HANDLE_VALUE) CloseHandle(job->captureFile);
+    if (job->formFile != INVALID_HANDLE_VALUE) CloseHandle(job->formFile);
         job->captureFile = INVALID_HANDLE_VALUE;
         return TRUE;
     }
@@ -403,6 +404,7 @@ BOOL DrvSplAbort(HANDLE h) {
     DsplJob* job = JobOf(h);
     if (!job) return FALSE;
     ReleaseLock(job);
+    CancelForm(job);
     return TRUE;
 }
 
@@ -428,6 +430,7 @@ BOOL DrvSplClose(HANDLE h) {
     DeleteTemp(job, job->pagePath);
     DeleteTemp(job, job->settingsPath);
     if (job->captureFile != INVALID_HANDLE_VALUE) CloseHandle(job->captureFile);
+    if (job->formFile != INVALID_HANDLE_VALUE) CloseHandle(job->formFile);
     // A remote stamp file's local copy has no marker: the daily clean-up
     // would never take it.
     DeleteTemp(job, job->stampCopy);

@@ -201,7 +201,10 @@ BOOL MoveReverseGroups(DsplJob* job) {
 
 }  // namespace
 
-BOOL WriteSettingsFile(DsplJob* job, const uint8_t* s) {
+BOOL WriteSettingsFile(DsplJob* job, const uint8_t* record) {
+    // A copy: a form-creation job stores its settings with copies 1.
+    uint8_t s[kSettingsBytes];
+    std::memcpy(s, record, sizeof s);
     if (job->listed + job->blank) {
         job->sheetsDone += (job->listed + job->blank) / (job->pagesPerSheet ? job->pagesPerSheet : 1);
         job->listed = job->blank = 0;
@@ -210,7 +213,6 @@ BOOL WriteSettingsFile(DsplJob* job, const uint8_t* s) {
     job->dataFile[MAX_PATH - 1] = 0;
     job->summary = SummaryOf(s);
     job->haveSummary = true;
-    job->formNumber = uint16_t(S32(s, 704));
     job->copies = S16(s, 40);
     const uint8_t layoutHigh = s[659];
     uint32_t st = job->state;
@@ -255,6 +257,7 @@ BOOL WriteSettingsFile(DsplJob* job, const uint8_t* s) {
         job->header.words[3 * i + 2] = S16(s, 784);
     }
     if (!(st & kReverse) && !MoveReverseGroups(job)) return FALSE;
+    if (!CheckFormJob(job, s)) return FALSE;
 
     char path[MAX_PATH];
     HANDLE h = CreateTempFile(job, path, true);

@@ -260,6 +260,11 @@ DWORD WINAPI ReplayThread(LPVOID param) {
         close(job->output);
         job->output = nullptr;
     }
+    // The form is complete: the file is closed for the form module to use.
+    if ((job->state & kFormJob) && job->formFile != INVALID_HANDLE_VALUE) {
+        CloseHandle(job->formFile);
+        job->formFile = INVALID_HANDLE_VALUE;
+    }
     return 1;
 }
 

@@ -11,6 +11,10 @@
 
 namespace spl {
 
+// List-file opcodes.
+enum : uint8_t { kListPage = 0x01, kListSkip1 = 0x02, kListSkip5 = 0x04, kListCopies = 0x05,
+                 kListEnd = 0xFE, kListSheetEnd = 0xFF };
+
 struct ListRecord {
     uint8_t op = 0;
     const char* name = nullptr;  // 0x01: the page file's name ("" blank)

@@ -3,6 +3,7 @@
 #include "mono/ui/common/mono_fixture.h"
 
 #include <cstring>
+#include <string>
 
 #include "compress_module.h"
 #include "delvo/testhooks.h"
@@ -204,6 +205,20 @@ TEST_F(GfxEnable, DoubleByteFontsAndTheirVerticalTwinsFollowTheCodePage) {
         int twins = 0, dbcs = 0;
         for (uint32_t n = 1; n <= h->fontCount; ++n) {
             if (h->font[n - 1].fontId == 103) ++dbcs;
+            // every entry has its engine metrics (type 519 of its IFI id)
+            const auto* ifi = static_cast<const IFIMETRICS*>(delvo::DwordToAddress(h->font[n - 1].ifi));
+            ASSERT_NE(ifi, nullptr) << n;
+            const std::u16string family(
+                reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFamilyName));
+            if (h->font[n - 1].fontId == 103) {
+                EXPECT_EQ(family, h->font[n - 1].vertical ? u"@Mincho" : u"Mincho");
+                EXPECT_EQ(ifi->jWinCharSet, 128);
+                EXPECT_EQ(ifi->fwdMaxCharInc, 2 * ifi->fwdAveCharWidth);
+                EXPECT_EQ(ifi->ptlBaseline.y, h->font[n - 1].vertical ? 1 : 0);
+            }
+            if (h->font[n - 1].fontId == 101) {
+                EXPECT_EQ(family, u"Courier SWC");
+            }
             if (h->font[n - 1].vertical) {
                 ++twins;
                 EXPECT_EQ(+h->font[n - 1].ifiId, 2103);

@@ -127,6 +127,54 @@ TEST_F(GfxPrint, APageReachesTheDespoolerAsJobSettingsAndJournalRecords) {
     EXPECT_GE(paths, 1);
 }
 
+TEST_F(GfxPrint, AColourPatternIsHalftonedByTheEngineOnAMonochromeDevice) {
+    HDC dc = CreateDCW(nullptr, u"W2", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr) << GetLastError();
+    DOCINFOW di{sizeof di, u"Pattern", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    // a 4 x 4 pattern of mid grey: neither all black nor all white once halftoned
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 4;
+    bi.bmiHeader.biHeight = -4;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bm, nullptr);
+    std::memset(bits, 0x80, 4 * 12);
+    HBRUSH br = CreatePatternBrush(bm);
+    ASSERT_NE(br, nullptr);
+    HGDIOBJ old = SelectObject(dc, br);
+    EXPECT_TRUE(PatBlt(dc, 0, 0, 64, 64, PATCOPY));
+    SelectObject(dc, old);
+    DeleteObject(br);
+    DeleteObject(bm);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    EXPECT_TRUE(DeleteDC(dc));
+    int patterns = 0;
+    for (size_t at = 0; at < g_stream.size();) {
+        journal::Record r;
+        ASSERT_EQ(journal::ReadRecord(g_stream.data() + at, g_stream.size() - at, &r), journal::Read::kOk) << at;
+        at += r.length;
+        if (r.type != journal::kBrush || r.brush.kind != journal::kBrushPattern) continue;
+        ++patterns;
+        // the engine's halftone: one bit a pixel, 8 x 8, some dots of each
+        ASSERT_TRUE(r.pattern.present());
+        EXPECT_EQ(r.pattern.header.width, 8u);
+        EXPECT_EQ(r.pattern.header.height, 8u);
+        EXPECT_EQ(+r.pattern.header.format, +journal::kFmt1);
+        int ones = 0;
+        for (uint32_t i = 0; i < r.pattern.header.bitsBytes; ++i)
+            for (int b = 0; b < 8; ++b) ones += (r.pattern.bits[i] >> b) & 1;
+        EXPECT_GT(ones, 0);
+        EXPECT_LT(ones, int(r.pattern.header.bitsBytes) * 8);
+    }
+    EXPECT_EQ(patterns, 1);
+}
+
 TEST_F(GfxPrint, AnImagePageGoesAsBandedBlitsOfThePageBitmap) {
     Devmode500 d = defDevmode(1);  // model B always journals
     d.priv.pvGraphicsMode = 0;  // image page (the render kind follows it)

@@ -3,6 +3,7 @@
 #include "gfxentry.h"
 
 #include <cstring>
+#include <vector>
 #include <initializer_list>
 
 #include "delvo/handles.h"
@@ -112,9 +113,18 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatterns, U
     h->printer = delvo::AddressToDword(hPrinter);
 
     // 2. Driver data file and printer name.
-    char dataFile[260] = {};
-    if (!NVGetDataFileName(hPrinter, dataFile)) return fail();
-    std::memcpy(h->dataFile, dataFile, sizeof h->dataFile);
+    // The whole path: the spool side finds every module file in the data
+    // file's folder, and its bare name would leave it searching elsewhere.
+    {
+        DWORD need = 0;
+        GetPrinterDriverA(hPrinter, nullptr, 2, nullptr, 0, &need);
+        std::vector<BYTE> info(need ? need : 1);
+        const auto* di = reinterpret_cast<const DRIVER_INFO_2A*>(info.data());
+        if (!need || !GetPrinterDriverA(hPrinter, nullptr, 2, info.data(), need, &need) || !di->pDataFile ||
+            !*di->pDataFile || std::strlen(di->pDataFile) >= sizeof h->dataFile)
+            return fail();
+        std::strcpy(h->dataFile, di->pDataFile);
+    }
     WCHAR printerName[261] = {};
     if (!NVGetPrinterStringLong(hPrinter, printerName, 3)) return fail();
     if (LPSTR a = NVWideToAnsi(printerName)) {

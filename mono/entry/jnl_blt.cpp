@@ -551,6 +551,24 @@ BOOL JnlRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SUR
         return TRUE;
     }
     if (!psoPattern) return FALSE;
+    if (!(p->jnl.flags & kJnlColourDevice) && psoPattern->iBitmapFormat != BMF_1BPP &&
+        !(p->jnl.flags & kJnlRealizing) && psoTarget->iType == STYPE_DEVICE) {
+        // A colour pattern on a monochrome device: the engine halftones it
+        // into an 8 x 8 area of the page and hands the result back through
+        // the copy entry, which builds the record from it.
+        p->jnl.realizing = delvo::AddressToDword(pbo);
+        p->jnl.realizingHatch = iHatch;
+        p->jnl.flags |= kJnlRealizing;
+        RECTL dst{0, 0, 8, 8};
+        RECTL src{0, 0, psoPattern->sizlBitmap.cx, psoPattern->sizlBitmap.cy};
+        POINTL org{0, 0};
+        const BOOL ok = EngStretchBlt(psoTarget, psoPattern, nullptr, nullptr, pxlo, nullptr, &org, &dst, &src,
+                                      nullptr, HALFTONE);
+        p->jnl.flags &= ~kJnlRealizing;
+        delvo::ReleaseAddressDword(pbo);
+        p->jnl.realizing = 0;
+        return ok && pbo->pvRbrush ? TRUE : FALSE;
+    }
     Block b;
     if (!BuildBlock(p, psoPattern, pxlo, nullptr, &b)) return FALSE;
     const size_t n = 16 + static_cast<size_t>(b.L);

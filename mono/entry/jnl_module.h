@@ -99,8 +99,10 @@ void JnlCacheFree(JournalPdev* p);
 uint32_t JnlCacheLookup(JournalPdev* p, HGLYPH hg, ULONG fontUniq);
 // Inserts a glyph (evicting first when full): its slot, 0 on failure.
 uint32_t JnlCacheInsert(JournalPdev* p, HGLYPH hg, ULONG fontUniq);
-// One glyph record for a glyph at pos (its bitmap's origin is added).
-BOOL JnlWriteGlyph(JournalPdev* p, const POINTL& pos, BRUSHOBJ* fore, FONTOBJ* pfo, const GLYPHPOS& gp);
+// One glyph record for a glyph at pos (its bitmap's origin is added, or the
+// given origin: a barcode symbol's glyphs are drawn from one origin).
+BOOL JnlWriteGlyph(JournalPdev* p, const POINTL& pos, BRUSHOBJ* fore, FONTOBJ* pfo, const GLYPHPOS& gp,
+                   const POINTL* origin = nullptr);
 // A glyph record's bytes: with cachedSlot the short "stands in slot k"
 // form, else the bits of a w x h glyph (slot 0 when not cached). The long
 // form (36) is taken when the position, the size or the padded length does

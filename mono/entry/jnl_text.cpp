@@ -2,6 +2,7 @@
 // every other font as glyph records with a document-wide glyph cache, so a
 // glyph's bits travel once per document until the cache evicts it.
 #include "jnl_module.h"
+#include "jnl_barcode.h"
 
 #include <cmath>
 #include <cstring>
@@ -136,7 +137,8 @@ uint32_t JnlCacheInsert(JournalPdev* p, HGLYPH hg, ULONG fontUniq) {
     return n[k - 1].slot;
 }
 
-BOOL JnlWriteGlyph(JournalPdev* p, const POINTL& pos, BRUSHOBJ* fore, FONTOBJ* pfo, const GLYPHPOS& gp) {
+BOOL JnlWriteGlyph(JournalPdev* p, const POINTL& pos, BRUSHOBJ* fore, FONTOBJ* pfo, const GLYPHPOS& gp,
+                   const POINTL* origin) {
     HGLYPH hg = gp.hg;
     void* pv = nullptr;
     if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &pv) != 1 || !pv) return FALSE;
@@ -148,7 +150,8 @@ BOOL JnlWriteGlyph(JournalPdev* p, const POINTL& pos, BRUSHOBJ* fore, FONTOBJ* p
     // A glyph without bits (a space) draws nothing; a record of it would read
     // back as the long form, so none is written.
     if (bits64 == 0) return TRUE;
-    const LONG x = pos.x + gb->ptlOrigin.x, y = pos.y + gb->ptlOrigin.y;
+    const POINTL& o = origin ? *origin : gb->ptlOrigin;
+    const LONG x = pos.x + o.x, y = pos.y + o.y;
 
     enum { kPlain, kNew, kCached } state = kPlain;
     uint32_t slot = 0;
@@ -527,6 +530,11 @@ BOOL JnlTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
     POINTL firstPos{};
     auto batch = [&](GLYPHPOS* gp, ULONG c, ULONG first) -> BOOL {
         if (first == 0 && c) firstPos = gp[0].ptl;
+        if (!defaultPlacement) {
+            const int taken = JnlBarcodeBatch(p, pfo, pxo, pboFore, pco, gp, c);
+            if (taken < 0) return FALSE;
+            if (taken > 0) return TRUE;
+        }
         for (ULONG i = 0; i < c; ++i) {
             POINTL pos = gp[i].ptl;
             if (defaultPlacement) {

@@ -1,6 +1,7 @@
 // The journal module's device set-up, document and page entries, and the
 // NvEnable table through which the graphics entry binds it.
 #include "jnl_module.h"
+#include "jnl_barcode.h"
 
 #include <cstring>
 
@@ -67,8 +68,8 @@ const EntryRow kEntries[19] = {
 // (the journal's brush records then carry the colour).
 constexpr FLONG kDitherOnRealize = 0x00200000;
 
-// The barcode state of a document: 64 bytes kept for the barcode renderer.
-constexpr size_t kBarcodeState = 64;
+// The barcode state of a document, kept for the barcode renderer.
+constexpr size_t kBarcodeState = sizeof(BarcodeDoc);
 
 }  // namespace
 
@@ -144,6 +145,7 @@ BOOL JnlStartDoc(SURFOBJ* pso, LPWSTR, DWORD) {
             p->host.flags &= ~kHostGlyphCache;
         }
     }
+    JnlBarcodeFree(p);
     FreeField(&p->jnl.barcode);
     if (void* b = GlobalAlloc(GPTR, kBarcodeState)) p->jnl.barcode = delvo::AddressToDword(b);
     p->jnl.docWord = 0;
@@ -180,6 +182,7 @@ BOOL JnlEndDoc(SURFOBJ* pso, FLONG) {
     JournalPdev* p = JnlOf(pso);
     if (!p) return FALSE;
     if (p->host.flags & kHostGlyphCache) JnlCacheFree(p);
+    JnlBarcodeFree(p);
     FreeField(&p->jnl.barcode);
     return TRUE;
 }
@@ -187,6 +190,7 @@ BOOL JnlEndDoc(SURFOBJ* pso, FLONG) {
 void JnlDisablePDEV(JournalPdev* p) {
     if (!p) return;
     JnlCacheFree(p);
+    JnlBarcodeFree(p);
     FreeField(&p->jnl.barcode);
     FreeField(&p->jnl.convBits);
     p->jnl.convLength = 0;

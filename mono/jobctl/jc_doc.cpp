@@ -96,6 +96,7 @@ void DestroyPending(Doc* d, PendingPage* p) {
     if (!p) return;
     for (uint32_t i = 0; i < p->listCount; ++i) DestroyRecordObject(p->list[i]);
     if (p->list) GlobalFree(p->list);
+    DestroyConverter(p->converter);
     if (p->view) UnmapViewOfFile(p->view);
     if (p->mapping) CloseHandle(p->mapping);
     if (p->file != INVALID_HANDLE_VALUE) CloseHandle(p->file);

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "jnl_reader.h"
 #include "mono/despool/spl_modkeys.h"
@@ -16,6 +17,10 @@ struct Rect32 {
 };
 
 struct Doc;
+struct ImageConverter;
+
+// The page header before a page file's records.
+constexpr uint32_t kPageHeaderBytes = 368;
 
 // One page of the sheet being collected.
 struct PendingPage {
@@ -34,6 +39,7 @@ struct PendingPage {
     uint32_t tile = 0;
     struct RecordObject** list = nullptr;  // the page's records, kept for the next band
     uint32_t listCount = 0;
+    ImageConverter* converter = nullptr;   // made at the page's first replay when its images are converted
 };
 enum : uint32_t { kPageOrigin = 0x01, kPageDelete = 0x02, kPageOutsideBand = 0x04 };
 
@@ -156,5 +162,28 @@ DWORD ReplayPage(PendingPage* p);
 RecordObject* CreateRecordObject(PendingPage* p, uint32_t offset);
 void DestroyRecordObject(RecordObject* o);
 bool PageIsBlank(PendingPage* p);
+
+// Bitmap blocks of blt records: the block in the record, or the file it
+// names beside the page (read into *file). Null when absent; *bad when a
+// named file cannot be used.
+const uint8_t* LoadBitmapBlock(PendingPage* p, const journal::BitmapBlock& b, std::vector<uint8_t>* file, bool* bad);
+// A 16- or 32-bit image as a 24-bit image; false for other images.
+bool ToTrueColour(const uint8_t* block, std::vector<uint8_t>* out);
+
+// The image converter of a page (colour word 2 under colour matching or
+// banding): made once per pending page, offered the page's blts, then
+// groups them and converts each group through the image pipeline.
+bool PageWantsConverter(PendingPage* p);
+void MakeConverter(PendingPage* p);
+void OfferToConverter(PendingPage* p, RecordObject* o);
+void ConvertPage(PendingPage* p);
+// The source block the converter holds for a blt (24-bit), or null.
+const uint8_t* ConverterSource(PendingPage* p, const RecordObject* o);
+// The converted part of a grouped blt for its cropped destination (origin
+// x, y, size dw x dh): a 24-byte header and the bits. False: print the
+// blt from its own bitmap.
+bool ConvertedBitmap(PendingPage* p, const RecordObject* o, int32_t x, int32_t y, int32_t dw, int32_t dh,
+                     std::vector<uint8_t>* out);
+void DestroyConverter(ImageConverter* cv);
 
 }  // namespace jobctl

@@ -223,7 +223,9 @@ uint8_t* LoadBlockFile(PendingPage* p, const char* name, std::vector<uint8_t>* o
     return out->data();
 }
 
-const uint8_t* BlockOf(PendingPage* p, const journal::BitmapBlock& b, std::vector<uint8_t>* file, bool* bad) {
+}  // namespace
+
+const uint8_t* LoadBitmapBlock(PendingPage* p, const journal::BitmapBlock& b, std::vector<uint8_t>* file, bool* bad) {
     if (!b.present()) return nullptr;
     if (b.path) {
         const uint8_t* data = LoadBlockFile(p, b.path, file);
@@ -283,6 +285,8 @@ bool ToTrueColour(const uint8_t* block, std::vector<uint8_t>* out) {
     std::memcpy(out->data(), &nh, 24);
     return true;
 }
+
+namespace {
 
 struct Crop {
     int32_t sl, st, dl, dt, sw, sh, dw, dh;
@@ -436,8 +440,10 @@ DWORD Execute(RecordObject* o) {
         const bool wide = r.type == journal::kBlt32;
         std::vector<uint8_t> srcFile, maskFile, srcWide;
         bool bad = false;
-        const uint8_t* src = BlockOf(p, r.sourceBlock, &srcFile, &bad);
-        const uint8_t* mask = BlockOf(p, r.maskBlock, &maskFile, &bad);
+        // The converter read the page's bitmaps before: its copy is the source.
+        const uint8_t* held = p->converter ? ConverterSource(p, o) : nullptr;
+        const uint8_t* src = held ? held : LoadBitmapBlock(p, r.sourceBlock, &srcFile, &bad);
+        const uint8_t* mask = LoadBitmapBlock(p, r.maskBlock, &maskFile, &bad);
         if (bad) d->c.error |= kErrRecord;
         if (src && ToTrueColour(src, &srcWide)) src = srcWide.data();
         const size_t head = wide ? 20 : 12;
@@ -473,6 +479,15 @@ DWORD Execute(RecordObject* o) {
         for (int i = 0; i < 4; ++i) {
             Set(o->at + 4 + size_t(i) * n, wide, dv[i]);
             Set(srcRect + size_t(i) * n, wide, sv[i]);
+        }
+        // A grouped blt prints its part of the group's converted picture.
+        std::vector<uint8_t> converted;
+        if (p->converter && ConvertedBitmap(p, o, c.dl, c.dt, c.dw, c.dh, &converted)) {
+            journal::BitmapHeader ch;
+            std::memcpy(&ch, converted.data(), 24);
+            src = converted.data();
+            const int32_t cv[4] = {0, 0, int32_t(ch.width), int32_t(ch.height)};
+            for (int i = 0; i < 4; ++i) Set(srcRect + size_t(i) * n, wide, cv[i]);
         }
         const DWORD res = f(ctx, o->at, src, srcRect, mask, maskPt);
         std::memcpy(o->at + 4, keepDest, 4 * n);
@@ -889,6 +904,24 @@ DWORD ReplayPage(PendingPage* p) {
     if (stampWord == 1) d->c.flags |= kFlagStamp;
     else if (stampWord == 0) d->c.flags &= ~uint32_t(kFlagStamp);
     if (!Prologue(p)) return 0;
+    if (!p->converter && PageWantsConverter(p)) {
+        MakeConverter(p);
+        // Offered in file order before anything is drawn, so that every
+        // group is complete when its first member prints.
+        // A scan: glyph records make no glyph sets on the way.
+        const uint32_t scanning = d->c.error & kErrScan;
+        d->c.error |= kErrScan;
+        d->c.pathDepth = 0;
+        for (uint32_t off = 0; p->converter && off < p->size - kHeaderBytes;) {
+            RecordObject* o = CreateRecordObject(p, off);
+            if (!o) break;
+            if (o->flags & kObjBlt) OfferToConverter(p, o);
+            off += o->length;
+            DestroyRecordObject(o);
+        }
+        d->c.error = (d->c.error & ~uint32_t(kErrScan)) | scanning;
+        ConvertPage(p);
+    }
     if (d->c.flags & kFlagBanding) return ReplayBands(p);
     d->c.pathDepth = 0;
     bool drawing = true;

@@ -1,4 +1,5 @@
-// Stamps. Bitmap stamps: the BMP file named in the page's stamp record, decoded by
+// Stamps. Bitmap stamps: the BMP file named in the page's stamp record (or a
+// built-in bitmap of the stamp resource module), decoded by
 // the stamp parser every generation uses, shaded with the stamp's colour and
 // density, sized and placed on the page and drawn as a blt record. Text
 // stamps: the text fitted to the page in a device font, turned about its
@@ -44,6 +45,54 @@ bool ReadFileBytes(const char* path, std::vector<uint8_t>* out, bool* missing) {
         ok = size == 0 || (ReadFile(h, out->data(), size, &got, nullptr) && got == size);
     }
     CloseHandle(h);
+    return ok;
+}
+
+// A built-in bitmap of the stamp resource module, as the BMP file it would
+// be on disk (a file header before the packed bitmap), so that the one
+// stamp parser checks it. False, drawing nothing, without the module or the
+// bitmap.
+bool ReadResourceBitmap(Doc* d, uint16_t id, std::vector<uint8_t>* out) {
+    char dataFile[MAX_PATH];
+    std::memcpy(dataFile, d->c.settings + 56, MAX_PATH - 1);
+    dataFile[MAX_PATH - 1] = 0;
+    HMODULE m = spl::SplLoadModule(spl::kModStampResource, dataFile);
+    if (!m) return false;
+    bool ok = false;
+    HRSRC r = FindResourceA(m, MAKEINTRESOURCEA(id), RT_BITMAP);
+    const DWORD size = r ? SizeofResource(m, r) : 0;
+    HGLOBAL g = size ? LoadResource(m, r) : nullptr;
+    const uint8_t* dib = g ? static_cast<const uint8_t*>(LockResource(g)) : nullptr;
+    if (dib && size >= 12 && size < (64u << 20)) {
+        uint32_t headerSize = 0;
+        std::memcpy(&headerSize, dib, 4);
+        // Where the bits begin: after the header, the colour table and (for
+        // bit fields) the three masks. The parser checks what this claims.
+        uint64_t table = 0;
+        if (headerSize == 12) {
+            uint16_t bits = 0;
+            std::memcpy(&bits, dib + 10, 2);
+            table = bits <= 8 ? 3ull << bits : 0;
+        } else if (headerSize >= 40 && size >= 40) {
+            uint16_t bits = 0;
+            uint32_t compression = 0, used = 0;
+            std::memcpy(&bits, dib + 14, 2);
+            std::memcpy(&compression, dib + 16, 4);
+            std::memcpy(&used, dib + 32, 4);
+            if (bits <= 8) table = 4ull * (used ? used : 1ull << bits);
+            else if (compression == 3 && headerSize == 40) table = 12;
+        }
+        const uint64_t offset = 14 + uint64_t(headerSize) + table;
+        out->assign(14, 0);
+        (*out)[0] = 'B';
+        (*out)[1] = 'M';
+        const uint32_t fileSize = 14 + size, bitsAt = uint32_t(offset < fileSize ? offset : fileSize);
+        std::memcpy(out->data() + 2, &fileSize, 4);
+        std::memcpy(out->data() + 10, &bitsAt, 4);
+        out->insert(out->end(), dib, dib + size);
+        ok = true;
+    }
+    FreeLibrary(m);
     return ok;
 }
 
@@ -95,14 +144,19 @@ DWORD DrawStamp(PendingPage* p, DWORD (*runBlt)(PendingPage*, uint8_t*, size_t))
     const uint16_t kind = S16(stamp, 2);
     if (kind == 1) return DrawTextStamp(p, runBlt);
     if (kind != 0) return 1;
-    if (stamp[4] & 0x08) return 1;
-    char path[261] = {};
-    std::memcpy(path, stamp + 8, 260);
     std::vector<uint8_t> file;
-    bool missing = false;
-    if (!path[0] || !ReadFileBytes(path, &file, &missing)) {
-        d->c.error |= missing || !path[0] ? kErrRecord : kErrMapping;
-        return 1;
+    if (stamp[4] & 0x08) {
+        // A missing module or bitmap leaves the page without its stamp and
+        // reports nothing.
+        if (!ReadResourceBitmap(d, S16(stamp, 8), &file)) return 0;
+    } else {
+        char path[261] = {};
+        std::memcpy(path, stamp + 8, 260);
+        bool missing = false;
+        if (!path[0] || !ReadFileBytes(path, &file, &missing)) {
+            d->c.error |= missing || !path[0] ? kErrRecord : kErrMapping;
+            return 1;
+        }
     }
     NVStampDib dib;
     if (!NVStampDecodeBmp(file.data(), file.size(), &dib)) {

@@ -3,6 +3,7 @@
 // error report's once-per-document rule.
 #include <sys/stat.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "jobctl.h"
 #include "mono/despool/page_file.h"
 #include "mono/ui/common/mono_fixture.h"
+#include "nvimage/img_pipeline.h"
+#include "outside/stampres/stampres.h"
 
 namespace {
 
@@ -23,6 +26,7 @@ using V = std::vector<std::string>;
 
 std::vector<std::string> g_calls;
 std::vector<std::vector<uint8_t>> g_records;  // the records handed to the page module, as seen at the call
+std::vector<std::vector<uint8_t>> g_images;   // 24-bit source bitmaps handed to the page module, whole
 bool g_failStartPage = false;
 
 void Add(const std::string& s) { g_calls.push_back(s); }
@@ -92,6 +96,15 @@ DWORD PmBlt(void*, const void* rec, const void* src, const void* srcRect, const 
         std::memcpy(&bits, static_cast<const uint8_t*>(src) + 20, 4);
         if (format == 5 && bits >= 6)
             g_records.emplace_back(static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + 24 + 6);
+        if (format == 5) {
+            uint32_t table;
+            std::memcpy(&table, static_cast<const uint8_t*>(src) + 16, 4);
+            g_images.emplace_back(static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + 24 + table + bits);
+        }
+        uint32_t colours;
+        std::memcpy(&colours, static_cast<const uint8_t*>(src) + 16, 4);
+        if (format == 0 && colours >= 8)  // a 1-bit image: its two colour-table entries
+            g_records.emplace_back(static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + 24 + 8);
     }
     return Add(s), 1;
 }
@@ -254,6 +267,27 @@ struct Page {
         for (uint32_t i = 0; i < bits; ++i) x.push_back(uint8_t(i == 0 ? 0x1F : i == 1 ? 0x7C : 0));
         return add(x);
     }
+    // A 32-bit blt of the source rectangle sr of a 24-bit image (rows of
+    // blue, green, red, padded to 4 bytes) to the destination d.
+    Page& picture(std::array<int32_t, 4> d, std::array<int32_t, 4> sr, uint32_t w, uint32_t h,
+                  const std::vector<uint8_t>& pixels, uint16_t rop = 0xCCCC) {
+        std::vector<uint8_t> x = {66, 0x01};
+        put(x, rop);
+        for (int32_t v : d) put(x, v);
+        for (int32_t v : sr) put(x, v);
+        const uint32_t row = (w * 3 + 3) & ~3u, bits = row * h;
+        put(x, uint32_t(24 + bits));
+        put(x, uint16_t(5));
+        put(x, uint16_t(0));
+        put(x, w);
+        put(x, h);
+        put(x, row);
+        put(x, uint32_t(0));
+        put(x, bits);
+        x.insert(x.end(), pixels.begin(), pixels.end());
+        x.resize(x.size() + bits - pixels.size(), 0);
+        return add(x);
+    }
     Page& text(int16_t x, int16_t y) {
         // 16-bit text: background, one listed glyph at (x, y).
         std::vector<uint8_t> t = {33, 0x04, 1, 0};
@@ -289,6 +323,7 @@ protected:
         delvo::shell::ClearRecords();
         g_calls.clear();
         g_records.clear();
+        g_images.clear();
         g_failStartPage = false;
         g_glyphCount = 0;
         g_glyphBudget = 0;
@@ -799,6 +834,60 @@ TEST_F(JobCtl, BitmapStampsAreSizedShadedAndPlaced) {
     EXPECT_EQ(reported(), V{"NULL 505"});
 }
 
+// A packed 1-bit bitmap of 8 x 4 pixels with a 12-byte core header.
+const uint8_t kCoreStamp[] = {12, 0, 0, 0, 8, 0, 4, 0, 1, 0, 1, 0,  // header
+                              0, 0, 0, 255, 255, 255,                // table: black, white
+                              0x0F, 0, 0, 0, 0xF0, 0, 0, 0, 0x0F, 0, 0, 0, 0xF0, 0, 0, 0};
+const DelvoResource kCoreStampRes[] = {{RT_BITMAP, MAKEINTRESOURCEA(9), kCoreStamp, sizeof kCoreStamp}};
+const DelvoModuleTable kCoreStampTable = {nullptr, 0, kCoreStampRes, 1, nullptr, 0, nullptr};
+
+TEST_F(JobCtl, BitmapStampsComeFromTheStampResourceModule) {
+    writeDataFile(std::string(kDefaultDataFile) +
+                  "SplResourceModule=JCRES.DLL\nPrnPageModule=PMROW0.DLL\nDrvPageModule=PMROW1.DLL\n"
+                  "PrnMonoModule=PMROW2.DLL\nDrvMonoModule=PMROW3.DLL\nStampResourceModule=STAMPS.DLL\n");
+    u16(658, 0x100);
+    Page p;
+    spl::PageHeader* h = reinterpret_cast<spl::PageHeader*>(p.bytes.data());
+    h->stampOnPage = 1;
+    uint8_t* st = h->stamp;
+    const uint16_t density = 50, size = 50;
+    std::memcpy(st + 276, &density, 2);
+    std::memcpy(st + 282, &size, 2);
+    st[4] = 0x08 | 0x04;  // a built-in bitmap, colourised
+    st[272] = 200;
+    struct Case {
+        const DelvoModuleTable* module;
+        uint16_t id;
+        const char* blt;  // empty: no stamp
+        uint8_t black[3];  // the drawn colour-table entry 0 (blue, green, red)
+    };
+    // DRAFT is 264 x 88: scale min(4800 * 100 / 264, 6800 * 100 / 88) = 1818 at 50 % gives 2399 x 799, centred.
+    const Case cases[] = {
+        {stampres::StampResourceTable(), stampres::kDraft, "B 1200,3000,3599,3799 s0,0,264,88 f0 r36", {128, 128, 228}},
+        {&kCoreStampTable, 9, "B 1200,2800,3600,4000 s0,0,8,4 f0 r4", {128, 128, 228}},
+        {stampres::StampResourceTable(), 77, "", {}},  // no such bitmap
+        {nullptr, stampres::kDraft, "", {}},          // no module
+    };
+    for (const Case& c : cases) {
+        DelvoRegisterModule("STAMPS.DLL", c.module);
+        std::memcpy(st + 8, &c.id, 2);
+        g_calls.clear();
+        g_records.clear();
+        delvo::shell::ClearRecords();
+        EXPECT_EQ(run({p}), 1u);
+        EXPECT_EQ(only("B "), *c.blt ? V{c.blt} : V{}) << c.id;
+        if (*c.blt) {
+            ASSERT_EQ(g_records.size(), 1u);
+            EXPECT_EQ(g_records[0][24], c.black[0]);
+            EXPECT_EQ(g_records[0][25], c.black[1]);
+            EXPECT_EQ(g_records[0][26], c.black[2]);
+            EXPECT_EQ(g_records[0][28], 255);  // white stays white
+        }
+        EXPECT_TRUE(reported().empty()) << c.id;  // a missing built-in bitmap is no error
+    }
+    DelvoRegisterModule("STAMPS.DLL", nullptr);
+}
+
 TEST_F(JobCtl, TextStampsTurnAboutTheirCentre) {
     u16(658, 0x100);
     for (int16_t angle : {0, 45}) {
@@ -835,6 +924,162 @@ TEST_F(JobCtl, AFailedAllocationIsShownAtOnceAndOnlyOnce) {
     EXPECT_EQ(JCSendPage(doc, page.c_str(), 0, 0), 1u);
     EXPECT_EQ(JCEndDoc(doc), 1u);
     EXPECT_EQ(reported(), V{"NULL 503"});
+}
+
+// Rows of a w x h picture of 24 bits with rows padded to 4 bytes: a
+// pattern with edges, which sharpening changes near every edge.
+std::vector<uint8_t> PictureRows(uint32_t w, uint32_t h, uint32_t firstRow, uint32_t rows) {
+    const uint32_t row = (w * 3 + 3) & ~3u;
+    std::vector<uint8_t> px(size_t(row) * rows, 0);
+    for (uint32_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t Y = firstRow + y;
+            uint8_t* p = px.data() + size_t(y) * row + x * 3;
+            const int noise = int((x * 7919u + Y * 104729u) % 31) - 15;
+            auto clamp = [](int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+            p[0] = clamp((((x / 5 + Y / 7) & 1) ? 200 : 40) + noise);
+            p[1] = clamp(int(Y * 255 / h) - noise);
+            p[2] = clamp(int(x * 255 / w) + noise);
+        }
+    return px;
+}
+
+class JobCtlImages : public JobCtl {
+protected:
+    void SetUp() override {
+        JobCtl::SetUp();
+        u16(776, 2);   // colour matching mode 2: the images are converted
+        u16(782, 1);   // adjustment preset 1
+        u16(788, 1);   // the full set of stages
+        u32(792, 0);   // sharpen
+        u32(796, 3);   // strongly
+    }
+    // A page whose colour word says its images are converted.
+    static Page ColourPage() {
+        Page p;
+        const uint16_t two = 2;
+        std::memcpy(p.bytes.data() + 352, &two, 2);
+        return p;
+    }
+    // What the pipeline makes of the whole w x h picture, as the converter asks.
+    std::vector<uint8_t> WholeConversion(uint32_t w, uint32_t h, uint32_t* ow, uint32_t* oh) {
+        ImgConvRequest req{};
+        req.size = sizeof req;
+        req.mode = 1;
+        req.adjustmentKind = 1;
+        req.filterKind = 0;
+        req.sharpness = 10;
+        ImgSession* s = nullptr;
+        EXPECT_EQ(ImgCreateSession(1, 1, &req, &s, reinterpret_cast<HMODULE>(0x1234)), IMG_OK);
+        ImgTransform* t = nullptr;
+        EXPECT_EQ(ImgOpenTransform(s, nullptr, &t), IMG_OK);
+        const uint32_t row = (w * 3 + 3) & ~3u;
+        ImgDescription src{w, h, 24, IMG_PIXEL_BGR, 0, {}}, dst{w, h, 24, IMG_PIXEL_BGR, 0, {}};
+        uint32_t res = 600u << 16;
+        int32_t m[4], k;
+        EXPECT_EQ(ImgSetupTransform(t, 1, &src, &dst, &res, 1, &m[0], &m[1], &m[2], &m[3], &k, 1, 0), IMG_OK);
+        const std::vector<uint8_t> pic = PictureRows(w, h, 0, h);
+        ImgDescription piece{w, h, 24, IMG_PIXEL_BGR, row, {}};
+        EXPECT_EQ(ImgWriteSource(t, 0, 0, &piece, pic.data(), 0), IMG_OK);
+        EXPECT_EQ(ImgWriteSource(t, 0, 0, nullptr, nullptr, 1), IMG_OK);
+        EXPECT_EQ(ImgAddOutputBand(t, 0, 0, &piece, pic.data()), IMG_OK);
+        *ow = dst.width;
+        *oh = dst.height;
+        const uint32_t orow = (*ow * 3 + 3) & ~3u;
+        std::vector<uint8_t> out(size_t(orow) * *oh);
+        ImgDescription rd{*ow, *oh, 24, IMG_PIXEL_BGR, orow, {}};
+        EXPECT_EQ(ImgReadOutputRect(t, &rd, out.data(), 0, 0), IMG_OK);
+        ImgReleaseOutputBands(t, 0, 0, int32_t(w), int32_t(h));
+        ImgCloseTransform(t);
+        ImgDestroySession(s);
+        return out;
+    }
+};
+
+TEST_F(JobCtlImages, TwoStripsOfOnePictureAreConvertedAsTheWholePicture) {
+    constexpr uint32_t W = 64, H = 64;
+    Page p = ColourPage();
+    p.picture({100, 100, 100 + W, 132}, {0, 0, W, 32}, W, 32, PictureRows(W, H, 0, 32));
+    p.picture({100, 132, 100 + W, 100 + H}, {0, 0, W, 32}, W, 32, PictureRows(W, H, 32, 32));
+    EXPECT_EQ(run({p}), 1u);
+    uint32_t ow, oh;
+    const std::vector<uint8_t> whole = WholeConversion(W, H, &ow, &oh);
+    ASSERT_EQ(g_images.size(), 2u);
+    const uint32_t orow = (ow * 3 + 3) & ~3u;
+    uint32_t top = 0;
+    bool changed = false;
+    for (const auto& img : g_images) {
+        uint32_t w, h, row;
+        std::memcpy(&w, img.data() + 4, 4);
+        std::memcpy(&h, img.data() + 8, 4);
+        std::memcpy(&row, img.data() + 12, 4);
+        ASSERT_EQ(w, ow);
+        ASSERT_EQ(row, orow);
+        ASSERT_LE(top + h, oh);
+        for (uint32_t y = 0; y < h; ++y)
+            ASSERT_EQ(0, std::memcmp(img.data() + 24 + size_t(y) * row, whole.data() + size_t(top + y) * orow, ow * 3))
+                << "row " << top + y;
+        const std::vector<uint8_t> recorded = PictureRows(W, H, top, h);
+        changed |= std::memcmp(img.data() + 24, recorded.data(), recorded.size()) != 0;
+        top += h;
+    }
+    EXPECT_EQ(top, oh);
+    EXPECT_TRUE(changed);  // the conversion did something
+    // The page module saw each strip's converted part from its top left.
+    const V blts = only("B ");
+    ASSERT_EQ(blts.size(), 2u);
+    EXPECT_NE(blts[0].find(" s0,0,"), std::string::npos) << blts[0];
+}
+
+TEST_F(JobCtlImages, WhatIsNotConvertedPrintsAsRecorded) {
+    // Pictures apart from each other, each from source column 1 of a 17 x 8
+    // image: a converted one shows its converted part from (0, 0).
+    const std::vector<uint8_t> piece = PictureRows(17, 8, 0, 8);
+    Page many = ColourPage();
+    for (int i = 0; i < 1025; ++i) {
+        const int32_t x = (i % 40) * 20, y = (i / 40) * 10;
+        many.picture({x, y, x + 16, y + 8}, {1, 0, 17, 8}, 17, 8, piece);
+    }
+    EXPECT_EQ(run({many}), 1u);
+    V blts = only("B ");
+    ASSERT_EQ(blts.size(), 1025u);
+    EXPECT_NE(blts[0].find(" s0,0,16,8"), std::string::npos) << blts[0];
+    EXPECT_NE(blts[1023].find(" s0,0,16,8"), std::string::npos) << blts[1023];
+    EXPECT_NE(blts[1024].find(" s1,0,17,8"), std::string::npos) << blts[1024];  // the 1025th group's
+    // Not converted: a page of another colour word, a palette image, a blt
+    // with a side of 0, and everything without colour matching.
+    struct Case {
+        bool colourPage;
+        uint16_t matching;
+        std::array<int32_t, 4> dest;
+    };
+    for (const Case& c : {Case{false, 2, {0, 0, 16, 8}}, Case{true, 2, {0, 0, 0, 8}}, Case{true, 0, {0, 0, 16, 8}}}) {
+        u16(776, c.matching);
+        Page p = c.colourPage ? ColourPage() : Page();
+        p.picture(c.dest, {1, 0, 17, 8}, 17, 8, piece);
+        g_calls.clear();
+        EXPECT_EQ(run({p}), 1u);
+        blts = only("B ");
+        for (const auto& b : blts) EXPECT_EQ(b.find(" s0,0,"), std::string::npos) << b;
+    }
+    Page palette = ColourPage();
+    palette.blt(0, 0, 8, 8, 8, 8, 2, 1);  // 8 bits a pixel
+    u16(776, 2);
+    g_calls.clear();
+    EXPECT_EQ(run({palette}), 1u);
+    EXPECT_EQ(only("B "), V{"B 0,0,8,8 s0,0,8,8 f2 r8"});
+}
+
+TEST_F(JobCtlImages, ARasterOperationOtherThanCopyConvertsTheGroupWithItsOwnRequest) {
+    constexpr uint32_t W = 64, H = 64;
+    Page p = ColourPage();
+    p.picture({0, 0, W, 32}, {1, 0, W + 1, 32}, W + 1, 32, PictureRows(W + 1, H, 0, 32));
+    p.picture({0, 32, W, H}, {1, 0, W + 1, 32}, W + 1, 32, PictureRows(W + 1, H, 32, 32), 0x8888);
+    EXPECT_EQ(run({p}), 1u);
+    // Each member reads its own source size from the group's output.
+    EXPECT_EQ(only("B "), (V{"B 0,0,64,32 s0,0,64,32 f5 r192", "B 0,32,64,64 s0,0,64,32 f5 r192"}));
+    ASSERT_EQ(g_images.size(), 2u);
+    EXPECT_NE(0, std::memcmp(g_images[0].data() + 24, PictureRows(W, H, 0, 32).data(), 192 * 32));
 }
 
 TEST_F(JobCtl, BandedPagesDrawEachRecordInTheBandsItMeets) {

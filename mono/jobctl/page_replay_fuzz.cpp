@@ -1,4 +1,4 @@
-// fuzz-link: jobctlcore nvsplkeys nvjournal gfx351core
+// fuzz-link: jobctlcore nvsplkeys nvjournal gfx351core nvimage
 // Page files are outside input once on disk: replaying any bytes behind a
 // page header must stay inside them, whatever the records claim.
 #include <cstddef>
@@ -71,10 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d->c.row = 2;
     d->c.cellWidth = d->c.cellHeight = 384;
     d->caches[2] = MakeGlyphCache(d, 2);
-    d->c.flags = kFlagLastBand | ((data[0] & 1) ? kFlagPoster : 0u) | ((data[0] & 8) ? kFlagBanding : 0u);
+    d->c.flags = kFlagLastBand | ((data[0] & 1) ? kFlagPoster : 0u) | ((data[0] & 8) ? kFlagBanding : 0u) |
+                 ((data[0] & 32) ? kFlagConvert : 0u);
+    // Converted images: the full set of stages, sharpening (which needs no
+    // pattern resources from the resource module).
+    const uint16_t one = 1;
+    std::memcpy(d->c.settings + 782, &one, 2);
+    std::memcpy(d->c.settings + 788, &one, 2);
+    d->resource = reinterpret_cast<HMODULE>(uintptr_t(0x1000));
 
     std::vector<uint8_t> file(368 + size - 1);
     std::memcpy(file.data() + 368, data + 1, size - 1);
+    if (data[0] & 64) file[352] = 2;  // the page's colour word: its images are converted
     PendingPage p;
     p.doc = d;
     std::strcpy(p.path, "page");
@@ -91,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.view = nullptr;
     for (uint32_t i = 0; i < p.listCount; ++i) DestroyRecordObject(p.list[i]);
     if (p.list) GlobalFree(p.list);
+    DestroyConverter(p.converter);
 
     DestroyGlyphCache(d->caches[2]);
     DestroyGlyphTable(d);

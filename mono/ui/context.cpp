@@ -1,5 +1,7 @@
 // The UI context: everything one request of the user interface works on,
 // built at its start and released whole at its end.
+#include "pages500.h"
+#include "dialogs500.h"
 #include "uimono.h"
 
 namespace {
@@ -253,7 +255,8 @@ void NVDestroyUiContext(NVUiContext500* c)
         return;
     if (c->tagHandle && c->tag.CloseTag)
         c->tag.CloseTag(c->tagHandle);
-    NVCloseModule(c->bidiModule);
+    // A failed detection leaves the bidirectional library bound until now.
+    NVBidiReleaseAll(c);
     NVCloseModule(c->resourceModule);
     NVCloseModule(c->uiResourceModule);
     NVCloseModule(c->tagModule);
@@ -271,7 +274,7 @@ void NVDestroyUiContext(NVUiContext500* c)
     NVFreeMem(c->deviceProperty);
     NVFreeMem(c->devmode);
     NVFreeMem(c->helpFile);
-    NVFreeMem(c->detectBuffer);
+    // detectBuffer is a block of the heap, which goes whole below.
     NVCloseModule(c->formModule);
     NVFreeMem(c->ttsTable);
     HeapDestroy(c->heap);
@@ -290,7 +293,10 @@ NVPageDescriptor500* NVMakePageDescriptor(NVUiContext500* c, int pageKind)
     d->page.dwFlags = PSP_USEICONID | PSP_HASHELP;
     d->page.hInstance = (HINSTANCE)c->uiResourceModule;
     d->page.pszTemplate = MAKEINTRESOURCEW(kTemplates[pageKind] + (c->langMatch ? 0 : 1000));
-    d->page.pfnDlgProc = g_NV500PageProcs[pageKind] ? g_NV500PageProcs[pageKind] : &NVDefaultPageProc500;
+    if (DLGPROC own = NVPageProc500(pageKind))
+        d->page.pfnDlgProc = own;
+    else
+        d->page.pfnDlgProc = g_NV500PageProcs[pageKind] ? g_NV500PageProcs[pageKind] : &NVDefaultPageProc500;
     d->page.lParam = (LPARAM)c;
     return d;
 }

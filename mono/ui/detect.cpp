@@ -1,10 +1,716 @@
-// The installed-option detection over the bidirectional library. It comes
-// with the installed-options dialog; until then it answers "not served" and
-// the device sheet keeps the stored (or default) device property, as it does
-// when the bidirectional library is missing.
-#include "uimono.h"
+// Installed-option detection: when the device sheet opens, the installed
+// options of the device property are brought in line with what the printer
+// reports, live over the bidirectional library (newer monitor) or from the
+// value the older monitor left in the registry. The printer's bytes are
+// outside input: every byte a reading takes is checked to lie inside the
+// reply or value, and every list written stays inside its array.
+#include <cstring>
+#include <string>
+#include "dialogs500.h"
+#include "statmon/printer_info.h"
+#include "win/registry.h"
 
-int NVDetectOptions(NVUiContext500*)
+namespace {
+
+enum { kFormat1 = 0x101, kFormat2 = 0x102 };
+const WORD kMaxCards = 5, kMaxFeeders = 3, kMaxOptSources = 6, kMaxSlots = 10, kMaxOut = 10;
+const int kHeaderLength = 17;   // "@KWL STATUS CODE="
+
+// What one reading found, before it is put into the property.
+struct Reading {
+    int kind = 0;
+    DWORD memoryKB = 0;           // 0: leave the stored value
+    int trays = 0;
+    int code[6] = {};
+    unsigned capacity[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    bool paperIsId = false;       // format 1: the tray's code is the model paper id
+    int card[2] = {};             // codes of slots A and B
+    bool cardsDirect = false;     // format 1: card ids found by name
+    WORD directCards[kMaxCards] = {};
+    int directCount = 0;
+    int duplex = 0;
+    bool output = false;
+    int outTray = 0, outType = 0, outVariant = 0;
+    bool hdd = false;
+    int hddByte = 0;
+    bool variant41 = false;
+};
+
+// ---- the model's lists -----------------------------------------------------------------------------
+// The second word of a source row: the detection's source key.
+bool FindSourceByKey(const NVModelInfo500* m, WORD listWord, WORD count, WORD key, WORD* sourceId)
 {
+    const NVUnitRow500* r = NVModelList500<NVUnitRow500>(m, listWord);
+    for (WORD i = 0; i < count; ++i, r = NVNextUnitRow500(r)) {
+        const NVSourceRow500* rows = NVModelList500<NVSourceRow500>(m, r->list);
+        for (WORD k = 0; r->list && k < r->count; ++k)
+            if (rows[k].stringId == key) {
+                *sourceId = rows[k].sourceId;
+                return true;
+            }
+    }
+    return false;
+}
+
+WORD SourceOfKey(const NVModelInfo500* m, WORD key)
+{
+    WORD id = 0;
+    if (FindSourceByKey(m, m->miSourceGroups, m->miSourceGroupCount, key, &id) ||
+        FindSourceByKey(m, m->miFeederList, m->miFeederCount, key, &id))
+        return id;
     return 0;
+}
+
+WORD FeederSourceOfKey(const NVModelInfo500* m, WORD key)
+{
+    WORD id = 0;
+    return FindSourceByKey(m, m->miFeederList, m->miFeederCount, key, &id) ? id : 0;
+}
+
+struct Keys {
+    WORD key[4];
+    int n;
+};
+Keys TrayKeys(int tray, bool with136)
+{
+    switch (tray) {
+    case 0: return {{126, 127, 135}, 3};
+    case 1: return {{120, 121, 130, 131}, 4};
+    case 2: return {{122, 132}, 2};
+    case 3: return {{123}, 1};
+    case 4: return {{124}, 1};
+    default: return with136 ? Keys{{125, 136}, 2} : Keys{{125}, 1};
+    }
+}
+
+// The model paper whose paper-select code (the paper table's decimal text) is code.
+WORD PaperOfCode(const NVUiContext500* c, int code)
+{
+    const NVModelInfo500* m = c->modelRecord;
+    if (code == 0)
+        return 0;
+    const WORD n = m->miPaperCount ? WORD(m->miPaperCount - 1) : 0;
+    for (WORD i = 0; i < n; ++i) {
+        const WORD id = NVModelWord500(m, m->miPaperList, 2u * i);
+        const NVPaperTableRow500* row = NVFindPaperRow500(c->paperTable, id);
+        if (!row)
+            continue;
+        char text[11] = {};
+        std::memcpy(text, row->command, 10);
+        if (text[0] && std::atoi(text) == code)
+            return id;
+    }
+    return 0;
+}
+
+// Format 1 names the model paper itself; 256 or a paper the model does not have is none.
+WORD PaperOfId(const NVUiContext500* c, int id)
+{
+    const NVModelInfo500* m = c->modelRecord;
+    const WORD n = m->miPaperCount ? WORD(m->miPaperCount - 1) : 0;
+    for (WORD i = 0; id && id != NV500_USER_PAPER && i < n; ++i)
+        if (NVModelWord500(m, m->miPaperList, 2u * i) == id)
+            return WORD(id);
+    return 0;
+}
+
+bool OutUnitListsTray(const NVModelInfo500* m, WORD tray)
+{
+    const NVUnitRow500* r = NVModelList500<NVUnitRow500>(m, m->miOutUnits);
+    for (WORD i = 0; i < m->miOutUnitCount; ++i, r = NVNextUnitRow500(r))
+        for (WORD k = 0; k < r->count; ++k)
+            if (NVUnitValues500(r)[k] == tray)
+                return true;
+    return false;
+}
+
+// ---- putting a reading into the property ------------------------------------------------------
+bool TrayPresent(const Reading& r, int j)
+{
+    return r.paperIsId ? r.code[j] != 0 : r.capacity[j] != 0xFFFF;
+}
+
+void WritePaperSlots(const NVUiContext500* c, const Reading& r, DeviceProperty500* p)
+{
+    bool any = false;
+    for (int j = 0; j < r.trays; ++j)
+        any = any || r.code[j] != 0;
+    if (!any)
+        return;
+    NVFillMem(p->dpSourceSlots, 0, sizeof p->dpSourceSlots);
+    WORD count = 0;
+    bool written[kMaxSlots] = {};
+    for (int j = 0; j < r.trays; ++j) {
+        if (!TrayPresent(r, j))
+            continue;
+        const WORD paper = r.paperIsId ? PaperOfId(c, r.code[j]) : PaperOfCode(c, r.code[j]);
+        WORD source = 0;
+        int slot = -1;
+        const Keys keys = TrayKeys(j, r.variant41);
+        for (int k = 0; k < keys.n && slot < 0 && !source; ++k) {
+            const WORD id = SourceOfKey(c->modelRecord, keys.key[k]);
+            for (int s = 0; s < int(kMaxSlots) && id; ++s)
+                if (written[s] && p->dpSourceSlots[s].wSourceId == id)
+                    slot = s;
+            source = id;
+        }
+        if (slot < 0) {
+            if (r.variant41) {
+                for (int s = 0; s < int(kMaxSlots) && slot < 0; ++s)
+                    if (!written[s])
+                        slot = s;
+            } else {
+                slot = j;
+            }
+        }
+        if (slot >= 0 && slot < int(kMaxSlots)) {
+            NVSourceSlot500 e = {};
+            e.wSourceId = source;
+            e.wPaper = paper;
+            WCHAR name[MAX_PATH] = {};
+            const WORD nameId = paper ? WORD(NVGetPaperTableItem(c->paperTable, paper, 1, 0)) : 0;
+            NVLoadLangString(c->resourceModule, nameId, name, MAX_PATH, !c->langMatch);
+            for (int i = 0; i < 31 && name[i]; ++i)
+                e.szPaperName[i] = name[i];
+            NVCopyMem(&p->dpSourceSlots[slot], &e, sizeof e);
+            written[slot] = true;
+        }
+        if ((!r.variant41 || source) && count < kMaxSlots)
+            ++count;
+    }
+    p->dpSourceTotal = p->dpSourceSlotCount = count;
+}
+
+WORD CardOfCode(const NVModelInfo500* m, int code)
+{
+    const NVCardRow500* rows = NVModelList500<NVCardRow500>(m, m->miCardAList);
+    for (WORD i = 0; i < m->miCardACount; ++i)
+        if (rows[i].reserved2 == code)
+            return rows[i].id;
+    return 0;
+}
+
+void WriteCards(const NVModelInfo500* m, const Reading& r, DeviceProperty500* p)
+{
+    NVFillMem(p->dpCardIdsA, 0, sizeof p->dpCardIdsA);
+    const int slots = m->miCardSlots < kMaxCards ? m->miCardSlots : kMaxCards;
+    WORD count = 0;
+    if (r.cardsDirect) {
+        for (int i = 0; i < r.directCount && count < slots; ++i)
+            p->dpCardIdsA[count++] = r.directCards[i];
+    } else {
+        // Each code is taken once: a card in slot B alone is listed once.
+        int next = 0;
+        for (int i = 0; i < slots; ++i) {
+            int at = -1;
+            for (int k = next > i ? next : i; k < 2 && at < 0; ++k)
+                if (r.card[k] != 0 && r.card[k] != 0xFFFF)
+                    at = k;
+            if (at < 0)
+                break;
+            p->dpCardIdsA[count++] = CardOfCode(m, r.card[at]);
+            next = at + 1;
+        }
+    }
+    p->dpCardCountA = count;
+}
+
+bool SourceInSlots(const DeviceProperty500* p, WORD id)
+{
+    const WORD n = p->dpSourceSlotCount < kMaxSlots ? p->dpSourceSlotCount : kMaxSlots;
+    for (WORD s = 0; s < n; ++s)
+        if (p->dpSourceSlots[s].wSourceId == id)
+            return true;
+    return false;
+}
+
+void WriteFeeders(const NVModelInfo500* m, const Reading& r, DeviceProperty500* p)
+{
+    NVFillMem(p->dpOptSourceIds, 0, sizeof p->dpOptSourceIds);
+    WORD n = 0;
+    for (int j = 0; j < r.trays; ++j) {
+        if (!TrayPresent(r, j))
+            continue;
+        const Keys keys = TrayKeys(j, true);
+        for (int k = 0; k < keys.n; ++k)
+            if (const WORD id = FeederSourceOfKey(m, keys.key[k])) {
+                if (n < kMaxOptSources)
+                    p->dpOptSourceIds[n++] = id;
+                break;
+            }
+    }
+    p->dpOptSourceCount = n;
+    NVFillMem(p->dpFeederIds, 0, sizeof p->dpFeederIds);
+    WORD count = 0;
+    if (m->miFeederCount && (m->miFeederStyle == 1 || m->miFeederStyle == 3)) {
+        const NVUnitRow500* row = NVModelList500<NVUnitRow500>(m, m->miFeederList);
+        for (WORD i = 0; i < m->miFeederCount; ++i, row = NVNextUnitRow500(row)) {
+            bool installed = row->count > 0 && row->list;
+            const NVSourceRow500* rows = NVModelList500<NVSourceRow500>(m, row->list);
+            for (WORD k = 0; installed && k < row->count; ++k)
+                installed = SourceInSlots(p, rows[k].sourceId);
+            if (!installed)
+                continue;
+            if (m->miFeederStyle == 3 && row->id == 518) {
+                bool replaced = false;
+                for (WORD k = 0; k < count; ++k)
+                    if (p->dpFeederIds[k] == 517) {
+                        p->dpFeederIds[k] = 518;
+                        replaced = true;
+                    }
+                if (replaced)
+                    continue;
+            }
+            if (count < kMaxFeeders)
+                p->dpFeederIds[count++] = row->id;
+        }
+    } else if (m->miFeederCount && m->miFeederStyle == 2) {
+        const unsigned c2 = r.capacity[2], c3 = r.capacity[3], c4 = r.capacity[4];
+        WORD id = 0;
+        if (c4 != 0 && c4 != 0xFFFF)
+            id = 515;
+        if (c3 == 500 && c4 == 0xFFFF)
+            id = 514;
+        if (c3 == 2500 && c4 == 0xFFFF)
+            id = 516;
+        if (c2 == 2500 && c3 == 0xFFFF)
+            id = 512;
+        if (c2 == 500 && c3 == 0xFFFF)
+            id = 513;
+        if (id)
+            p->dpFeederIds[count++] = id;
+    }
+    p->dpFeederCount = count;
+}
+
+void WriteOutput(const NVModelInfo500* m, const Reading& r, DeviceProperty500* p)
+{
+    NVFillMem(p->dpOutTrayIds, 0, sizeof p->dpOutTrayIds);
+    NVFillMem(p->dpOutUnitIds, 0, sizeof p->dpOutUnitIds);
+    WORD trays = 0, units = 0;
+    const bool rows = m->miOutUnitCount != 0;
+    if (r.outTray == 1 && OutUnitListsTray(m, 301)) {
+        p->dpOutTrayIds[trays++] = 301;
+        if (rows)
+            p->dpOutUnitIds[units++] = 371;
+    }
+    WORD tray = 0;
+    switch (r.outType) {
+    case 1: tray = 302; break;
+    case 2: tray = r.outVariant == 2 ? 306 : 305; break;
+    case 3: tray = 303; break;
+    case 4: tray = 304; break;
+    default: tray = r.outVariant == 4 ? 307 : 0; break;
+    }
+    if (tray && OutUnitListsTray(m, tray)) {
+        p->dpOutTrayIds[trays++] = tray;
+        static const WORD kUnits[5] = {0, 373, 374, 372, 375};
+        if (rows && r.outVariant >= 1 && r.outVariant <= 4)
+            p->dpOutUnitIds[units++] = kUnits[r.outVariant];
+    }
+    p->dpOutTrayCount = trays;
+    p->dpOutUnitCount = units;
+}
+
+void Apply(const NVUiContext500* c, const Reading& r, DeviceProperty500* p)
+{
+    const NVModelInfo500* m = c->modelRecord;
+    if (r.memoryKB)
+        p->dpMemory = r.memoryKB;
+    WritePaperSlots(c, r, p);
+    WriteCards(m, r, p);
+    WriteFeeders(m, r, p);
+    const bool output = r.kind == 0x21 || r.kind == 0x22 || r.kind == 0x41 || r.kind == kFormat2;
+    if (output)
+        WriteOutput(m, r, p);
+    if (m->miFlags78 & NV500_F78_DUPLEX)
+        p->dpOptionFlags = WORD(r.duplex == 1 ? p->dpOptionFlags | NV500_PROP_DUPLEX
+                                              : p->dpOptionFlags & ~NV500_PROP_DUPLEX);
+    if (r.hdd && !(m->miFlags79 & NV500_F79_NO_HARDDISK))
+        p->dpOptionFlags = WORD(r.hddByte == 1 ? p->dpOptionFlags | NV500_PROP_HARDDISK
+                                               : p->dpOptionFlags & ~NV500_PROP_HARDDISK);
+    if (output) {
+        static const WORD kModes[5] = {1, 1, 4, 2, 3};
+        p->dpMailboxMode = r.outType >= 1 && r.outType <= 4 ? kModes[r.outType] : 1;
+    }
+}
+
+// ---- the status record ------------------------------------------------------------------------
+// The record's bytes as a reading takes them; bytes past the end read as absent.
+struct Record {
+    const BYTE* b;
+    size_t n;
+    bool bigEndianCapacity;
+    bool bigEndianMemory;
+    int u8(size_t k) const { return b[k]; }
+    unsigned u16(size_t k, bool big) const { return big ? unsigned(b[k] << 8 | b[k + 1]) : unsigned(b[k + 1] << 8 | b[k]); }
+};
+
+// The record's byte count each kind reads.
+size_t NeededBytes(int kind)
+{
+    return kind == 0x01 ? 47 : 51;
+}
+
+bool FromRecord(const Record& rec, int kind, Reading* r)
+{
+    if (kind != 0x01 && kind != 0x02 && kind != 0x21 && kind != 0x22 && kind != 0x41 && kind != kFormat2)
+        return false;
+    if (rec.n < NeededBytes(kind == kFormat2 ? 0x21 : kind))
+        return false;
+    r->kind = kind;
+    const bool six = kind != 0x01 && kind != 0x02;
+    r->trays = kind == 0x01 ? 3 : kind == 0x02 ? 4 : 6;
+    const size_t codeAt[6] = {39, 40, 41, 50, 14, 18};
+    const size_t capAt[6] = {33, 35, 37, 48, 12, 16};
+    for (int j = 0; j < r->trays; ++j) {
+        r->code[j] = rec.u8(codeAt[j]);
+        r->capacity[j] = rec.u16(capAt[j], rec.bigEndianCapacity);
+    }
+    const unsigned mb = six ? rec.u16(4, rec.bigEndianMemory) : unsigned(rec.u8(46));
+    r->memoryKB = mb * 1024;
+    const bool ffNone = kind == 0x22 || kind == 0x41 || kind == kFormat2;
+    for (int k = 0; k < 2; ++k) {
+        r->card[k] = rec.u8(43 + size_t(k));
+        if (ffNone && r->card[k] == 0xFF)
+            r->card[k] = 0;
+    }
+    r->duplex = rec.u8(42);
+    if (six) {
+        r->outTray = rec.u8(24);
+        r->outType = rec.u8(25);
+        r->outVariant = rec.u8(26);
+    }
+    r->hdd = kind == 0x22 || kind == 0x41;
+    r->hddByte = r->hdd ? rec.u8(46) : 0;
+    r->variant41 = kind == 0x41;
+    return true;
+}
+
+int Hex(char ch)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    return -1;
+}
+
+// ---- the older monitor's value ------------------------------------------------------------------
+DWORD U32(const BYTE* v, size_t at)
+{
+    return DWORD(v[at]) | DWORD(v[at + 1]) << 8 | DWORD(v[at + 2]) << 16 | DWORD(v[at + 3]) << 24;
+}
+
+// A table of count entries of size bytes at offset lies inside the value.
+bool Inside(size_t size, DWORD offset, DWORD count, DWORD entry)
+{
+    return offset <= size && uint64_t(count) * entry <= size - offset;
+}
+
+// The card name of a font-card row as the older monitor writes it: ANSI, cut at the first 0xA5.
+std::string CardRowName(const NVUiContext500* c, WORD stringId)
+{
+    WCHAR w[MAX_PATH] = {};
+    if (!NVLoadLangString(c->resourceModule, stringId, w, MAX_PATH, !c->langMatch) || !w[0])
+        return {};
+    LPSTR a = NVWideToAnsi(w);
+    std::string s = a ? a : "";
+    NVFreeMem(a);
+    const size_t cut = s.find('\xA5');
+    return cut == std::string::npos ? s : s.substr(0, cut);
+}
+
+bool FromFormat1(const BYTE* v, size_t size, const NVUiContext500* c, Reading* r)
+{
+    statmon::PrinterInfoHeader h;
+    if (size < sizeof h)
+        return false;
+    std::memcpy(&h, v, sizeof h);
+    if (!Inside(size, h.trayOffset, h.trayCount, 4) || !Inside(size, h.cardOffset, h.cardCount, statmon::kCardEntrySize))
+        return false;
+    r->kind = kFormat1;
+    r->paperIsId = true;
+    r->trays = h.trayCount < 5 ? int(h.trayCount) : 5;
+    for (int j = 0; j < r->trays; ++j)
+        r->code[j] = int(U32(v, h.trayOffset + 4u * j) & 0xFFFF);
+    r->memoryKB = h.memory;
+    r->duplex = int(h.duplex);
+    r->cardsDirect = true;
+    const NVModelInfo500* m = c->modelRecord;
+    const NVCardRow500* rows = NVModelList500<NVCardRow500>(m, m->miCardAList);
+    for (DWORD i = 0; i < h.cardCount; ++i) {
+        const BYTE* e = v + h.cardOffset + statmon::kCardEntrySize * i;
+        const DWORD flags = U32(e, 0);
+        if (!(flags & 0x80000000u) || !(flags & 0x00010000u) || (flags & 0xFFFF))
+            continue;
+        char name[33] = {};
+        std::memcpy(name, e + 4, 32);
+        // A card of no row is no card; the reading goes on.
+        for (WORD k = 0; k < m->miCardACount; ++k)
+            if (CardRowName(c, rows[k].stringId) == name) {
+                if (r->directCount < int(kMaxCards))
+                    r->directCards[r->directCount++] = rows[k].id;
+                break;
+            }
+    }
+    return true;
+}
+
+// ---- the bidirectional library ---------------------------------------------------------------------
+typedef int (*QBInit)();
+typedef int (*QBDevId)(int, const char*, char*, int*);
+typedef int (*QBChannels)(int, const char*, void*, int*);
+typedef int (*QBOpen)(int, const char*, int);
+typedef int (*QBClose)(int);
+typedef int (*QBStatus)(int, char*, int*);
+const char* const kEntries[7] = {"QBInitialize",  "QBRelease",      "QBGetDeviceID", "QBGetAvailableChannel",
+                                 "QBOpenChannel", "QBCloseChannel", "QBGetStatus"};
+enum { kInit, kRelease, kDevId, kChannels, kOpen, kClose, kStatus };
+const int kMoreData = -4, kMoreData2 = -15;
+
+template <class F>
+F Entry(const NVUiContext500* c, int i)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void*>(c->bidi[i]));
+}
+
+bool Bind(NVUiContext500* c)
+{
+    CHAR dir[MAX_PATH] = {};
+    const UINT n = GetSystemDirectoryA(dir, MAX_PATH);
+    if (!n || n >= MAX_PATH - 12)
+        return false;
+    c->bidiModule = LoadLibraryA((std::string(dir) + "\\VODAR.DLL").c_str());
+    if (!c->bidiModule)
+        return false;
+    for (int i = 0; i < 7; ++i)
+        if (!(c->bidi[i] = GetProcAddress(c->bidiModule, kEntries[i])))
+            return false;
+    return true;
+}
+
+// The two-call protocol: the size first, then the bytes.
+template <class F>
+bool TwoCalls(F call, std::string* out)
+{
+    int size = 0;
+    const int first = call(nullptr, &size);
+    if (first != kMoreData && first != kMoreData2 && !(first >= 0 && size > 0))
+        return false;
+    if (size <= 0 || size > (1 << 20))
+        return false;
+    std::string buf(size_t(size), '\0');
+    int got = size;
+    if (call(buf.data(), &got) < 0 || got < 0 || got > size)
+        return false;
+    buf.resize(size_t(got));
+    *out = buf;
+    return true;
+}
+
+bool ModelAccepted(const NVModelInfo500* m, const std::string& id)
+{
+    char full[33] = {};
+    std::memcpy(full, m->miModelName, 32);
+    const std::string name = std::strlen(full) > 6 ? std::string(full + 6) : std::string();
+    for (size_t at = id.find("MDL:"); at != std::string::npos; at = id.find("MDL:", at + 1)) {
+        const size_t start = at + 4, end = id.find(';', start);
+        const std::string value = end == std::string::npos ? std::string() : id.substr(start, end - start);
+        if (name.compare(0, value.size(), value) == 0 && value.size() <= name.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int NVReadStatusReply500(const char* text, size_t length, DeviceProperty500* out, const NVUiContext500* c)
+{
+    if (!text || !out || !c || length < 2)
+        return 0;
+    const int hi = Hex(text[0]), lo = Hex(text[1]);
+    if (hi < 0 || lo < 0)
+        return 0;
+    const int kind = hi << 4 | lo;
+    const size_t need = NeededBytes(kind);
+    if (length / 2 < need)
+        return 0;
+    BYTE record[51] = {};
+    for (size_t k = 0; k < need; ++k) {
+        const int a = Hex(text[2 * k]), b = Hex(text[2 * k + 1]);
+        if (a < 0 || b < 0)
+            return 0;
+        record[k] = BYTE(a << 4 | b);
+    }
+    Reading r;
+    if (!FromRecord(Record{record, need, true, true}, kind, &r))
+        return 0;
+    Apply(c, r, out);
+    return 1;
+}
+
+int NVReadPrinterInfoValue500(const BYTE* v, size_t size, DeviceProperty500* out, const NVUiContext500* c)
+{
+    if (!v || !out || !c || size < 8 || U32(v, 4) != 1)
+        return 0;
+    Reading r;
+    const DWORD format = U32(v, 0);
+    if (format == 48) {
+        if (!FromFormat1(v, size, c, &r))
+            return 0;
+    } else if (format == 24) {
+        // The raw form: a kind-0x21 record behind the 24-byte header, its
+        // memory big-endian and its capacities little-endian as its writer sends them.
+        if (size < 25 || v[24] != 0x21)
+            return 0;
+        if (!FromRecord(Record{v + 24, size - 24, false, true}, kFormat2, &r))
+            return 0;
+    } else {
+        return 0;
+    }
+    Apply(c, r, out);
+    return 1;
+}
+
+int NVBidiReadRegistryOptions(DeviceProperty500* out, NVUiContext500* c)
+{
+    LPSTR name = NVGetAnsiPrinterName(c->printer);
+    if (!name)
+        return 0;
+    std::string key = "Software\\NORVA\\Printers\\";
+    for (const char* p = name; *p; ++p)
+        key += *p == '\\' ? ',' : *p;
+    key += "\\PrinterDriverData";
+    NVFreeMem(name);
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return 0;
+    DWORD type = 0, size = 0;
+    int result = 0;
+    if (RegQueryValueExA(h, "NVPrinterInfo", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size &&
+        size <= (1u << 20)) {
+        std::string value(size, '\0');
+        if (RegQueryValueExA(h, "NVPrinterInfo", nullptr, &type, (LPBYTE)value.data(), &size) == ERROR_SUCCESS)
+            result = NVReadPrinterInfoValue500((const BYTE*)value.data(), size, out, c);
+    }
+    RegCloseKey(h);
+    return result;
+}
+
+int NVBidiReadPrinterStatus(DeviceProperty500* out, NVUiContext500* c)
+{
+    if (Entry<QBInit>(c, kInit)() == -13)
+        return 0;
+    const QBInit release = Entry<QBInit>(c, kRelease);
+    auto fail = [&]() {
+        release();
+        c->bidi[kRelease] = nullptr;   // released: the context's end must not release again
+        return 0;
+    };
+    LPSTR name = NVGetAnsiPrinterName(c->printer);
+    if (!name)
+        return fail();
+    const std::string printer = name;
+    NVFreeMem(name);
+    std::string id;
+    if (!TwoCalls([&](char* b, int* s) { return Entry<QBDevId>(c, kDevId)(1, printer.c_str(), b, s); }, &id) ||
+        !ModelAccepted(c->modelRecord, id))
+        return fail();
+    std::string list;
+    if (!TwoCalls([&](char* b, int* s) { return Entry<QBChannels>(c, kChannels)(1, printer.c_str(), b, s); }, &list))
+        return fail();
+    int type = 0;
+    bool found = false;
+    for (size_t at = 0; at + 8 <= list.size() && !found; at += 8) {
+        int t = 0;
+        std::memcpy(&t, list.data() + at, 4);
+        const BYTE flags = BYTE(list[at + 4]);
+        if ((t == 0x10010002 || t == 4 || t == 0x10000003) && (flags & 0x04)) {
+            type = t;
+            found = true;
+        }
+    }
+    if (!found)
+        return fail();
+    const int channel = Entry<QBOpen>(c, kOpen)(1, printer.c_str(), type);
+    if (channel < 0)
+        return fail();
+    std::string reply;
+    const bool read =
+        TwoCalls([&](char* b, int* s) { return Entry<QBStatus>(c, kStatus)(channel, b, s); }, &reply);
+    NVCopyMem(out, c->deviceProperty, NV500_PROPERTY_SIZE);
+    const bool ok = read && reply.size() > size_t(kHeaderLength) &&
+                    NVReadStatusReply500(reply.data() + kHeaderLength, reply.size() - kHeaderLength, out, c);
+    Entry<QBClose>(c, kClose)(channel);
+    if (!ok)
+        return fail();
+    release();
+    c->bidi[kRelease] = nullptr;
+    return 1;
+}
+
+void NVBidiReleaseAll(NVUiContext500* c)
+{
+    if (!c)
+        return;
+    if (c->bidiModule && c->bidi[kRelease])
+        Entry<QBInit>(c, kRelease)();
+    NVCloseModule(c->bidiModule);
+    c->bidiModule = nullptr;
+    for (FARPROC& f : c->bidi)
+        f = nullptr;
+    if (c->detectBuffer) {
+        HeapFree(c->heap, 0, c->detectBuffer);
+        c->detectBuffer = nullptr;
+    }
+}
+
+int NVBidiDetectOptions(NVUiContext500* c)
+{
+    if (!c || !c->modelRecord || !c->deviceProperty)
+        return 1;
+    const WORD generation = c->modelRecord->miMonitorKind;
+    const bool newer = generation == 3 && (c->deviceProperty->dpOptionFlags & NV500_PROP_AUTO_UPDATE) &&
+                       (c->flags & NV500_CTX_MONITOR3);
+    if (generation != 2 && !newer)
+        return 1;
+    if (!c->detectBuffer)
+        c->detectBuffer = (DeviceProperty500*)HeapAlloc(c->heap, 0, NV500_PROPERTY_SIZE);
+    if (!c->detectBuffer)
+        return 2;
+    NVCopyMem(c->detectBuffer, c->deviceProperty, NV500_PROPERTY_SIZE);
+    if (generation == 2) {
+        NVShowMessageProgram(c, 501, 1);
+        const int ok = NVBidiReadRegistryOptions(c->detectBuffer, c);
+        NVCloseMessageProgram();
+        if (ok)
+            NVCopyMem(c->deviceProperty, c->detectBuffer, NV500_PROPERTY_SIZE);
+        HeapFree(c->heap, 0, c->detectBuffer);
+        c->detectBuffer = nullptr;
+        return ok ? 1 : 2;
+    }
+    if (!Bind(c)) {
+        NVBidiReleaseAll(c);
+        return 0;
+    }
+    NVShowMessageProgram(c, 501, 1);
+    const int ok = NVBidiReadPrinterStatus(c->detectBuffer, c);
+    NVCloseMessageProgram();
+    if (!ok) {
+        // The library stays bound until the context ends.
+        NVShowMessageProgram(c, 502, 0);
+        return 2;
+    }
+    NVCopyMem(c->deviceProperty, c->detectBuffer, NV500_PROPERTY_SIZE);
+    NVWritePrinterData(c->printer, NV500_PROPERTY_VALUE, c->deviceProperty, NV500_PROPERTY_SIZE);
+    NVBidiReleaseAll(c);
+    return 1;
+}
+
+int NVDetectOptions(NVUiContext500* c)
+{
+    return NVBidiDetectOptions(c);
 }

@@ -1,4 +1,5 @@
 // uimono.dll / uimonoh.dll: the exports of the Windows 2000 driver user interface.
+#include "devdata500.h"
 #include "uimono.h"
 #include "win/module_table.h"
 
@@ -27,6 +28,12 @@ const DelvoExport kExports[] = {
     {"NVFormFitMagnification", 0, DelvoProc(&NVFormFitMagnification)},
     {"NVFormService", 0, DelvoProc(&NVFormService)},
     {"NVFormHelpFile", 0, DelvoProc(&NVFormHelpFile)},
+    {"NVDD_GetOrgDevMode", 0, DelvoProc(&NVDD_GetOrgDevMode)},
+    {"NVDD_GetDrivInfo", 0, DelvoProc(&NVDD_GetDrivInfo)},
+    {"NVDD_GetCmdLevel", 0, DelvoProc(&NVDD_GetCmdLevel)},
+    {"NVDD_GetRange", 0, DelvoProc(&NVDD_GetRange)},
+    {"NVDD_GetData", 0, DelvoProc(&NVDD_GetData)},
+    {"NVDD_SetData", 0, DelvoProc(&NVDD_SetData)},
 };
 
 const DelvoModuleTable kTable = {kExports, DWORD(sizeof kExports / sizeof kExports[0]), nullptr, 0, nullptr, 0, &Entry};

@@ -7,6 +7,8 @@
 
 namespace {
 
+thread_local std::vector<std::pair<HANDLE, LRESULT>> t_pageResults;
+
 struct Host {
     PFNPROPSHEETUI sheet = nullptr;
     PROPSHEETUI_INFO info = {};
@@ -33,14 +35,11 @@ LONG_PTR WINAPI Service(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lPa
         h->pages.push_back(p);
         return (LONG_PTR)p;
     }
-    case CPSFUNC_SET_RESULT: {
-        SETRESULT_INFO r = {};
-        r.cbSize = sizeof r;
-        r.hSetResult = (HANDLE)lParam1;
-        r.Result = (LRESULT)lParam2;
-        h->info.Reason = PROPSHEETUI_REASON_SET_RESULT;
-        return h->sheet(&h->info, (LPARAM)&r);
-    }
+    case CPSFUNC_SET_RESULT:
+        // A page's own result is kept; the sheet function hears of the
+        // sheet's result once, when the sheet has ended.
+        t_pageResults.emplace_back((HANDLE)lParam1, (LRESULT)lParam2);
+        return 1;
     default: return 0;
     }
 }
@@ -51,6 +50,7 @@ extern "C" LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI sheet, 
 {
     if (!sheet)
         return -1;
+    t_pageResults.clear();
     Host h;
     h.sheet = sheet;
     h.lParam = lParam;
@@ -113,4 +113,9 @@ const DelvoModuleTable kTable = {kExports, 1, nullptr, 0, nullptr, 0, nullptr};
 const DelvoModuleTable* NVCompstuiModuleTable()
 {
     return &kTable;
+}
+
+const std::vector<std::pair<HANDLE, LRESULT>>& NVCompstuiPageResults()
+{
+    return t_pageResults;
 }

@@ -92,7 +92,8 @@ struct Table {
     {
         for (WORD set : {0, 1000}) {
             for (const PageTemplate& p : kPages)
-                Dialog(WORD(p.id + set), p.title, kPageItems, 1, 250, 200, WS_CHILD);
+                if (!NVMonoPageHasTemplate(p.id))
+                    Dialog(WORD(p.id + set), p.title, kPageItems, 1, 250, 200, WS_CHILD);
             Dialog(WORD(1214 + set), "Version", kVersionItems, 2, 180, 50,
                    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
         }
@@ -106,6 +107,8 @@ struct Table {
                 String(id + 10000, topic + u": what this control sets");
                 String(id, topic + u": what this control sets (2)");
             }
+        NVAddMonoDialogResources(resources, strings);
+        NVAddMonoPageResources(resources, strings);
         table.resources = resources.data();
         table.resourceCount = DWORD(resources.size());
         table.strings = strings.data();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <map>
 
 namespace printersim {
@@ -82,6 +83,43 @@ bool SetOption(Options& o, const std::string& name, const std::string& value, st
         if (!ToBool(value, &o.duplex)) return bad("not 0 or 1");
     } else if (name == "silent") {
         if (!ToBool(value, &o.silent)) return bad("not 0 or 1");
+    } else if (name == "kind") {
+        if (!ToInt(value, 0, 255, &o.kind) ||
+            (o.kind != 0x01 && o.kind != 0x02 && o.kind != 0x21 && o.kind != 0x22 && o.kind != 0x41))
+            return bad("not a record kind 0x01, 0x02, 0x21, 0x22 or 0x41");
+    } else if (name == "tray-codes" || name == "capacities") {
+        // Up to six comma-separated values for trays 0-5; "-" keeps a tray's default.
+        int* out = name == "tray-codes" ? o.trayCode : o.capacity;
+        int values[6] = {-1, -1, -1, -1, -1, -1};
+        size_t start = 0, n = 0;
+        for (;;) {
+            size_t comma = value.find(',', start);
+            std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (n == 6) return bad("more than six trays in");
+            if (item != "-" && !ToInt(item, 0, name == "tray-codes" ? 255 : 65535, &values[n]))
+                return bad("not a list of tray values");
+            ++n;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        for (int i = 0; i < 6; ++i) out[i] = values[i];
+    } else if (name == "card-codes") {
+        // "A,B": font-card codes of slots A and B, 255 (0xFF) = none.
+        size_t comma = value.find(',');
+        int a = 0xFF, b = 0xFF;
+        if (!ToInt(value.substr(0, comma), 0, 255, &a) ||
+            (comma != std::string::npos && !ToInt(value.substr(comma + 1), 0, 255, &b)))
+            return bad("not two card codes");
+        o.cardCodeA = a;
+        o.cardCodeB = b;
+    } else if (name == "output-tray") {
+        if (!ToInt(value, 0, 255, &o.outputTray)) return bad("not a byte");
+    } else if (name == "output-type") {
+        if (!ToInt(value, 0, 255, &o.outputType)) return bad("not a byte");
+    } else if (name == "output-variant") {
+        if (!ToInt(value, 0, 255, &o.outputVariant)) return bad("not a byte");
+    } else if (name == "hard-disk") {
+        if (!ToBool(value, &o.hardDisk)) return bad("not 0 or 1");
     } else if (name == "card-a") {
         o.cardA = value;
     } else if (name == "card-b") {
@@ -156,7 +194,7 @@ std::vector<uint8_t> StatusRecordBytes(const Options& o) {
         r[at] = uint8_t(v >> 8);
         r[at + 1] = uint8_t(v);
     };
-    r[0] = 0x22;
+    r[0] = uint8_t(o.kind);
     r[1] = 0x01;
     put16(2, StatusCode(o));
     put16(4, o.memory);
@@ -169,10 +207,26 @@ std::vector<uint8_t> StatusRecordBytes(const Options& o) {
     r[30] = uint8_t(paperOut ? 0 : o.tray1Level);
     r[31] = o.trays >= 2 ? uint8_t(o.tray2Level > 0x7F ? 100 : o.tray2Level) : 0xFF;
     r[32] = o.trays >= 3 ? 0x00 : 0xFF;
-    for (size_t at : {33, 35, 37, 48}) put16(at, 500);
-    r[39] = r[40] = r[41] = r[50] = uint8_t(o.paper);
+    // Trays 0-5 of option detection: capacity words and paper-size codes.
+    static const size_t kCapacityAt[6] = {33, 35, 37, 48, 12, 16};
+    static const size_t kCodeAt[6] = {39, 40, 41, 50, 14, 18};
+    for (int j = 0; j < 6; ++j) {
+        const int cap = o.capacity[j] >= 0 ? o.capacity[j] : j < o.trays ? 500 : 0xFFFF;
+        put16(kCapacityAt[j], cap);
+        const int code = o.trayCode[j] >= 0 ? o.trayCode[j] : cap != 0xFFFF ? o.paper : 0;
+        r[kCodeAt[j]] = uint8_t(code);
+    }
+    // The status monitor's own view of trays 0-3 (its paper bytes) keeps
+    // the paper byte whatever the detection codes say.
+    if (o.trayCode[4] < 0) r[14] = uint8_t(o.paper);
+    r[24] = uint8_t(o.outputTray);
+    r[25] = uint8_t(o.outputType);
+    r[26] = uint8_t(o.outputVariant);
     r[42] = o.duplex ? 1 : 0;
-    r[43] = r[44] = 0xFF;
+    r[43] = uint8_t(o.cardCodeA);
+    r[44] = uint8_t(o.cardCodeB);
+    // Byte 46: memory in MB in the short kinds, the hard disk in the others.
+    r[46] = (o.kind == 0x01 || o.kind == 0x02) ? uint8_t(std::min(o.memory, 255)) : o.hardDisk ? 1 : 0;
     r[47] = o.trays >= 4 ? 0x00 : 0xFF;
     return r;
 }

@@ -44,7 +44,24 @@ struct Options {
     int memory = 16;      // megabytes
     bool duplex = false;
     std::string cardA, cardB;
+    // The model word the device ID's "MDL:" carries: the second word of the
+    // driver's name ("Norva Delvo-A Advanced" -> "Delvo-A").
     std::string model = "Delvo-A";
+    // What option detection reads from the status record (byte offsets of
+    // the record; 16-bit fields big-endian):
+    int kind = 0x22;          // byte 0: 0x01 (3 trays), 0x02 (4), 0x21, 0x22, 0x41 (6)
+    // Paper-size codes of trays 0-5 (bytes 39, 40, 41, 50, 14, 18); -1: the
+    // paper byte for a present tray, 0 for an absent one.
+    int trayCode[6] = {-1, -1, -1, -1, -1, -1};
+    // Capacities of trays 0-5 (words 33, 35, 37, 48, 12, 16); 0xFFFF = the
+    // tray is absent; -1: 500 for trays below `trays`, absent above.
+    int capacity[6] = {-1, -1, -1, -1, -1, -1};
+    int cardCodeA = 0xFF;     // byte 43: font-card code in slot A, 0xFF = none
+    int cardCodeB = 0xFF;     // byte 44
+    int outputTray = 0;       // byte 24: 1 = the first output tray is present
+    int outputType = 0;       // byte 25: output-unit type 1-4 (also the mailbox mode)
+    int outputVariant = 0;    // byte 26: output-unit variant 1-4
+    bool hardDisk = false;    // byte 46 of kinds 0x22 and 0x41 (kinds 0x01, 0x02: memory in MB)
     std::string reply;    // when set, sent as the status reply as it stands
     bool silent = false;  // answers nothing
     std::string jobsDir;  // where job files go (none kept when empty)
@@ -59,7 +76,7 @@ bool LoadStateFile(const std::string& path, Options& options, std::string* error
 
 // The printer's status code for the options.
 int StatusCode(const Options& options);
-// The 51 bytes of the status record.
+// The 51 bytes of the status record (byte 0 = the kind option).
 std::vector<uint8_t> StatusRecordBytes(const Options& options);
 std::string StatusReply(const Options& options);
 std::string DeviceId(const Options& options);

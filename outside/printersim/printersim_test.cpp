@@ -15,6 +15,8 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "printersim.h"
 
@@ -200,6 +202,65 @@ TEST_F(SimulatorWire, AJobPastItsLimitIsCutAndItsClientDropped) {
     EXPECT_FALSE(jobs[0].complete);
     EXPECT_EQ(jobs[0].bytes, 100000u);
     EXPECT_EQ(ReadFile(jobs[0].file), big.substr(0, 100000));
+}
+
+}  // namespace
+
+namespace {
+
+int Word(const std::vector<uint8_t>& r, size_t at) { return r[at] << 8 | r[at + 1]; }
+
+// What option detection reads from the record, option by option.
+TEST(StatusRecord, CarriesTheOptionsDetectionReads) {
+    printersim::Options o;
+    std::vector<uint8_t> r = printersim::StatusRecordBytes(o);
+    ASSERT_EQ(r.size(), 51u);
+    EXPECT_EQ(r[0], 0x22);
+    // Two trays by default: 500 sheets each, the paper byte as their code;
+    // the others absent.
+    EXPECT_EQ(Word(r, 33), 500);
+    EXPECT_EQ(Word(r, 35), 500);
+    for (size_t at : {37, 48, 12, 16}) EXPECT_EQ(Word(r, at), 0xFFFF) << at;
+    EXPECT_EQ(r[39], 14);
+    EXPECT_EQ(r[40], 14);
+    EXPECT_EQ(r[41], 0);
+    EXPECT_EQ(r[43], 0xFF);
+    EXPECT_EQ(r[44], 0xFF);
+    EXPECT_EQ(r[46], 0);
+
+    std::string error;
+    for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"kind", "0x41"}, {"tray-codes", "1,2,-,4,5,6"}, {"capacities", "250,-,2500,65535,100,-"},
+             {"card-codes", "3,255"}, {"output-tray", "1"}, {"output-type", "2"}, {"output-variant", "4"},
+             {"hard-disk", "1"}, {"duplex", "1"}, {"memory", "48"}})
+        ASSERT_TRUE(printersim::SetOption(o, name, value, &error)) << name << ": " << error;
+    r = printersim::StatusRecordBytes(o);
+    EXPECT_EQ(r[0], 0x41);
+    EXPECT_EQ(Word(r, 4), 48);
+    EXPECT_EQ(Word(r, 33), 250);
+    EXPECT_EQ(Word(r, 35), 500);   // "-": tray 1 is below --trays 2
+    EXPECT_EQ(Word(r, 37), 2500);
+    EXPECT_EQ(Word(r, 48), 0xFFFF);
+    EXPECT_EQ(Word(r, 12), 100);
+    EXPECT_EQ(Word(r, 16), 0xFFFF);
+    // "-" for tray 2: present (2500 sheets), so the paper byte.
+    EXPECT_EQ((std::vector<int>{r[39], r[40], r[41], r[50], r[14], r[18]}), (std::vector<int>{1, 2, 14, 4, 5, 6}));
+    EXPECT_EQ(r[24], 1);
+    EXPECT_EQ(r[25], 2);
+    EXPECT_EQ(r[26], 4);
+    EXPECT_EQ(r[42], 1);
+    EXPECT_EQ(r[43], 3);
+    EXPECT_EQ(r[44], 0xFF);
+    EXPECT_EQ(r[46], 1);
+    // The short kinds carry the memory in byte 46.
+    ASSERT_TRUE(printersim::SetOption(o, "kind", "1", &error));
+    EXPECT_EQ(printersim::StatusRecordBytes(o)[46], 48);
+
+    for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"kind", "0x23"}, {"tray-codes", "1,2,3,4,5,6,7"}, {"capacities", "70000"}, {"card-codes", "x"},
+             {"tray-codes", "1,,2"}})
+        EXPECT_FALSE(printersim::SetOption(o, name, value, &error)) << name << "=" << value;
+    EXPECT_EQ(printersim::DeviceId(o), "MFG:Norva;CMD:KWL,TAVLIN;MDL:Delvo-A;CLS:PRINTER;");
 }
 
 }  // namespace

@@ -139,6 +139,15 @@ Record* Find(Store* s, WORD id, WORD kind) {
     return found;
 }
 
+// Whether the master file holds a record of the id: a user's change of it
+// still counts as built-in (its name and class stay the master's).
+bool FromMaster(Store* s, WORD id, WORD kind) {
+    for (const Record& r : *s->records)
+        if (r.id == id && r.kind == kind && r.master)
+            return true;
+    return false;
+}
+
 bool SaveUser(Store* s) {
     std::vector<const Record*> user;
     for (const Record& r : *s->records)
@@ -231,7 +240,7 @@ extern "C" int NVTAGGetSubName(HANDLE h, WORD id, LPSTR name, DWORD size, WORD k
         CopyBytes(name, r->name.data(), n);
         name[n] = 0;
     }
-    return r->master ? 1 : 0;
+    return r->master || FromMaster(S(h), id, kind) ? 1 : 0;
 }
 
 extern "C" int NVTAGGetSubstance(HANDLE h, WORD id, void* buffer, DWORD size, WORD kind) {

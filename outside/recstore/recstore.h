@@ -37,7 +37,8 @@ void NVTAGCloseTag(HANDLE h);
 // most count of them.
 int NVTAGGetSubID(HANDLE h, WORD* ids, DWORD count, WORD kind);
 // The record's name into name, cut to size bytes with the terminator; 1 for
-// a master record, 0 for a user record, -1 when there is none. The length
+// a master record (also when the user's change of it is in effect), 0 for
+// a user record, -1 when there is none. The length
 // comes from the file, which a user may have written: never trust it to fit.
 int NVTAGGetSubName(HANDLE h, WORD id, LPSTR name, DWORD size, WORD kind);
 int NVTAGGetSubstance(HANDLE h, WORD id, void* buffer, DWORD size, WORD kind);

@@ -90,6 +90,8 @@ TEST_F(RecStore, ChangesShadowMasterRecordsAndOnlyUserRecordsAreDeleted) {
     Rec got = {};
     EXPECT_TRUE(NVTAGGetSubstance(h, 3, &got, sizeof got, 1));
     EXPECT_EQ(got.value, 99);
+    char name[32];
+    EXPECT_EQ(NVTAGGetSubName(h, 3, name, sizeof name, 1), 1) << "a changed master record stays built-in";
     EXPECT_EQ(NVTAGGetSubID(h, nullptr, 0, 1), 1);
     EXPECT_TRUE(NVTAGSubDelete(h, 3, 1)) << "the user's change goes";
     EXPECT_TRUE(NVTAGGetSubstance(h, 3, &got, sizeof got, 1));

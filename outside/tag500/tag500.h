@@ -14,3 +14,6 @@
 // the store's %d for its number).
 std::string NVTag500UserPattern(LPCSTR printer);
 const DelvoModuleTable* NVTag500ModuleTable();
+// Writes the master file with the watermark records the driver ships into
+// a driver directory (Windows path); FALSE when it cannot be written.
+BOOL NVTag500WriteMaster(LPCSTR directory);

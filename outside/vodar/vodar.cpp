@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <atomic>
 #include <deque>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "printersim.h"
 #include "windows.h"
@@ -31,7 +33,15 @@ namespace {
 constexpr int kMoreData = -4;
 constexpr int kNoChannels = -3;
 constexpr int kFailed = -16;
+// The channel kinds this library can offer for a printer, each a status
+// channel to the same endpoint. Attribute 0x0004: the channel answers status
+// requests. By default only the monitor's kind is listed; a test (or the
+// environment's DELVO_VODAR_CHANNELS, kinds separated by commas, e.g.
+// "0x10000003,4") lists others, in its order.
 constexpr int kChannelKind = 0x10010002;
+constexpr int kChannelKindPlain = 0x10000003;
+constexpr int kChannelKindPort = 4;
+constexpr uint16_t kAttrStatus = 0x0004;
 constexpr int kOptionNotifyWindow = 4;
 // This library's own option: how long a request waits for its reply, in
 // milliseconds (value: pointer to int).
@@ -83,6 +93,35 @@ int g_initCount = 0;
 int g_nextHandle = 1;
 std::map<int, Channel> g_channels;
 std::map<std::string, std::string> g_deviceIds;
+
+std::vector<ChannelEntry> DefaultChannels() {
+    std::vector<ChannelEntry> list;
+    if (const char* env = std::getenv("DELVO_VODAR_CHANNELS")) {
+        std::string text = env;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t comma = text.find(',', start);
+            std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            char* end = nullptr;
+            long kind = std::strtol(item.c_str(), &end, 0);
+            if (!item.empty() && end && !*end &&
+                (kind == kChannelKind || kind == kChannelKindPlain || kind == kChannelKindPort))
+                list.push_back({int32_t(kind), kAttrStatus, int16_t(list.size() + 1)});
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    if (list.empty()) list.push_back({kChannelKind, kAttrStatus, 1});
+    return list;
+}
+// The list handed out; a test may replace it (DelvoVodarSetChannels).
+std::vector<ChannelEntry> g_channelList = DefaultChannels();
+
+bool Offered(int kind) {
+    for (const ChannelEntry& e : g_channelList)
+        if (e.kind == kind) return true;
+    return false;
+}
 
 // The printer's port from the spooler; a network path names the printer by
 // its last part when the spooler does not know the whole path.
@@ -323,22 +362,21 @@ int QBGetAvailableChannel(int byName, const char* printer, void* buffer, int* si
     std::string host;
     int port = 0;
     if (!size || !PrinterEndpoint(byName, printer, &host, &port)) return kNoChannels;
-    const ChannelEntry entries[] = {{kChannelKind, 0x0004, 1}};
-    int need = int(sizeof entries);
+    int need = int(g_channelList.size() * sizeof(ChannelEntry));
     if (!buffer || *size < need) {
         *size = need;
         return kMoreData;
     }
-    std::memcpy(buffer, entries, sizeof entries);
+    if (need) std::memcpy(buffer, g_channelList.data(), size_t(need));
     *size = need;
-    return int(sizeof entries / sizeof entries[0]);
+    return int(g_channelList.size());
 }
 
 int QBOpenChannel(int byName, const char* printer, int kind) {
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     std::string host;
     int port = 0;
-    if (kind != kChannelKind || !PrinterEndpoint(byName, printer, &host, &port)) return 0;
+    if (!Offered(kind) || !PrinterEndpoint(byName, printer, &host, &port)) return 0;
     int fd = Connect(host, port, kDefaultTimeoutMs);
     if (fd < 0) return 0;
     int handle = g_nextHandle++;
@@ -428,6 +466,19 @@ int QBSend(int channel, const void* data, int length) {
     return length;
 }
 
+// For tests: the channel list handed out from now on (count 8-byte entries
+// {i32 kind, u16 attributes, i16 channel}); a negative count restores the
+// library's own list.
+void DelvoVodarSetChannels(const void* entries, int count) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (count < 0 || (!entries && count > 0)) {
+        g_channelList = DefaultChannels();
+        return;
+    }
+    g_channelList.resize(size_t(count));
+    if (count) std::memcpy(g_channelList.data(), entries, size_t(count) * sizeof(ChannelEntry));
+}
+
 }  // extern "C"
 
 namespace {
@@ -449,6 +500,7 @@ const DelvoExport kExports[] = {
     {"QBGetStatus", 0, Proc(&QBGetStatus)},
     {"QBReceive", 0, Proc(&QBReceive)},
     {"QBSend", 0, Proc(&QBSend)},
+    {"DelvoVodarSetChannels", 0, Proc(&DelvoVodarSetChannels)},
 };
 
 const DelvoModuleTable kTable = {kExports, sizeof kExports / sizeof kExports[0], nullptr, 0, nullptr, 0, nullptr};

@@ -444,10 +444,26 @@ WINBASEAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
     return GetModuleHandleA(WideToAnsi(lpModuleName).c_str());
 }
 
+// The running program's path as GetModuleFileName(NULL) tells it, when a
+// test has set one (DelvoSetProgramPath).
+static std::string& ProgramPathOverride() {
+    static std::string path;
+    return path;
+}
+
+WINBASEAPI void DelvoSetProgramPath(LPCSTR windowsPath) {
+    std::lock_guard l(L().mutex);
+    ProgramPathOverride() = windowsPath ? windowsPath : "";
+}
+
 // The module's file as a Windows path: its folder under a mapped drive, or
 // the Linux path with backslashes.
 static bool ModuleFileName(HMODULE h, std::string& out) {
     std::lock_guard l(L().mutex);
+    if (!h && !ProgramPathOverride().empty()) {
+        out = ProgramPathOverride();
+        return true;
+    }
     Module* m = FromHandle(h);
     if (!m) {
         SetLastError(ERROR_MOD_NOT_FOUND);

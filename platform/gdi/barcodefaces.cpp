@@ -89,6 +89,8 @@ int FaceOf(LPCWSTR name) {
     return -1;
 }
 
+LPCWSTR FaceName(int face) { return face >= 0 && face < 26 ? kFaces[face].name : nullptr; }
+
 std::vector<BYTE> Metrics(int face) {
     IFIMETRICS m{};
     m.jWinPitchAndFamily = 0x02;  // variable pitch: Code 128 digits are narrower

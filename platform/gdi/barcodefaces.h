@@ -23,6 +23,8 @@ constexpr LONG kUnitsPerEm = 2048;
 
 // Index 0..25 of a face by its family name, -1 for any other name.
 int FaceOf(LPCWSTR name);
+// Family name of face i (0..25), null for any other index.
+LPCWSTR FaceName(int face);
 // Engine metrics of face i (family name, units per em, ascent).
 std::vector<BYTE> Metrics(int face);
 // Glyph index of a character of the face, 0 when the face has none.

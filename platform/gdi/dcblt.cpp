@@ -236,6 +236,17 @@ BOOL Run(HDC hdc, Transfer t) {
     TempBitmap stretched;
     const ULONG mode = static_cast<ULONG>(dc->stretchMode);
     if (stretch && t.rop4 != 0xCCCC) {
+        // A driver hooking DrvStretchBltROP takes the stretch with its
+        // raster operation as it stands.
+        if (auto drv = reinterpret_cast<PFN_DrvStretchBltROP>(
+                reinterpret_cast<void*>(DcDriverEntry(so, hooks, INDEX_DrvStretchBltROP, HOOK_STRETCHBLTROP)))) {
+            std::unique_ptr<Xlate> x;
+            if (t.src) x = std::make_unique<Xlate>(t.src, t.srcColors);
+            DriverColours colours(so);
+            colours.Add(pbo);
+            return drv(so, t.src, t.mask, pco, x ? &x->xo : nullptr, nullptr, &org, &t.dst, &t.srcRect,
+                       t.mask ? &t.maskOrg : nullptr, mode, pbo, t.rop4);
+        }
         // A raster operation other than a copy runs on the source resized
         // first, in the source's own format.
         const LONG w = std::abs(t.dst.right - t.dst.left), h = std::abs(t.dst.bottom - t.dst.top);
@@ -270,7 +281,11 @@ BOOL Run(HDC hdc, Transfer t) {
         reinterpret_cast<void*>(DcDriverEntry(so, hooks, INDEX_DrvCopyBits, HOOK_COPYBITS)));
     if (t.src && t.rop4 == 0xCCCC && !t.mask && copybits && (t.copy || !bitblt))
         return copybits(so, t.src, pco, pxlo, &t.dst, pSrc);
-    if (bitblt) return bitblt(so, t.src, t.mask, pco, pxlo, &t.dst, pSrc, pMask, pbo, &org, t.rop4);
+    if (bitblt) {
+        DriverColours colours(so);
+        colours.Add(pbo);
+        return bitblt(so, t.src, t.mask, pco, pxlo, &t.dst, pSrc, pMask, pbo, &org, t.rop4);
+    }
     if (t.src && t.rop4 == 0xCCCC && !t.mask) return EngCopyBits(so, t.src, pco, pxlo, &t.dst, pSrc);
     return EngBitBlt(so, t.src, t.mask, pco, pxlo, &t.dst, pSrc, pMask, pbo, &org, t.rop4);
 }
@@ -336,6 +351,13 @@ struct DibSource {
 };
 
 }  // namespace
+
+std::vector<COLORREF> delvo_gdi::BitmapColors(HBITMAP h) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    const Obj* b = Find(Key(h), Obj::kBitmap);
+    Locked l(b);
+    return l.so ? ColorsOf(b, l.so, nullptr) : std::vector<COLORREF>{};
+}
 
 SURFOBJ* DelvoMemDcSurface(HDC hdc, FLONG* hooks) {
     std::lock_guard<std::recursive_mutex> g(S().lock);

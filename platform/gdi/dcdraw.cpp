@@ -159,8 +159,9 @@ COLORREF PenColor(Dc* dc) {
     return o ? o->pen.color : 0;
 }
 
-// kind 0 stroke, 1 fill, 2 both.
-BOOL Draw(HDC hdc, PATHOBJ* ppo, int kind) {
+// kind 0 stroke, 1 fill, 2 both. line: the two device points (28.4) of a
+// single line, which a driver hooking DrvLineTo may draw itself.
+BOOL Draw(HDC hdc, PATHOBJ* ppo, int kind, const POINTFIX* line = nullptr) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
     SURFOBJ* so = nullptr;
     FLONG hooks = 0;
@@ -210,15 +211,33 @@ BOOL Draw(HDC hdc, PATHOBJ* ppo, int kind) {
     auto entry = [&](ULONG index, FLONG hook) {
         return (hooks & hook) ? DelvoEngDriverEntry(so->hdev, index) : nullptr;
     };
+    // A solid cosmetic line goes to DrvLineTo first; the driver may refuse
+    // it (FALSE) and take it as a path below.
+    auto lineTo = reinterpret_cast<PFN_DrvLineTo>(reinterpret_cast<void*>(entry(INDEX_DrvLineTo, HOOK_LINETO)));
+    DriverColours colours(so);
+    if (kind == 0 && line && lineTo && !(la.fl & (LA_GEOMETRIC | LA_ALTERNATE)) && !la.pstyle) {
+        colours.Add(&pen.bo);
+        const LONG x1 = (line[0].x + 8) >> 4, y1 = (line[0].y + 8) >> 4, x2 = (line[1].x + 8) >> 4,
+                   y2 = (line[1].y + 8) >> 4;
+        RECTL bounds{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
+        if (lineTo(so, pco, &pen.bo, x1, y1, x2, y2, &bounds, mix)) {
+            EngDeleteXform(xo);
+            EngDeleteClip(pco);
+            return TRUE;
+        }
+    }
     if (kind == 0) {
         auto f = reinterpret_cast<PFN_DrvStrokePath>(reinterpret_cast<void*>(entry(INDEX_DrvStrokePath, HOOK_STROKEPATH)));
+        if (f) colours.Add(&pen.bo);
         ok = f ? f(so, ppo, pco, xo, &pen.bo, &org, &la, mix) : EngStrokePath(so, ppo, pco, xo, &pen.bo, &org, &la, mix);
     } else if (kind == 1) {
         auto f = reinterpret_cast<PFN_DrvFillPath>(reinterpret_cast<void*>(entry(INDEX_DrvFillPath, HOOK_FILLPATH)));
+        if (f) colours.Add(&fill->bo);
         ok = f ? f(so, ppo, pco, &fill->bo, &org, mix, opts) : EngFillPath(so, ppo, pco, &fill->bo, &org, mix, opts);
     } else {
         auto f = reinterpret_cast<PFN_DrvStrokeAndFillPath>(
             reinterpret_cast<void*>(entry(INDEX_DrvStrokeAndFillPath, HOOK_STROKEANDFILLPATH)));
+        if (f) colours.Add(&pen.bo), colours.Add(&fill->bo);
         ok = f ? f(so, ppo, pco, xo, &pen.bo, &la, &fill->bo, &org, mix, opts)
                : EngStrokeAndFillPath(so, ppo, pco, xo, &pen.bo, &la, &fill->bo, &org, mix, opts);
     }
@@ -486,8 +505,9 @@ WINBASEAPI BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     f.Move(dc->cp.x, dc->cp.y);
     POINT to{x, y};
     f.Lines(&to, 1);
+    const POINTFIX line[2] = {f.At(dc->cp.x, dc->cp.y), f.At(x, y)};
     dc->cp = to;
-    return Draw(hdc, f.p, 0);
+    return Draw(hdc, f.p, 0, line);
 }
 
 WINBASEAPI BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {

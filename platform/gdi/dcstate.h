@@ -6,8 +6,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
+#include "engine_internal.h"
 #include "objects.h"
 
 namespace delvo_gdi {
@@ -20,7 +22,7 @@ struct Pen {
 };
 
 struct Obj {
-    enum Kind { kPen, kBrush, kRegion, kBitmap, kFont } kind;
+    enum Kind { kPen, kBrush, kRegion, kBitmap, kFont, kPalette } kind;
     explicit Obj(Kind k) : kind(k) {}
     Pen pen;
     std::unique_ptr<EBrush> brush;  // null: the hollow brush
@@ -76,11 +78,36 @@ POINTL DcToDevice(const Dc* dc, LONG x, LONG y);
 bool DelvoEngPathRegion(PATHOBJ* ppo, FLONG flOptions, std::vector<RECTL>* out);
 // The driver's entry for a hooked call, or null when the engine draws it.
 PFN DcDriverEntry(SURFOBJ* so, FLONG hooks, ULONG index, FLONG hook);
+// Solid brush colours in the device's own form (DelvoEngDeviceColour) for
+// as long as a driver entry has the brushes; the engine's own drawing and
+// the brush objects keep RGB.
+class DriverColours {
+public:
+    explicit DriverColours(SURFOBJ* so) : hdev_(so ? so->hdev : nullptr) {}
+    DriverColours(const DriverColours&) = delete;
+    DriverColours& operator=(const DriverColours&) = delete;
+    void Add(BRUSHOBJ* bo) {
+        if (!bo || bo->iSolidColor == 0xFFFFFFFF) return;
+        saved_.push_back({bo, bo->iSolidColor});
+        bo->iSolidColor = DelvoEngDeviceColour(hdev_, bo->iSolidColor);
+    }
+    ~DriverColours() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) it->first->iSolidColor = it->second;
+    }
+
+private:
+    HDEV hdev_;
+    std::vector<std::pair<BRUSHOBJ*, ULONG>> saved_;
+};
 // Selects a font into the DC; the font selected before (the new one when
 // the default was in use), or null.
 HGDIOBJ SelectFont(HDC hdc, HGDIOBJ h);
 // Selects a bitmap into a memory DC; the bitmap selected before, or null.
 HGDIOBJ SelectBitmap(HDC hdc, HGDIOBJ h);
+// The colours of a bitmap object's pixel values: its DIB colour table, else
+// black and white for a monochrome bitmap, grey levels for 4 and 8 bits,
+// none for direct colour.
+std::vector<COLORREF> BitmapColors(HBITMAP h);
 
 // One of the DC's modes or colours: set to v when `valid` holds, giving the
 // old value; `failed` for no DC or a refused value (the last error then

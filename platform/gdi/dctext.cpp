@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -72,6 +73,22 @@ std::vector<DevFace> DeviceFaces(SURFOBJ* so) {
 
 bool Bold(const IFIMETRICS* m) { return (m->fsSelection & FM_SEL_BOLD) || m->usWinWeight >= 600; }
 bool Italic(const IFIMETRICS* m) { return (m->fsSelection & FM_SEL_ITALIC) != 0; }
+
+// The simulations of sims that a device face's metrics offer in their
+// simulation record (a face without one is printed only as it is): bold and
+// italic together need the bold-italic entry, else each needs its own.
+ULONG OfferedSims(const IFIMETRICS* m, ULONG sims) {
+    if (!sims || !m->dpFontSim || m->dpFontSim < LONG(sizeof(IFIMETRICS)) ||
+        ULONG(m->dpFontSim) + sizeof(FONTSIM) > m->cjThis)
+        return 0;
+    FONTSIM f;
+    std::memcpy(&f, reinterpret_cast<const BYTE*>(m) + m->dpFontSim, sizeof f);
+    if (sims == (FO_SIM_BOLD | FO_SIM_ITALIC) && f.dpBoldItalic) return sims;
+    ULONG out = 0;
+    if ((sims & FO_SIM_BOLD) && f.dpBold) out |= FO_SIM_BOLD;
+    if ((sims & FO_SIM_ITALIC) && f.dpItalic && !(out && sims == (FO_SIM_BOLD | FO_SIM_ITALIC))) out |= FO_SIM_ITALIC;
+    return out;
+}
 bool FixedPitch(const IFIMETRICS* m) { return (m->jWinPitchAndFamily & 0x1) != 0; }
 
 std::string Utf8(const std::u16string& s) {
@@ -215,6 +232,7 @@ std::unique_ptr<Realized> Realize(HDC hdc, SURFOBJ* so, LOGFONTW lf) {
     const ULONG emPixels = ULONG(std::max<LONG>(1, LONG(std::lround(r->em))));
     if (best) {
         r->device = true;
+        sims = OfferedSims(best->ifi, sims);
         r->pfo = DelvoEngCreateFontObj(FO_TYPE_DEVICE | sims, best->face, best->ifi, &xf, nullptr, 0);
         auto tree = Entry<PFN_DrvQueryFontTree>(so, INDEX_DrvQueryFontTree);
         ULONG_PTR id = 0;
@@ -442,6 +460,8 @@ BOOL Draw(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR s, UI
             reinterpret_cast<void*>(DcDriverEntry(so, hooks, INDEX_DrvTextOut, HOOK_TEXTOUT)));
         RECTL* pextra = extra.empty() ? nullptr : extra.data();
         RECTL* popaque = paint ? &opaque : nullptr;
+        DriverColours colours(so);
+        if (drv) colours.Add(&fore.bo), colours.Add(&back.bo);
         ok = drv ? drv(so, str, f->pfo, pco, pextra, popaque, &fore.bo, &back.bo, &org, mix)
                  : EngTextOut(so, str, f->pfo, pco, pextra, popaque, &fore.bo, &back.bo, &org, mix);
         DelvoEngDeleteStrObj(str);

@@ -2,7 +2,10 @@
 // through the engine services, printer graphics drivers loaded by name and
 // enabled, and the device contexts through which programs drive them.
 #include <windows.h>
+#include <climits>
 #include "win/spool.h"
+#include "win/engbitmap.h"
+#include "win/engkernel.h"
 #include "win/winddi.h"
 
 #include "engine_internal.h"
@@ -19,12 +22,14 @@ struct Surface {
     SURFOBJ so{};
     FLONG hooks = 0;
     int locks = 0;
+    bool banding = false;    // a driver bitmap holding one band of the page
     std::vector<BYTE> bits;  // engine bitmaps whose memory the engine owns
 };
 
 struct Palette {
     ULONG mode = 0;
     std::vector<ULONG> colors;
+    FLONG masks[3] = {0, 0, 0};  // PAL_BITFIELDS: red, green, blue
 };
 
 // A loaded graphics driver: its module and the entry points it answered.
@@ -51,6 +56,8 @@ struct Device {
     DEVINFO devInfo{};
     DWORD jobId = 0;
     bool inDoc = false;
+    HSURF journal = nullptr;  // the page's drawing, kept for a banding surface
+    HMODULE ui = nullptr;     // the NT 4.0 user interface taking the document events
 };
 
 struct Engine {
@@ -89,7 +96,10 @@ std::u16string FileNameOf(const std::u16string& path) {
 void ReleaseDriver(Driver* d) {
     if (!d || --d->refs > 0) return;
     if (auto disable = d->Get<PFN_DrvDisableDriver>(INDEX_LAST)) disable();
+    // A driver without a disable entry leaves its pool to the engine.
+    const void* image = reinterpret_cast<const void*>(GetProcAddress(d->module, "DrvEnableDriver"));
     FreeLibrary(d->module);
+    if (image) DelvoEngPoolReleaseImage(image);
     auto& list = E().drivers;
     for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == d) {
@@ -100,7 +110,7 @@ void ReleaseDriver(Driver* d) {
 
 // Loads the driver file and enables it: the driver must accept the engine's
 // version and answer a table of entry points the engine can index.
-Driver* LoadDriver(const std::u16string& path) {
+Driver* LoadDriver(const std::u16string& path, DWORD driverVersion) {
     for (auto& d : E().drivers)
         if (lstrcmpiW(d->path.c_str(), path.c_str()) == 0) {
             d->refs++;
@@ -113,7 +123,9 @@ Driver* LoadDriver(const std::u16string& path) {
     auto disable = reinterpret_cast<PFN>(GetProcAddress(mod, "DrvDisableDriver"));
     // A driver that says it runs in user mode is enabled at the later
     // engine version, whose DrvEnablePDEV takes the engine's device handle.
-    ULONG version = DDI_DRIVER_VERSION_351;
+    // A printer of the NT 4.0 generation (driver version 2) has its driver
+    // enabled at that engine's version.
+    ULONG version = driverVersion >= 2 ? DDI_DRIVER_VERSION_NT40 : DDI_DRIVER_VERSION_351;
     auto query = reinterpret_cast<PFN_DrvQueryDriverInfo>(reinterpret_cast<void*>(GetProcAddress(mod, "DrvQueryDriverInfo")));
     DWORD info = 0, needed = 0;
     if (query && query(DRVQUERY_USERMODE, &info, sizeof info, &needed) && info == 1) version = DDI_DRIVER_VERSION_USERMODE;
@@ -141,7 +153,14 @@ SURFOBJ* SurfaceOf(Device* dev) {
     return s ? &s->so : nullptr;
 }
 
+void DropJournal(Device* dev) {
+    if (!dev->journal) return;
+    EngDeleteSurface(dev->journal);
+    dev->journal = nullptr;
+}
+
 void DisableDevice(Device* dev) {
+    DropJournal(dev);
     if (dev->hsurf)
         if (auto f = dev->driver->Get<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) f(dev->dhpdev);
     if (dev->dhpdev)
@@ -186,6 +205,14 @@ bool EnableSurface(Device* dev) {
     if (!s) {
         dev->hsurf = nullptr;
         return false;
+    }
+    // A banding surface holds one band: the page is drawn into a journal
+    // and replayed into it band by band at the page end.
+    if (s->banding) {
+        SIZEL page{s->so.sizlBitmap.cx, static_cast<LONG>(dev->gdiInfo.ulVertRes)};
+        if (page.cy < s->so.sizlBitmap.cy) page.cy = s->so.sizlBitmap.cy;
+        dev->journal = EngCreateJournal(page, s->so.iBitmapFormat);
+        if (!dev->journal) return false;
     }
     return true;
 }
@@ -250,10 +277,19 @@ WINBASEAPI HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat
     return reinterpret_cast<HBITMAP>(h);
 }
 
+const WCHAR* DelvoEngDriverPath(HDEV hdev) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    auto dev = E().byHdev.find(Key(hdev));
+    if (dev == E().byHdev.end() || !dev->second->driver) return nullptr;
+    return dev->second->driver->path.c_str();
+}
+
 SURFOBJ* DelvoEngDcSurface(HDC hdc, FLONG* hooks) {
     if (SURFOBJ* mem = DelvoMemDcSurface(hdc, hooks)) return mem;
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
+    if (dev && dev->journal)
+        if (Surface* j = FindSurface(dev->journal)) return DelvoJournalRecorder(&j->so, hooks);
     Surface* s = dev ? FindSurface(dev->hsurf) : nullptr;
     if (!s) return nullptr;
     // A journal takes the page's drawing in the place of the driver.
@@ -299,6 +335,17 @@ WINBASEAPI BOOL WINAPI EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks
     return TRUE;
 }
 
+WINBASEAPI BOOL WINAPI EngMarkBandingSurface(HSURF hsurf) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Surface* s = FindSurface(hsurf);
+    if (!s || s->so.iType != STYPE_BITMAP) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    s->banding = true;
+    return TRUE;
+}
+
 WINBASEAPI BOOL WINAPI EngDeleteSurface(HSURF hsurf) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
     DelvoJournalForget(hsurf);
@@ -320,7 +367,8 @@ WINBASEAPI void WINAPI EngUnlockSurface(SURFOBJ* pso) {
         if (s->locks > 0) s->locks--;
 }
 
-WINBASEAPI HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG, FLONG, FLONG) {
+WINBASEAPI HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen,
+                                            FLONG flBlue) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
     if (iMode != PAL_INDEXED && iMode != PAL_BITFIELDS && iMode != PAL_RGB && iMode != PAL_BGR) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -334,7 +382,31 @@ WINBASEAPI HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* p
     Palette& p = E().palettes[h];
     p.mode = iMode;
     if (iMode == PAL_INDEXED) p.colors.assign(pulColors, pulColors + cColors);
+    if (iMode == PAL_BITFIELDS) p.masks[0] = flRed, p.masks[1] = flGreen, p.masks[2] = flBlue;
     return reinterpret_cast<HPALETTE>(h);
+}
+
+ULONG DelvoEngDeviceColour(HDEV hdev, ULONG rgb) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    auto d = E().byHdev.find(Key(hdev));
+    if (d == E().byHdev.end() || !d->second) return rgb;
+    auto pal = E().palettes.find(Key(d->second->devInfo.hpalDefault));
+    if (pal == E().palettes.end()) return rgb;
+    const ULONG c[3] = {rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF};
+    if (pal->second.mode == PAL_BGR) return (c[0] << 16) | (c[1] << 8) | c[2];
+    if (pal->second.mode != PAL_BITFIELDS) return rgb;
+    // Each component's top bits into its field.
+    ULONG out = 0;
+    for (int i = 0; i < 3; ++i) {
+        const FLONG m = pal->second.masks[i];
+        if (!m) continue;
+        int shift = 0, bits = 0;
+        while (!((m >> shift) & 1)) ++shift;
+        while (shift + bits < 32 && ((m >> (shift + bits)) & 1)) ++bits;
+        const ULONG v = bits >= 8 ? c[i] << (bits - 8) : c[i] >> (8 - bits);
+        out |= (v << shift) & m;
+    }
+    return out;
 }
 
 WINBASEAPI BOOL WINAPI EngDeletePalette(HPALETTE hpal) {
@@ -362,7 +434,7 @@ WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR lpszDevice, LPCWSTR, const DEVM
     }
     const DRIVER_INFO_2W* di = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
     if (di->pDataFile) dev->dataFile = di->pDataFile;
-    dev->driver = di->pDriverPath ? LoadDriver(di->pDriverPath) : nullptr;
+    dev->driver = di->pDriverPath ? LoadDriver(di->pDriverPath, di->cVersion) : nullptr;
     if (!dev->driver) {
         ClosePrinter(dev->hPrinter);
         if (GetLastError() == 0) SetLastError(ERROR_MOD_NOT_FOUND);
@@ -372,8 +444,29 @@ WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR lpszDevice, LPCWSTR, const DEVM
     dev->hdev = reinterpret_cast<HDEV>(E().NewHandle());
     Device* d = dev.get();
     E().byHdev[Key(d->hdev)] = d;
-    d->dhpdev = EnablePdev(d, pdm, &d->gdiInfo, &d->devInfo);
-    if (!d->dhpdev || !EnableSurface(d)) {
+    // An NT 4.0 user interface hands the driver its own copy of the devmode
+    // (carrying the program's compatibility value); an answer other than 1
+    // keeps the caller's. The copy is the interface's, freed at the post event.
+    d->ui = DelvoDocEventLibrary(d->hPrinter);
+    DEVMODEW* copy = nullptr;
+    const DEVMODEW* use = pdm;
+    if (d->ui) {
+        std::u16string driverName = di->pName ? di->pName : u"";
+        void* in[4] = {driverName.data(), const_cast<LPWSTR>(lpszDevice), const_cast<DEVMODEW*>(pdm), nullptr};
+        if (DelvoDocEvent(d->ui, d->hPrinter, nullptr, DELVO_DOCEVENT_CREATEDCPRE, sizeof in, in, sizeof copy,
+                          &copy) == 1 &&
+            copy)
+            use = copy;
+    }
+    d->dhpdev = EnablePdev(d, use, &d->gdiInfo, &d->devInfo);
+    const bool enabled = d->dhpdev && EnableSurface(d);
+    if (d->ui) {
+        void* in[1] = {copy};
+        DelvoDocEvent(d->ui, d->hPrinter, enabled ? reinterpret_cast<HDC>(hdc) : nullptr,
+                      DELVO_DOCEVENT_CREATEDCPOST, sizeof in, in, 0, nullptr);
+    }
+    if (!enabled) {
+        if (d->ui) FreeLibrary(d->ui);
         DisableDevice(d);
         E().byHdev.erase(Key(d->hdev));
         ReleaseDriver(d->driver);
@@ -392,15 +485,24 @@ WINBASEAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* pdi) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
+    if (dev->ui) {
+        void* in[1] = {const_cast<DOCINFOW*>(pdi)};
+        DelvoDocEvent(dev->ui, dev->hPrinter, hdc, DELVO_DOCEVENT_STARTDOC, sizeof in, in, 0, nullptr);
+    }
     std::u16string name = pdi && pdi->lpszDocName ? pdi->lpszDocName : u"";
     std::u16string output = pdi && pdi->lpszOutput ? pdi->lpszOutput : u"";
     std::u16string raw = u"RAW";
     DOC_INFO_1W doc{name.data(), output.empty() ? nullptr : output.data(), raw.data()};
     DWORD job = StartDocPrinterW(dev->hPrinter, 1, reinterpret_cast<LPBYTE>(&doc));
     if (!job) return SP_ERROR;
+    if (!DelvoSplJobStart(dev->hPrinter, job)) {
+        AbortPrinter(dev->hPrinter);
+        return SP_ERROR;
+    }
     auto start = dev->driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
     SURFOBJ* so = SurfaceOf(dev);
     if (!start || !so || !start(so, pdi && pdi->lpszDocName ? name.data() : nullptr, job)) {
+        DelvoSplJobEnd(dev->hPrinter, TRUE);
         AbortPrinter(dev->hPrinter);
         return SP_ERROR;
     }
@@ -409,12 +511,16 @@ WINBASEAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* pdi) {
     return static_cast<int>(job);
 }
 
+static bool PlayBands(Device* dev);
+
 WINBASEAPI int WINAPI StartPage(HDC hdc) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
     if (!dev || !dev->inDoc) return SP_ERROR;
     auto f = dev->driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage);
     SURFOBJ* so = SurfaceOf(dev);
+    if (!DelvoSplJobPage(dev->hPrinter, TRUE)) return SP_ERROR;
+    if (Surface* j = dev->journal ? FindSurface(dev->journal) : nullptr) EngStartBandPage(&j->so);
     return f && so && f(so) ? 1 : SP_ERROR;
 }
 
@@ -424,13 +530,37 @@ WINBASEAPI int WINAPI EndPage(HDC hdc) {
     if (!dev || !dev->inDoc) return SP_ERROR;
     auto f = dev->driver->Get<PFN_DrvSendPage>(INDEX_DrvSendPage);
     SURFOBJ* so = SurfaceOf(dev);
-    return f && so && f(so) ? 1 : SP_ERROR;
+    bool ok = dev->journal ? PlayBands(dev) : (f && so && f(so));
+    ok = DelvoSplJobPage(dev->hPrinter, FALSE) && ok;
+    return ok ? 1 : SP_ERROR;
+}
+
+// A banded page: the driver names each band's origin, the engine replays
+// the page into the band bitmap there, until the driver answers (-1, -1).
+static bool PlayBands(Device* dev) {
+    auto start = dev->driver->Get<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+    auto next = dev->driver->Get<PFN_DrvNextBand>(INDEX_DrvNextBand);
+    SURFOBJ* so = SurfaceOf(dev);
+    Surface* j = FindSurface(dev->journal);
+    if (!start || !next || !so || !j) return false;
+    POINTL pt{};
+    if (!start(so, &pt)) return false;
+    const LONG pageCy = j->so.sizlBitmap.cy;
+    for (LONG bands = 0; pt.x != -1 || pt.y != -1; bands++) {
+        // A driver that never ends the page is stopped: no band lies past
+        // the page's end, and no page has more bands than lines.
+        if (pt.y > pageCy || bands > pageCy) return false;
+        RECTL band{pt.x, pt.y, pt.x + so->sizlBitmap.cx, pt.y + so->sizlBitmap.cy};
+        if (!EngPlayJournal(so, &j->so, &band) || !next(so, &pt)) return false;
+    }
+    return true;
 }
 
 static int FinishDoc(Device* dev, FLONG fl) {
     auto f = dev->driver->Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
     SURFOBJ* so = SurfaceOf(dev);
     bool ok = f && so && f(so, fl);
+    ok = DelvoSplJobEnd(dev->hPrinter, fl != 0) && ok;
     dev->inDoc = false;
     ok = (fl ? AbortPrinter(dev->hPrinter) : EndDocPrinter(dev->hPrinter)) && ok;
     return ok ? 1 : SP_ERROR;
@@ -456,7 +586,20 @@ WINBASEAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* pdm) {
     if (!dev) return nullptr;
     GDIINFO gi;
     DEVINFO di;
-    DHPDEV fresh = EnablePdev(dev, pdm, &gi, &di);
+    DEVMODEW* copy = nullptr;
+    const DEVMODEW* use = pdm;
+    if (dev->ui) {
+        void* in[1] = {const_cast<DEVMODEW*>(pdm)};
+        if (DelvoDocEvent(dev->ui, dev->hPrinter, hdc, DELVO_DOCEVENT_RESETDCPRE, sizeof in, in, sizeof copy, &copy) ==
+                1 &&
+            copy)
+            use = copy;
+    }
+    DHPDEV fresh = EnablePdev(dev, use, &gi, &di);
+    if (dev->ui) {
+        void* in[1] = {copy};
+        DelvoDocEvent(dev->ui, dev->hPrinter, hdc, DELVO_DOCEVENT_RESETDCPOST, sizeof in, in, 0, nullptr);
+    }
     if (!fresh) return nullptr;
     auto reset = dev->driver->Get<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
     if (reset && !reset(dev->dhpdev, fresh)) {
@@ -485,7 +628,10 @@ WINBASEAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInDa
 WINBASEAPI int WINAPI GetDeviceCaps(HDC hdc, int index) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
-    if (!dev) return 0;
+    if (!dev) {
+        const int display = DelvoDisplayDeviceCaps(hdc, index);
+        return display == INT_MIN ? 0 : display;
+    }
     const GDIINFO& gi = dev->gdiInfo;
     switch (index) {
     case TECHNOLOGY: return static_cast<int>(gi.ulTechnology);
@@ -512,6 +658,7 @@ WINBASEAPI BOOL WINAPI DeleteDC(HDC hdc) {
     DisableDevice(dev);
     E().byHdev.erase(Key(dev->hdev));
     ReleaseDriver(dev->driver);
+    if (dev->ui) FreeLibrary(dev->ui);
     ClosePrinter(dev->hPrinter);
     E().devices.erase(Key(hdc));
     return TRUE;

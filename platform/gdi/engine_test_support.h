@@ -59,6 +59,9 @@ struct Driver {
     SIZEL size{64, 32};
     ULONG format = BMF_24BPP;
     FLONG hooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS;
+    // The default palette EnablePDEV makes: a mode (0 none) and its bit fields.
+    ULONG paletteMode = 0;
+    FLONG paletteMasks[3] = {0, 0, 0};
     std::vector<DRVFN> entries;
     std::vector<DRVFN> table;
     HDEV hdev = nullptr;
@@ -69,8 +72,12 @@ inline Driver& TheDriver() {
     return d;
 }
 
-inline DHPDEV EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, LPWSTR, LPWSTR, HANDLE) {
-    return reinterpret_cast<DHPDEV>(&TheDriver());
+inline DHPDEV EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO* di, LPWSTR, LPWSTR, HANDLE) {
+    Driver& d = TheDriver();
+    if (d.paletteMode && di)
+        di->hpalDefault =
+            EngCreatePalette(d.paletteMode, 0, nullptr, d.paletteMasks[0], d.paletteMasks[1], d.paletteMasks[2]);
+    return reinterpret_cast<DHPDEV>(&d);
 }
 inline void CompletePDEV(DHPDEV, HDEV h) { TheDriver().hdev = h; }
 inline HSURF EnableSurface(DHPDEV p) {

@@ -60,7 +60,31 @@ std::string Narrow(const WCHAR* s, int n) {
     return std::string(buf, buf + std::max(m, 0));
 }
 
-void Record(HDC hdc, UINT kind, RECT rc, COLORREF color, int index, HIMAGELIST list, const std::string& text) {
+// The font a window DC has selected; false for the DC's default font.
+bool SelectedFont(HDC hdc, LOGFONTW* out) {
+    using namespace delvo_gdi;
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    Dc* dc = DcOf(hdc);
+    Obj* f = dc && dc->font ? Find(dc->font, Obj::kFont) : nullptr;
+    if (!f) return false;
+    *out = f->font;
+    return true;
+}
+
+// The text cell of a window DC: the selected font's, else the fixed one.
+void Cell(HDC hdc, LONG* width, LONG* height, LOGFONTW* font) {
+    LOGFONTW lf{};
+    *width = DELVO_WINDOW_CELL_WIDTH;
+    *height = DELVO_WINDOW_CELL_HEIGHT;
+    if (SelectedFont(hdc, &lf) && lf.lfHeight) {
+        *height = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+        *width = lf.lfWidth > 0 ? lf.lfWidth : std::max<LONG>(1, *height / 2);
+    }
+    if (font) *font = lf;
+}
+
+void Record(HDC hdc, UINT kind, RECT rc, COLORREF color, int index, HIMAGELIST list, const std::string& text,
+            const LOGFONTW* font = nullptr) {
     UiGdi& g = G();
     std::lock_guard<std::mutex> lk(g.lock);
     auto it = g.dcs.find(hdc);
@@ -73,6 +97,7 @@ void Record(HDC hdc, UINT kind, RECT rc, COLORREF color, int index, HIMAGELIST l
     r.index = index;
     r.list = list;
     std::strncpy(r.text, text.c_str(), sizeof r.text - 1);
+    if (font) r.font = *font;
     g.records.push_back(r);
 }
 
@@ -178,27 +203,38 @@ WINBASEAPI BOOL DelvoWindowDcText(HDC hdc, int x, int y, LPCWSTR text, int count
         else
             n = count;
     }
-    RECT rc{x, y, x + n * DELVO_WINDOW_CELL_WIDTH, y + DELVO_WINDOW_CELL_HEIGHT};
-    Record(hdc, DELVO_DC_TEXT, rc, delvo_gdi::GetDcField(hdc, &delvo_gdi::Dc::textColor), -1, nullptr, Narrow(text, n));
+    LONG cw, ch;
+    LOGFONTW lf{};
+    Cell(hdc, &cw, &ch, &lf);
+    RECT rc{x, y, x + n * cw, y + ch};
+    Record(hdc, DELVO_DC_TEXT, rc, delvo_gdi::GetDcField(hdc, &delvo_gdi::Dc::textColor), -1, nullptr, Narrow(text, n),
+           &lf);
     return TRUE;
 }
 
 WINBASEAPI BOOL DelvoWindowDcMetrics(HDC hdc, LPTEXTMETRICW tm) {
     if (!tm || !IsWindowDc(hdc)) return FALSE;
     std::memset(tm, 0, sizeof *tm);
-    tm->tmHeight = DELVO_WINDOW_CELL_HEIGHT;
-    tm->tmAscent = 10;
-    tm->tmDescent = 3;
+    LONG cw, ch;
+    LOGFONTW lf{};
+    Cell(hdc, &cw, &ch, &lf);
+    tm->tmHeight = ch;
+    tm->tmAscent = ch - ch * 3 / 13;
+    tm->tmDescent = ch * 3 / 13;
     tm->tmExternalLeading = 0;
-    tm->tmAveCharWidth = DELVO_WINDOW_CELL_WIDTH;
-    tm->tmMaxCharWidth = DELVO_WINDOW_CELL_WIDTH;
-    tm->tmWeight = FW_NORMAL;
+    tm->tmAveCharWidth = cw;
+    tm->tmMaxCharWidth = cw;
+    tm->tmWeight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
+    tm->tmItalic = lf.lfItalic;
+    tm->tmUnderlined = lf.lfUnderline;
+    tm->tmStruckOut = lf.lfStrikeOut;
+    tm->tmPitchAndFamily = lf.lfPitchAndFamily;
     tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = 96;
     tm->tmFirstChar = 0x20;
     tm->tmLastChar = 0xFF;
     tm->tmDefaultChar = '?';
     tm->tmBreakChar = ' ';
-    tm->tmCharSet = ANSI_CHARSET;
+    tm->tmCharSet = lf.lfHeight ? lf.lfCharSet : BYTE(ANSI_CHARSET);
     return TRUE;
 }
 
@@ -406,6 +442,13 @@ WINBASEAPI HBITMAP WINAPI LoadBitmapW(HINSTANCE inst, LPCWSTR name) {
 WINBASEAPI int WINAPI GetObjectW(HGDIOBJ h, int size, LPVOID out) {
     using namespace delvo_gdi;
     std::lock_guard<std::recursive_mutex> g(S().lock);
+    if (Obj* f = Find(Key(h), Obj::kFont)) {
+        // A font: its LOGFONTW.
+        if (!out) return int(sizeof f->font);
+        const int n = std::min<int>(size, int(sizeof f->font));
+        std::memcpy(out, &f->font, size_t(std::max(n, 0)));
+        return n;
+    }
     Obj* o = Find(Key(h), Obj::kBitmap);
     if (!o || !o->bitmap) return 0;
     SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(o->bitmap));

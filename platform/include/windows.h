@@ -14,3 +14,5 @@
 #include "win/winddi.h"
 #include "win/gditext.h"
 #include "win/uigdi.h"
+#include "win/palette.h"
+#include "win/commdlg.h"

@@ -1,4 +1,5 @@
 #include "dbcs.h"
+#include "common/sysseam.h"
 #include <iterator>
 #include "common/helpers.h"
 
@@ -129,6 +130,6 @@ WORD NVLocCheckString(LPCWSTR text, WORD count, int mode) {
     LPSTR mb = NVUnicodeToMultibyteN(text, count, &length);
     if (!mb) return 0;
     const WORD r = NVLocCheckBytes(reinterpret_cast<const BYTE*>(mb), DWORD(length > 0 ? length : 0), mode);
-    GlobalFree(mb);
+    NVSysFree(mb);
     return r;
 }

@@ -1,4 +1,5 @@
 #include "devtext.h"
+#include "common/sysseam.h"
 #include <cstring>
 #include "common/helpers.h"
 #include "common/resources.h"
@@ -40,11 +41,11 @@ NVCtt::NVCtt(HMODULE module, WORD id) {
     if (!id) return;
     p = static_cast<BYTE*>(NVGetResource(module, id, NV_RT_CTT));
     ok = p != nullptr;
-    if (p) size = DWORD(GlobalSize(p));
+    if (p) size = DWORD(NVSysSize(p));
 }
 
 NVCtt::~NVCtt() {
-    if (p) GlobalFree(p);
+    if (p) NVSysFree(p);
 }
 
 void NVWriteBoldPasses(DEVDATA* pdev, const BYTE* bytes, DWORD len, int passes, XFORMOBJ* pxo) {
@@ -72,7 +73,7 @@ NVTextMirror::NVTextMirror(TAVLINSTATUS& ts)
       lLastOrientation(ts.lTextLast[1]) {}
 
 BOOL _USFontSelect(DEVDATA* pdev, FONTOBJ* pfo, XFORMOBJ* pxo, NVDEVFONT* rec, IFIMETRICS* pifi, BOOL forced) {
-    const IFIMETRICS* face = rec->pIfiMetrics;
+    const IFIMETRICS* face = NVDevFontMetrics(pdev, rec);
     if (!face || !pifi) return FALSE;
     NVTextMirror t(pdev->TavlinStatus);
     NVCHNL* ch = &pdev->Chnl;
@@ -258,7 +259,7 @@ namespace {
 // of force) or changed. lastH and lastW are the mirrors of this kind.
 DWORD DoubleByteSelect(DEVDATA* pdev, FONTOBJ* pfo, XFORMOBJ* pxo, NVDEVFONT* rec, IFIMETRICS* pifi, DWORD force,
                        bool half, LONG& lastH, LONG& lastW) {
-    const IFIMETRICS* face = rec->pIfiMetrics;
+    const IFIMETRICS* face = NVDevFontMetrics(pdev, rec);
     if (!face || !pifi) return 0;
     NVTextMirror t(pdev->TavlinStatus);
     NVCHNL* ch = &pdev->Chnl;

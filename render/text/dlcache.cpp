@@ -1,4 +1,5 @@
 #include "dlcache.h"
+#include "common/sysseam.h"
 #include <cstring>
 #include <initializer_list>
 #include "common/resources.h"
@@ -22,7 +23,7 @@ NVQUEUE* QueueOf(NVDLCACHE* c, DWORD key) {
 
 void CacheOff(DEVDATA* pdev) {
     NVDLCACHE* c = NVCache(pdev);
-    if (c->pCacheTable) GlobalFree(c->pCacheTable);
+    if (c->pCacheTable) NVSysFree(c->pCacheTable);
     std::memset(c, 0, sizeof *c);
     pdev->flText &= ~NV_FLTEXT_DLCACHE;
 }
@@ -135,7 +136,7 @@ BOOL _InitCacheInfoTable(DEVDATA* pdev) {
         return TRUE;
     }
     const DWORD records = DWORD(c->cCacheSlots) + 2;
-    if (!c->pCacheTable) c->pCacheTable = static_cast<NVCACHESLOT*>(GlobalAlloc(GPTR, records * sizeof(NVCACHESLOT)));
+    if (!c->pCacheTable) c->pCacheTable = static_cast<NVCACHESLOT*>(NVSysAlloc(records * sizeof(NVCACHESLOT)));
     NVCreateQueue(&c->CacheQueueLow);
     NVCreateQueue(&c->CacheQueue30);
     NVCreateQueue(&c->CacheQueueHigh);
@@ -155,8 +156,8 @@ BOOL NVMemoryAllocFontCash(DEVDATA* pdev, int plan) {
     if (plan == 5 || plan == 6) {
         auto* m = static_cast<BYTE*>(NVGetResource(pdev->hModule, ps->wModelId, NV_RT_MODELINFO));
         if (!m) return FALSE;
-        if (GlobalSize(m) >= 140) std::memcpy(&B, m + 136, 4);
-        GlobalFree(m);
+        if (NVSysSize(m) >= 140) std::memcpy(&B, m + 136, 4);
+        NVSysFree(m);
     }
     LONG C = NVPlanCacheBytes(plan, ps, B);
     FORMOVERLAY& fo = pdev->FormOverlay;
@@ -193,7 +194,7 @@ void NVPlanFontMemory(DEVDATA* pdev) {
 
 void NVFreeDLCache(DEVDATA* pdev) {
     NVDLCACHE* c = NVCache(pdev);
-    if (c->pCacheTable) GlobalFree(c->pCacheTable);
+    if (c->pCacheTable) NVSysFree(c->pCacheTable);
     std::memset(c, 0, sizeof *c);
 }
 

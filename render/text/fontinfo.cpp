@@ -2,6 +2,8 @@
 // instance), the device-font table read from the model's font resources, and
 // the engine's font and glyph-set queries.
 #include "fontinfo.h"
+#include "sysseam_render.h"
+#include "common/sysseam.h"
 #include <cstring>
 #include "common/resources.h"
 #include "dbcs.h"
@@ -30,7 +32,7 @@ DWORD U32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) <
 
 // A work table of 65536 entries, 0xFFFF where a Unicode value has no glyph.
 WORD* NewUnicodeTable() {
-    auto* t = static_cast<WORD*>(GlobalAlloc(GPTR, 65536 * sizeof(WORD)));
+    auto* t = static_cast<WORD*>(NVSysAlloc(65536 * sizeof(WORD)));
     if (t) std::memset(t, 0xFF, 65536 * sizeof(WORD));
     return t;
 }
@@ -43,29 +45,29 @@ FD_GLYPHSET* BuildSJGlyphSet() {
     NVLocGetCPInfo(NV_DBCS_CODEPAGE, ranges);
     DWORD n = NVGetNumberOfDBCS(ranges);
     WORD* table = NewUnicodeTable();
-    auto* codes = static_cast<BYTE*>(GlobalAlloc(GPTR, 2 * n + 2));
-    auto* wide = static_cast<WCHAR*>(GlobalAlloc(GPTR, 2 * n + 2));
-    auto* back = static_cast<BYTE*>(GlobalAlloc(GPTR, 2 * n + 2));
+    auto* codes = static_cast<BYTE*>(NVSysAlloc(2 * n + 2));
+    auto* wide = static_cast<WCHAR*>(NVSysAlloc(2 * n + 2));
+    auto* back = static_cast<BYTE*>(NVSysAlloc(2 * n + 2));
     FD_GLYPHSET* set = nullptr;
     bool ok = table && codes && wide && back && NVLocFillWithDBCS(codes, ranges, &n);
-    if (ok) ok = MultiByteToWideChar(NV_DBCS_CODEPAGE, 0, (LPCSTR)codes, int(2 * n), wide, int(n)) == int(n);
+    if (ok) ok = NVSysMultiByteToWide(NV_DBCS_CODEPAGE, (LPCSTR)codes, int(2 * n), wide, int(n)) == int(n);
     for (DWORD i = 0; ok && i < n; ++i)
         if (!wide[i]) wide[i] = 0x30FB;
-    if (ok) ok = WideCharToMultiByte(NV_DBCS_CODEPAGE, 0, wide, int(n), (LPSTR)back, int(2 * n), nullptr, nullptr) == int(2 * n);
+    if (ok) ok = NVSysWideToMultiByte(NV_DBCS_CODEPAGE, wide, int(n), (LPSTR)back, int(2 * n)) == int(2 * n);
     for (DWORD i = 0; ok && i < n; ++i) table[wide[i]] = WORD(back[2 * i] | back[2 * i + 1] << 8);
     for (int b = 0x20; ok && b <= 0xFF; ++b) {
         if (NVIsDBCSLeadByteFromCPINFO(BYTE(b), ranges)) continue;
         const char c = char(b);
         WCHAR w = 0;
-        ok = MultiByteToWideChar(NV_DBCS_CODEPAGE, 0, &c, 1, &w, 1) == 1;
+        ok = NVSysMultiByteToWide(NV_DBCS_CODEPAGE, &c, 1, &w, 1) == 1;
         if (ok && !w && b != 0x20) w = 0x002E;
         char out = 0;
-        ok = ok && WideCharToMultiByte(NV_DBCS_CODEPAGE, 0, &w, 1, &out, 1, nullptr, nullptr) == 1;
+        ok = ok && NVSysWideToMultiByte(NV_DBCS_CODEPAGE, &w, 1, &out, 1) == 1;
         if (ok) table[w] = BYTE(out);
     }
     if (ok) set = NVSetFDGlyphSet(table);
     for (void* p : {(void*)codes, (void*)wide, (void*)back, (void*)table})
-        if (p) GlobalFree(p);
+        if (p) NVSysFree(p);
     return set;
 }
 
@@ -81,7 +83,7 @@ FD_GLYPHSET* NVSetFDGlyphSet(const WORD* table) {
             if (u == 0 || table[u - 1] == 0xFFFF) ++runs;
         }
     const DWORD head = DWORD(offsetof(FD_GLYPHSET, awcrun) + sizeof(WCRUN) * runs);
-    auto* set = static_cast<FD_GLYPHSET*>(GlobalAlloc(GPTR, (head + 4 * glyphs) & ~3u));
+    auto* set = static_cast<FD_GLYPHSET*>(NVSysAlloc((head + 4 * glyphs) & ~3u));
     if (!set) return nullptr;
     set->cjThis = head;
     set->flAccel = 0;
@@ -108,13 +110,13 @@ BOOL NVCreateGlyphSet() {
     if (!table) return FALSE;
     for (const NVCODE& row : NvCode) table[row.wUnicode] = row.wCode;
     FD_GLYPHSET* ansi = NVSetFDGlyphSet(table);
-    GlobalFree(table);
+    NVSysFree(table);
     if (!ansi) return FALSE;
     FD_GLYPHSET* sj = nullptr;
-    if (GetACP() == NV_DBCS_CODEPAGE) {
+    if (NVSysCodePage() == NV_DBCS_CODEPAGE) {
         sj = BuildSJGlyphSet();
         if (!sj) {
-            GlobalFree(ansi);
+            NVSysFree(ansi);
             return FALSE;
         }
     }
@@ -125,8 +127,8 @@ BOOL NVCreateGlyphSet() {
 }
 
 void NVFreeFontTree() {
-    if (pAnsiGlyphSet) GlobalFree(pAnsiGlyphSet);
-    if (pSJGlyphSet) GlobalFree(pSJGlyphSet);
+    if (pAnsiGlyphSet) NVSysFree(pAnsiGlyphSet);
+    if (pSJGlyphSet) NVSysFree(pSJGlyphSet);
     pAnsiGlyphSet = pSJGlyphSet = nullptr;
 }
 
@@ -166,7 +168,7 @@ namespace {
 BOOL LoadDirectory(DEVDATA* pdev, WORD dirId, POINTL base, DWORD* k) {
     auto* dir = static_cast<BYTE*>(NVGetResource(pdev->hModule, dirId, NV_RT_FONTDIR));
     if (!dir) return FALSE;
-    const DWORD size = DWORD(GlobalSize(dir));
+    const DWORD size = DWORD(NVSysSize(dir));
     const WORD entries = size >= 2 ? U16(dir) : 0;
     DWORD at = 2;
     BOOL ok = TRUE;
@@ -199,18 +201,20 @@ BOOL LoadDirectory(DEVDATA* pdev, WORD dirId, POINTL base, DWORD* k) {
             rec.wPfmId = id;
             rec.bVertical = v;
             rec.wIfiId = WORD(v ? id + 2000 : id);
-            NVPFMtoIFI(&rec, WORD(base.x), WORD(base.y), pfm, DWORD(GlobalSize(pfm)), *k);
-            rec.pIfiMetrics = static_cast<IFIMETRICS*>(NVGetResource(pdev->hModule, rec.wIfiId, NV_RT_IFIMETRICS));
-            if (rec.pIfiMetrics && (GlobalSize(rec.pIfiMetrics) < sizeof(IFIMETRICS) ||
-                                    rec.pIfiMetrics->cjThis != GlobalSize(rec.pIfiMetrics))) {
-                GlobalFree(rec.pIfiMetrics);
+            NVPFMtoIFI(&rec, WORD(base.x), WORD(base.y), pfm, DWORD(NVSysSize(pfm)), *k);
+            // The kernel image looks its metrics up on demand (NVDevFontMetrics).
+            if (!NVKernelImage())
+                rec.pIfiMetrics = static_cast<IFIMETRICS*>(NVGetResource(pdev->hModule, rec.wIfiId, NV_RT_IFIMETRICS));
+            if (rec.pIfiMetrics && (NVSysSize(rec.pIfiMetrics) < sizeof(IFIMETRICS) ||
+                                    rec.pIfiMetrics->cjThis != NVSysSize(rec.pIfiMetrics))) {
+                NVSysFree(rec.pIfiMetrics);
                 rec.pIfiMetrics = nullptr;
             }
             ++*k;
         }
-        GlobalFree(pfm);
+        NVSysFree(pfm);
     }
-    GlobalFree(dir);
+    NVSysFree(dir);
     return ok;
 }
 
@@ -223,11 +227,11 @@ BOOL NVLoadIFIMetrics(DEVDATA* pdev, int mode) {
     // the job prints at: the font queries scale it to the job's resolution.
     POINTL base{pdev->PrinterStatus.wXRes, pdev->PrinterStatus.wYRes};
     if (auto* model = static_cast<BYTE*>(NVGetResource(pdev->hModule, pdev->PrinterStatus.wModelId, NV_RT_MODELINFO))) {
-        if (GlobalSize(model) >= offsetof(NVModelInfo, wResY) + sizeof(WORD)) {
+        if (NVSysSize(model) >= offsetof(NVModelInfo, wResY) + sizeof(WORD)) {
             const auto* mi = reinterpret_cast<const NVModelInfo*>(model);
             base = {mi->wResX, mi->wResY};
         }
-        GlobalFree(model);
+        NVSysFree(model);
     }
     DWORD k = 1;
     BOOL ok = LoadDirectory(pdev, pdev->PrinterStatus.wModelId, base, &k);
@@ -248,10 +252,24 @@ BOOL NVLoadIFIMetrics(DEVDATA* pdev, int mode) {
 void NVFreeIFIMetrics(DEVDATA* pdev) {
     for (NVDEVFONT& rec : pdev->aFontInfo)
         if (rec.pIfiMetrics) {
-            GlobalFree(rec.pIfiMetrics);
+            NVSysFree(rec.pIfiMetrics);
             rec.pIfiMetrics = nullptr;
         }
     pdev->cDevFonts = pdev->cModelFonts = pdev->cCardFonts = 0;
+}
+
+const IFIMETRICS* NVGetIFIMetrics(HMODULE module, WORD id) {
+    DWORD size = 0;
+    const BYTE* data = NVSysFindResource(module, id, NV_RT_IFIMETRICS, &size);
+    if (!data || size < sizeof(IFIMETRICS) || reinterpret_cast<uintptr_t>(data) % alignof(IFIMETRICS) != 0)
+        return nullptr;
+    const auto* m = reinterpret_cast<const IFIMETRICS*>(data);
+    return m->cjThis == size ? m : nullptr;
+}
+
+const IFIMETRICS* NVDevFontMetrics(const DEVDATA* pdev, const NVDEVFONT* rec) {
+    if (!rec) return nullptr;
+    return NVKernelImage() ? NVGetIFIMetrics(pdev->hModule, rec->wIfiId) : rec->pIfiMetrics;
 }
 
 NVDEVFONT* NVDevFont(DEVDATA* pdev, ULONG face) {
@@ -263,7 +281,7 @@ NVDEVFONT* NVDevFont(DEVDATA* pdev, ULONG face) {
 
 BOOL NVIFItoLF(const DEVDATA* pdev, DWORD i, LOGFONTW* lf) {
     if (!lf || i >= pdev->cDevFonts || i >= NV_MAX_DEVFONTS) return FALSE;
-    const IFIMETRICS* m = pdev->aFontInfo[i].pIfiMetrics;
+    const IFIMETRICS* m = NVDevFontMetrics(pdev, &pdev->aFontInfo[i]);
     if (!m) return FALSE;
     std::memset(lf, 0, sizeof *lf);
     lf->lfHeight = LONG(pdev->PrinterStatus.wYRes) * 96 / 720;
@@ -294,12 +312,14 @@ BOOL NVIFItoLF(const DEVDATA* pdev, DWORD i, LOGFONTW* lf) {
 
 void* DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG_PTR* pid) {
     if (pid) *pid = 0;
-    NVDEVFONT* rec = NVDevFont(reinterpret_cast<DEVDATA*>(dhpdev), iFace);
-    if (!rec || !rec->pIfiMetrics) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    DEVDATA* pdev = reinterpret_cast<DEVDATA*>(dhpdev);
+    NVDEVFONT* rec = NVDevFont(pdev, iFace);
+    const IFIMETRICS* m = rec ? NVDevFontMetrics(pdev, rec) : nullptr;
+    if (!m) {
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return rec->pIfiMetrics;
+    return const_cast<IFIMETRICS*>(m);
 }
 
 void* DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG iMode, ULONG_PTR* pid) {
@@ -307,9 +327,9 @@ void* DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG iMode, ULONG
     NVDEVFONT* rec = NVDevFont(reinterpret_cast<DEVDATA*>(dhpdev), iFace);
     if (rec && iMode == QFT_GLYPHSET) return rec->wCttId == 20 ? pSJGlyphSet : pAnsiGlyphSet;
     if (rec && iMode == QFT_KERNPAIRS) {
-        SetLastError(ERROR_NO_DATA);
+        NVSysSetLastError(ERROR_NO_DATA);
         return nullptr;
     }
-    SetLastError(ERROR_INVALID_PARAMETER);
+    NVSysSetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
 }

@@ -19,6 +19,14 @@ BOOL NVLocCheckFont(PRINTERSTATUS* ps, DWORD reserved, DWORD* accept, DWORD* fla
 void NVPFMtoIFI(NVDEVFONT* rec, WORD xRes, WORD yRes, const BYTE* pfm, DWORD cbPfm, DWORD face);
 // The face's record when 1 <= face <= cDevFonts and the record holds it.
 NVDEVFONT* NVDevFont(DEVDATA* pdev, ULONG face);
+// A device font's engine metrics (resource 522) inside the driver image:
+// not copied, valid while the image is loaded; none when the resource is
+// missing or is not a whole IFIMETRICS.
+const IFIMETRICS* NVGetIFIMetrics(HMODULE module, WORD id);
+// The metrics of a device-font record. The NT 3.51 library keeps a copy in
+// the record; the NT 4.0 kernel image keeps none and looks them up in its
+// image at each use.
+const IFIMETRICS* NVDevFontMetrics(const DEVDATA* pdev, const NVDEVFONT* rec);
 
 // Orientation of the baseline (x, y) in device space, y down, in tenths of a
 // degree (0 for none, 1..3600 otherwise).

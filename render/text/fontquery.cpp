@@ -1,6 +1,7 @@
 // The engine's metric queries on device faces (advance widths, glyph
 // metrics, maximum extents) and the text orientation every text path uses.
 #include <cmath>
+#include "common/sysseam.h"
 #include <cstring>
 #include "common/helpers.h"
 #include "common/resources.h"
@@ -30,12 +31,12 @@ struct Widths {
     DWORD size = 0;
     explicit Widths(DEVDATA* pdev, const NVDEVFONT* rec) {
         pfm = static_cast<BYTE*>(NVGetResource(pdev->hModule, rec->wPfmId, NV_RT_FONTMETRICS));
-        if (pfm) size = DWORD(GlobalSize(pfm));
+        if (pfm) size = DWORD(NVSysSize(pfm));
         if (size < 58) release();
     }
     ~Widths() { release(); }
     void release() {
-        if (pfm) GlobalFree(pfm);
+        if (pfm) NVSysFree(pfm);
         pfm = nullptr;
     }
     // Width of entry i of the table, 0 outside the resource.
@@ -60,7 +61,7 @@ LONG ProcGlyphAndBitmap(const Query& q, HGLYPH hg, GLYPHDATA* gd) {
     if (Proportional(m)) {
         Widths t(q.pdev, q.rec);
         if (!t.pfm) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            NVSysSetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return -1;
         }
         w = hg < 256 ? t.of(m, hg) : t.of(m, m->chDefaultChar);
@@ -103,7 +104,7 @@ LONG ProcMaxExtents(const Query& q, GLYPHDATA* gd, PVOID pv, ULONG cj) {
     }
     if (!pv) return sizeof(FD_DEVICEMETRICS);
     if (cj < sizeof(FD_DEVICEMETRICS)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        NVSysSetLastError(ERROR_INSUFFICIENT_BUFFER);
         return -1;
     }
     FD_DEVICEMETRICS dm{};
@@ -162,37 +163,37 @@ LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, ULONG hg, void* 
     auto* pdev = reinterpret_cast<DEVDATA*>(dhpdev);
     NVDEVFONT* rec = pfo ? NVDevFont(pdev, pfo->iFace) : nullptr;
     if (!rec) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
     Query q{pdev, rec, FONTOBJ_pifi(pfo), FONTOBJ_pxoGetXform(pfo)};
     if (!q.m || !q.pxo) {
-        SetLastError(ERROR_INVALID_FUNCTION);
+        NVSysSetLastError(ERROR_INVALID_FUNCTION);
         return -1;
     }
     auto* gd = static_cast<GLYPHDATA*>(pgd);
     if (iMode == QFD_GLYPHANDBITMAP) return ProcGlyphAndBitmap(q, hg, gd);
     if (iMode == QFD_MAXEXTENTS) return ProcMaxExtents(q, gd, pv, cjSize);
-    SetLastError(ERROR_NOT_SUPPORTED);
+    NVSysSetLastError(ERROR_NOT_SUPPORTED);
     return -1;
 }
 
 BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, void* phg, PVOID pvWidths, ULONG cGlyphs) {
     if (iMode > 1) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     const BOOL fail = iMode == 0 ? FALSE : BOOL(0xFFFFFFFF);
     auto* pdev = reinterpret_cast<DEVDATA*>(dhpdev);
     if (!pdev || pdev->dwMagic != NV_DEVDATA_MAGIC) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return fail;
     }
     if (cGlyphs == 0) return TRUE;
     NVDEVFONT* rec = pfo ? NVDevFont(pdev, pfo->iFace) : nullptr;
     IFIMETRICS* m = rec ? FONTOBJ_pifi(pfo) : nullptr;
     if (!rec || !m || !phg || !pvWidths) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return fail;
     }
     XFORMOBJ* pxo = FONTOBJ_pxoGetXform(pfo);

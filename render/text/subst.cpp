@@ -1,4 +1,5 @@
 #include "subst.h"
+#include "common/sysseam.h"
 #include <cstring>
 #include "common/defaults.h"
 #include "common/helpers.h"
@@ -61,7 +62,7 @@ DWORD NVGetSubstFontID(HMODULE module, HANDLE hPrinter, DEVDATA* pdev, FONTOBJ* 
     // same family first
     DWORD best = 0, bestScore = 0xFFFF;
     for (DWORD f = 1; f <= faces; ++f) {
-        const IFIMETRICS* dev = pdev->aFontInfo[f - 1].pIfiMetrics;
+        const IFIMETRICS* dev = NVDevFontMetrics(pdev, &pdev->aFontInfo[f - 1]);
         if (!dev) return 0;
         LPCWSTR name = FamilyOf(dev);
         if (name && NVWStrcmp(family, name) == 0) {
@@ -85,18 +86,19 @@ DWORD NVGetSubstFontID(HMODULE module, HANDLE hPrinter, DEVDATA* pdev, FONTOBJ* 
         if (NVWStrcmp(tname, family) != 0) continue;
         for (DWORD f = 1; f <= faces; ++f) {
             const NVDEVFONT& rec = pdev->aFontInfo[f - 1];
-            if (!rec.pIfiMetrics || bool(rec.bVertical) != vertical) continue;
-            LPCWSTR name = FamilyOf(rec.pIfiMetrics);
+            const IFIMETRICS* dev = NVDevFontMetrics(pdev, &rec);
+            if (!dev || bool(rec.bVertical) != vertical) continue;
+            LPCWSTR name = FamilyOf(dev);
             if (!name || (vertical && !*name)) continue;
             if (NVWStrcmp(dname, vertical ? name + 1 : name) != 0) continue;
-            const DWORD s = NVCheckFontAttribute(tt, rec.pIfiMetrics, pfo);
+            const DWORD s = NVCheckFontAttribute(tt, dev, pfo);
             if (s < bestScore) {
                 bestScore = s;
                 best = f;
             }
         }
     }
-    GlobalFree(table);
+    NVSysFree(table);
     return best;
 }
 
@@ -118,8 +120,8 @@ struct SubstRun {
     int passes = 1;
     bool ok = false;
     SubstRun(DEVDATA* pdev, ULONG count, FONTOBJ* pfo, NVDEVFONT* rec, IFIMETRICS* pifi, LPCWSTR wide)
-        : table(pdev->hModule, rec->pIfiMetrics ? rec->wCttId : 0) {
-        const IFIMETRICS* face = rec->pIfiMetrics;
+        : table(pdev->hModule, NVDevFontMetrics(pdev, rec) ? rec->wCttId : 0) {
+        const IFIMETRICS* face = NVDevFontMetrics(pdev, rec);
         if (!face || !pifi || !table.ok || !wide) return;
         const bool bold = (pfo->flFontType & FO_SIM_BOLD) || (pifi->fsSelection & FM_SEL_BOLD);
         passes = bold && !(face->fsSelection & FM_SEL_BOLD) ? 4 : 1;
@@ -157,7 +159,7 @@ BOOL NVSubstWriteStrings(DEVDATA* pdev, ULONG cGlyphs, GLYPHPOS* pgp, FONTOBJ* p
     NVCHNL* ch = &pdev->Chnl;
     TAVLINSTATUS& ts = pdev->TavlinStatus;
     NVTextMirror t(ts);
-    if ((pifi->jWinPitchAndFamily & 0x1) || (rec->pIfiMetrics->jWinPitchAndFamily & 0x1)) NVSetPrintMoveMode(pdev, 0);
+    if ((pifi->jWinPitchAndFamily & 0x1) || (NVDevFontMetrics(pdev, rec)->jWinPitchAndFamily & 0x1)) NVSetPrintMoveMode(pdev, 0);
     for (ULONG i = 0; i < cGlyphs; ++i) {
         const POINTL p = pgp[i].ptl;
         if (i > 0) {

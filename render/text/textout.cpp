@@ -3,6 +3,7 @@
 // characters; with clipping, the opaque rectangle, the text colour and the
 // underline and strike-out rectangles.
 #include <vector>
+#include "common/sysseam.h"
 #include "attrib.h"
 #include "barcode_out.h"
 #include "blt.h"
@@ -102,7 +103,7 @@ BOOL Substitute(const Text& t, ULONG cGlyphs, GLYPHPOS* pgp, LPCWSTR wide) {
     DEVDATA* pdev = t.pdev;
     SetTextRop(t, 4);
     NVSetCP(&pdev->TavlinStatus, &pdev->Chnl, pgp[0].ptl.x, pgp[0].ptl.y);
-    if (FixedPlacement(t.pstro) && (t.rec->pIfiMetrics->jWinPitchAndFamily & 0x1))
+    if (FixedPlacement(t.pstro) && (NVDevFontMetrics(pdev, t.rec)->jWinPitchAndFamily & 0x1))
         return NVSubstFastWriteStrings(pdev, cGlyphs, t.pfo, t.pstro, t.rec, t.pifi, t.pxo, wide);
     return NVSubstWriteStrings(pdev, cGlyphs, pgp, t.pfo, t.rec, t.pifi, t.pxo, wide);
 }
@@ -128,7 +129,7 @@ BOOL SplitRuns(const Text& t, ULONG cGlyphs, GLYPHPOS* pgp, LPCWSTR wide) {
 
 BOOL _DrawGlyphs(const Text& t, ULONG cGlyphs, GLYPHPOS* pgp, LPCWSTR wide) {
     DEVDATA* pdev = t.pdev;
-    if (pdev->iSubstFace && (!t.rec || !t.rec->pIfiMetrics)) return FALSE;
+    if (pdev->iSubstFace && (!t.rec || !NVDevFontMetrics(pdev, t.rec))) return FALSE;
     if (cGlyphs == 0) return TRUE;
     if (t.rec && pdev->iSubstFace) {
         if (pdev->flTextRun & 1) return SplitRuns(t, cGlyphs, pgp, wide);
@@ -148,14 +149,14 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
     if (mix == 0x0B0B) return TRUE;
     DEVDATA* pdev = pso ? NVDevDataOf(pso) : nullptr;
     if (!pso || !pstro || !pfo || !pco || !pdev || pdev->dwMagic != NV_DEVDATA_MAGIC) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     if (pdev->Chnl.lJobId < 0) return TRUE;
     MonoForCall mono(pdev);
     const bool device = (pfo->flFontType & FO_TYPE_DEVICE) != 0;
     if (device && (pfo->iFace < 1 || pfo->iFace > pdev->cDevFonts)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     if (pdev->flDevice & NV_FLDEV_BITIMAGE) {

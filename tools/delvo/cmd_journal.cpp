@@ -11,6 +11,10 @@
 #include "mono/entry/jnl_reader.h"
 #include "render/raster_decode.h"
 
+// The records of a journal stream held in bytes, from byte `at` on, one a
+// line with its offset; 2 when the stream does not read to its end.
+int DelvoListJournal(const std::string& bytes, size_t at, const std::string& dir);
+
 namespace {
 
 std::string RectText(const journal::Rect& r) {
@@ -86,8 +90,11 @@ int DelvoDecodeJournal(const std::vector<std::string>& args) {
         std::fprintf(stderr, "delvo decode: %s\n", error.c_str());
         return 1;
     }
+    return DelvoListJournal(bytes, 0, dir);
+}
+
+int DelvoListJournal(const std::string& bytes, size_t at, const std::string& dir) {
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-    size_t at = 0;
     int pictures = 0;
     while (at < bytes.size()) {
         journal::Record r;

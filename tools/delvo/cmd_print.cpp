@@ -2,6 +2,7 @@
 // file), and delvo decode: a printer byte stream as a person reads it.
 #include <iconv.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -27,15 +28,15 @@
 #include "render/decode.h"
 #include "render/raster_decode.h"
 #include "render/stamp_bmp.h"
+#include "win/engbitmap.h"
 #include "win/winddi.h"
+#include "win2000_print.h"
 
 
 // delvo decode --journal (cmd_journal.cpp).
 int DelvoDecodeJournal(const std::vector<std::string>& args);
-// delvo print --record-stream (cmd_print_record.cpp).
-bool DelvoIsWin2000Printer(const std::u16string& printer);
-bool DelvoRecordStreamTo(const std::string& path, std::string* error);
-bool DelvoRecordStreamDone();
+// delvo decode on a despooler temp file (cmd_spool.cpp): -1 when it is none.
+int DelvoDecodeSpoolFile(const std::string& bytes, const std::string& imageDir);
 
 namespace {
 
@@ -51,7 +52,7 @@ std::string DefaultPrinter() {
 
 int PrintUsage() {
     std::fprintf(stderr, "usage: delvo print [--printer NAME] [--pages N] [--out FILE] [--sample yes] [--stamp TEXT] "
-                         "[--stamp-bitmap BMP] [--record-stream FILE]\n");
+                         "[--stamp-bitmap BMP] [--record-stream FILE] [--keep-spool] [--bitmap-limit BYTES]\n");
     return 2;
 }
 
@@ -146,12 +147,24 @@ private:
 // The printer's working devmode (stored, else the model's default) with a
 // text stamp over every page.
 // A text stamp, or with `bitmap` set a bitmap stamp of that file.
+// The devmode generation of a printer's driver: NT 4.0 for driver version 2.
+const NVGeneration& PrinterGeneration(HANDLE h) {
+    DWORD need = 0;
+    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &need);
+    std::vector<BYTE> info(need ? need : 1);
+    if (need && GetPrinterDriverW(h, nullptr, 2, info.data(), need, &need) &&
+        reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->cVersion == 2)
+        return kNVGenNT40;
+    return kNVGenNT351;
+}
+
 bool StampDevmode(const std::u16string& printer, const std::string& text, const std::string& bitmap,
                   std::vector<BYTE>* out) {
     NVSetGeneration(kNVGenNT351);
     HMODULE module = DelvoModuleFromTable("nvmodels.dll", NVModelResourceTable());
     HANDLE h = nullptr;
     if (!module || !OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr)) return false;
+    NVSetGeneration(PrinterGeneration(h));
     std::vector<BYTE> dm(static_cast<size_t>(NVGen().dmSize) + NVGen().dmDriverExtra);
     auto* pdm = reinterpret_cast<DEVMODEW*>(dm.data());
     bool ok = NVGetRegDevmode(h, pdm) != FALSE;
@@ -187,7 +200,13 @@ int Print(const std::vector<std::string>& args) {
     long pages = 1;
     bool sample = false;
     std::string stamp, stampBitmap, record;
+    bool keepSpool = false;
     for (size_t i = 0; i < args.size(); i += 2) {
+        if (args[i] == "--keep-spool") {
+            keepSpool = true;
+            --i;
+            continue;
+        }
         if (i + 1 >= args.size()) return PrintUsage();
         if (args[i] == "--printer")
             printer = args[i + 1];
@@ -211,6 +230,13 @@ int Print(const std::vector<std::string>& args) {
                              sizeof(NVStampMark::Text) - 1);
                 return 2;
             }
+        } else if (args[i] == "--bitmap-limit") {
+            // The engine's bitmaps larger than this fail, as memory would:
+            // a bit-image page is then drawn band by band.
+            char* end = nullptr;
+            const unsigned long limit = std::strtoul(args[i + 1].c_str(), &end, 10);
+            if (!end || *end || args[i + 1].empty() || limit == 0 || limit > 0xFFFFFFFFul) return PrintUsage();
+            DelvoEngSetBitmapLimit(static_cast<ULONG>(limit));
         } else if (args[i] == "--record-stream") {
             record = DelvoAbsolutePath(args[i + 1]);
         } else if (args[i] == "--stamp-bitmap") {
@@ -236,27 +262,42 @@ int Print(const std::vector<std::string>& args) {
     }
     if (printer.empty()) printer = DefaultPrinter();
     std::u16string device = Wide(printer), output = Wide(out);
-    // A Windows 2000 printer is driven by its own driver; its spool side's
-    // stream is what --record-stream keeps.
+    // A Windows 2000 printer is driven by its own driver down to the port;
+    // its despooler can capture the spool-side stream instead, or keep its
+    // temp files.
     const bool w2k = DelvoIsWin2000Printer(device);
-    if (w2k != !record.empty() || (w2k && (!stamp.empty() || !stampBitmap.empty()))) {
-        std::fprintf(stderr, "delvo print: %s\n",
-                     w2k ? (record.empty() ? "a Windows 2000 printer prints with --record-stream FILE"
-                                           : "the stamp options are the NT drivers'")
-                         : "--record-stream takes a Windows 2000 printer");
+    const char* refused = nullptr;
+    if (!w2k && (!record.empty() || keepSpool))
+        refused = "--record-stream and --keep-spool take a Windows 2000 printer";
+    else if (w2k && (!stamp.empty() || !stampBitmap.empty()))
+        refused = "the stamp options are the NT drivers'";
+    else if (!record.empty() && keepSpool)
+        refused = "a recorded job is not spooled: --record-stream or --keep-spool";
+    if (refused) {
+        std::fprintf(stderr, "delvo print: %s\n", refused);
         return 2;
     }
-    std::string recordError;
-    if (w2k && !DelvoRecordStreamTo(record, &recordError)) {
-        std::fprintf(stderr, "delvo print: %s\n", recordError.c_str());
+    DelvoWin2000Job w2kJob;
+    w2kJob.record = record;
+    w2kJob.keepSpool = keepSpool;
+    std::string w2kError;
+    if (w2k && !DelvoWin2000Begin(device, &w2kJob, &w2kError)) {
+        std::fprintf(stderr, "delvo print: %s\n", w2kError.c_str());
         return 1;
     }
-    struct RecordEnd {
-        bool on;
-        ~RecordEnd() {
-            if (on) DelvoRecordStreamDone();
+    // The switches are put back however the job ends.
+    struct W2kEnd {
+        DelvoWin2000Job* job;
+        bool done = false;
+        bool Finish() {
+            if (done) return job->reports.empty();
+            done = true;
+            return DelvoWin2000End(job);
         }
-    } recordEnd{w2k};
+        ~W2kEnd() {
+            if (job) Finish();
+        }
+    } w2kEnd{w2k ? &w2kJob : nullptr};
     HANDLE h = nullptr;
     if (!w2k && OpenPrinterW(const_cast<LPWSTR>(device.c_str()), &h, nullptr)) {
         NVSetGeneration(kNVGenNT351);
@@ -287,19 +328,38 @@ int Print(const std::vector<std::string>& args) {
     if (job > 0) ok = (ok ? EndDoc(dc) : AbortDoc(dc)) > 0 && ok;
     progress.Done();
     DeleteDC(dc);
+    // The replay ended with the job; what the driver reported on the way
+    // comes after it.
+    const bool clean = !w2k || w2kEnd.Finish();
+    for (const std::string& r : w2kJob.reports) std::fprintf(stderr, "delvo print: %s\n", r.c_str());
     if (!ok) {
         std::fprintf(stderr, "delvo print: the job to \"%s\" failed (error %u)\n", printer.c_str(),
                      static_cast<unsigned>(GetLastError()));
         return 1;
     }
     if (w2k) {
-        if (!DelvoRecordStreamDone()) {
-            std::fprintf(stderr, "delvo print: cannot write %s\n", record.c_str());
-            return 1;
+        if (!record.empty()) {
+            std::printf("recorded job %d of %ld page%s of \"%s\" into %s\n", job, pages, pages == 1 ? "" : "s",
+                        printer.c_str(), record.c_str());
+        } else if (clean) {
+            const std::string where = out.empty() ? JobOutput(printer, job) : out;
+            std::printf("printed job %d of %ld page%s to \"%s\"%s%s\n", job, pages, pages == 1 ? "" : "s",
+                        printer.c_str(), where.empty() ? "" : where[0] == '/' ? " into " : " at ", where.c_str());
+        } else {
+            std::fprintf(stderr, "delvo print: the job to \"%s\" failed in the driver\n", printer.c_str());
         }
-        std::printf("recorded job %d of %ld page%s of \"%s\" into %s\n", job, pages, pages == 1 ? "" : "s",
-                    printer.c_str(), record.c_str());
-        return 0;
+        if (keepSpool) {
+            std::printf("kept %zu spool file%s:\n", w2kJob.kept.size(), w2kJob.kept.size() == 1 ? "" : "s");
+            for (const std::string& f : w2kJob.kept) std::printf("  %s\n", f.c_str());
+        }
+        if (!record.empty()) {
+            struct stat st;
+            if (::stat(record.c_str(), &st) != 0) {
+                std::fprintf(stderr, "delvo print: the despooler did not write %s\n", record.c_str());
+                return 1;
+            }
+        }
+        return clean ? 0 : 1;
     }
     const std::string where = out.empty() ? JobOutput(printer, job) : out;
     std::printf("printed job %d of %ld page%s to \"%s\"%s%s\n", job, pages, pages == 1 ? "" : "s", printer.c_str(),
@@ -341,10 +401,12 @@ int Decode(const std::vector<std::string>& args) {
     for (const std::string& a : args)
         if (a == "--journal") return DelvoDecodeJournal(args);
     std::vector<std::string> files;
+    std::string images;
     bool summary = false;
-    for (const std::string& a : args) {
-        if (a == "--summary") summary = true;
-        else files.push_back(a);
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--summary") summary = true;
+        else if (args[i] == "--images" && i + 1 < args.size()) images = args[++i];
+        else files.push_back(args[i]);
     }
     if (files.size() != 1 || files[0].empty()) {
         std::fprintf(stderr, "usage: delvo decode [--summary] FILE\n");
@@ -355,6 +417,15 @@ int Decode(const std::vector<std::string>& args) {
     if (!DelvoReadFile(file, &bytes, &error)) {
         std::fprintf(stderr, "delvo decode: %s\n", error.c_str());
         return 1;
+    }
+    // A temp file the Windows 2000 despooler kept.
+    if (!summary) {
+        const int spool = DelvoDecodeSpoolFile(bytes, images);
+        if (spool >= 0) return spool;
+    }
+    if (!images.empty()) {
+        std::fprintf(stderr, "delvo decode: --images takes a journal stream or a despooler's page file\n");
+        return 2;
     }
     std::string problem;
     const std::vector<std::string> lines = NVDecodeStream(bytes, &problem);
@@ -370,13 +441,15 @@ int Decode(const std::vector<std::string>& args) {
 }
 
 DelvoCommand print("print", "print [--printer NAME] [--pages N] [--out FILE] [--sample yes] [--stamp TEXT] "
-                   "[--stamp-bitmap BMP] [--record-stream FILE]   a job through the printer's driver, into its "
-                   "port or FILE; a Windows 2000 printer's spool-side stream into the --record-stream FILE",
+                   "[--stamp-bitmap BMP] [--record-stream FILE] [--keep-spool]   a job through the printer's driver, into its "
+                   "port or FILE; for a Windows 2000 printer --record-stream FILE keeps its spool-side stream "
+                   "instead of printing, --keep-spool keeps and names the despooler's temp files",
                    Print, true);
 DelvoCommand decode("decode", "decode [--summary] FILE   a printer byte stream as commands, or its summary: "
                     "pages, paper, fonts, images, bytes (exit 2 when the job is incomplete); "
                     "decode --journal FILE [--images DIR]   a journal stream's records, its bitmaps and glyphs "
-                    "saved as PBM/PGM",
+                    "saved as PBM/PGM; decode FILE [--images DIR] on a temp file the Windows 2000 despooler kept "
+                    "(delvo print --keep-spool): its settings, page header and records, or sheet list",
                     Decode);
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "command.h"
 #include "sheets.h"
 #include "delvo/spooler_admin.h"
+#include "delvo/spooler_events.h"
 #include "printer_show.h"
+#include "win/driverui.h"
 
 // delvo printer panel and options (cmd_printer_panel.cpp, cmd_printer_options.cpp).
 int PrinterPanelCommand(const std::vector<std::string>& args);
@@ -18,6 +20,8 @@ int PrinterFormsEditCommand(const std::vector<std::string>& args);
 // delvo printer settings (cmd_settings.cpp) and caps (cmd_printer_caps.cpp).
 int PrinterSettingsCommand(const std::vector<std::string>& args);
 int PrinterCapsCommand(const std::vector<std::string>& args);
+// delvo printer dd NAME get|set ITEM [VALUE] (cmd_printer_dd.cpp).
+int PrinterDeviceDataCommand(const std::vector<std::string>& args);
 
 namespace {
 
@@ -29,7 +33,7 @@ std::multimap<int, PrinterShowExtension::Show>& Extensions() {
 }
 
 const char kUsage[] =
-    "printer add NAME --model MODEL [--port PORT] [--comment TEXT] [--driver nt351|win2000]\n"
+    "printer add NAME --model MODEL [--port PORT] [--comment TEXT] [--driver nt351|nt40|win2000]\n"
     "printer list\n"
     "printer show NAME\n"
     "printer remove NAME\n"
@@ -43,12 +47,16 @@ const char kUsage[] =
     "(none|halftone|graylume), graphics.density (1-5), graphics.printer-halftone|zentrim|toner-save|high-speed "
     "(on|off), extended.graphics (standard|raster), extended.truetype (bitmap|substitute), "
     "extended.offset-top|offset-left (mm), extended.paper-kind, extended.density (1-5), "
-    "extended.skip-blank|ignore-size (on|off); questions answered on the terminal or by --yes/--no\n"
+    "extended.skip-blank|ignore-size (on|off), watermark (name|off, or --watermark NAME|off), watermark.text, "
+    "watermark.bitmap, watermark.angle, watermark.location, watermark.size, watermark.intensity, watermark.back, "
+    "watermark.first-page-only; questions answered on the terminal or by --yes/--no\n"
     "printer properties NAME [--set source.N=PAPER ...] [--subst FACE=FONT ...] [--status-sheet] [--yes|--no]\n"
     "printer forms NAME   the printer's forms, with the saved paper sizes\n"
     "printer panel NAME [--set KEY=VALUE ...] [--execute|--clear-toner|--clear-opc]\n"
     "printer options NAME [--set memory=SIZE] [--set duplex-unit|hdd=on|off]\n"
-    "printer forms NAME --add FORM WxH --unit mm|inch | --delete FORM";
+    "printer forms NAME --add FORM WxH --unit mm|inch | --delete FORM\n"
+    "printer dd NAME get ITEM | set ITEM VALUE[,VALUE...]   one setting through the device-data interface "
+    "(ITEM by code or name: Copies, Orient, PaperSize, Source, ...), with its result code";
 
 // A port's file taken from the working directory when it is relative
 // ("FILE:out.prn", "sub/out.prn"): the store keeps absolute paths, which
@@ -70,19 +78,12 @@ int Usage() {
     return 2;
 }
 
-// PRINTER_EVENT_INITIALIZE through the printer's user-interface library.
+// PRINTER_EVENT_INITIALIZE through the printer's user-interface library,
+// as the spooler sends it to a new printer's driver. The NT 3.51 library
+// has no printer events; the later ones must answer.
 bool InitializeDriver(const sp::PrinterSpec& spec) {
-    HMODULE ui = LoadLibraryA(spec.files.configFile.c_str());
-    if (!ui) return false;
-    typedef BOOL (*EventProc)(LPWSTR, int, DWORD, LPARAM);
-    EventProc event = (EventProc)(void*)GetProcAddress(ui, "DrvPrinterEvent");
-    bool ok = false;
-    if (event) {
-        std::u16string name(spec.name.begin(), spec.name.end());
-        ok = event((LPWSTR)name.c_str(), 3, 0, 0) != FALSE;
-    }
-    FreeLibrary(ui);
-    return ok;
+    const sp::DriverCall rc = sp::SendPrinterEvent(spec.name, PRINTER_EVENT_INITIALIZE);
+    return rc == sp::DriverCall::Done || (rc == sp::DriverCall::NotExported && spec.files.version == 1);
 }
 
 int Add(const std::vector<std::string>& args) {
@@ -99,13 +100,10 @@ int Add(const std::vector<std::string>& args) {
             const std::string& d = args[i + 1];
             if (d == "nt351") spec.files = sp::FilesOf(sp::Generation::Nt351);
             else if (d == "win2000") spec.files = sp::FilesOf(sp::Generation::Win2000);
-            else if (d == "nt40") {
-                // A printer nothing could print through would only fail later.
-                std::fprintf(stderr, "delvo printer add: the NT 4.0 driver is not built yet (nt351 or win2000)\n");
-                return 2;
-            }
+            else if (d == "nt40") spec.files = sp::FilesOf(sp::Generation::Nt40);
             else {
-                std::fprintf(stderr, "delvo printer add: unknown driver \"%s\" (nt351 or win2000)\n", d.c_str());
+                std::fprintf(stderr, "delvo printer add: unknown driver \"%s\" (nt351, nt40 or win2000)\n",
+                             d.c_str());
                 return 2;
             }
         }
@@ -120,9 +118,9 @@ int Add(const std::vector<std::string>& args) {
         std::fprintf(stderr, "delvo printer add: %s\n", error.c_str());
         return 1;
     }
-    // The spooler tells a new printer's driver that it is set up: the
-    // Windows 2000 driver stores its default device property then.
-    if (spec.files.version == 3 && !InitializeDriver(spec)) {
+    // The spooler tells a new printer's driver that it is set up: the NT 4.0
+    // and Windows 2000 drivers store their default device property then.
+    if (spec.files.version >= 2 && !InitializeDriver(spec)) {
         std::fprintf(stderr, "delvo printer add: the driver of '%s' could not set the printer up\n",
                      spec.name.c_str());
         sp::RemovePrinter(spec.name);
@@ -195,6 +193,7 @@ DelvoCommand cmd(
         if (args[0] == "remove") return Remove(args);
         if (args[0] == "settings") return PrinterSettingsCommand({args.begin() + 1, args.end()});
         if (args[0] == "caps") return PrinterCapsCommand({args.begin() + 1, args.end()});
+        if (args[0] == "dd") return PrinterDeviceDataCommand({args.begin() + 1, args.end()});
         if (args[0] == "properties") return PrinterPropertiesCommand({args.begin() + 1, args.end()});
         if (args[0] == "forms" && args.size() > 2) return PrinterFormsEditCommand({args.begin() + 1, args.end()});
         if (args[0] == "forms") return PrinterFormsCommand({args.begin() + 1, args.end()});

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
 #include "command.h"
+#include "render/stamp_bmp.h"
 #include "sheets.h"
 #include "win/spool.h"
 
@@ -231,12 +233,23 @@ struct Library {
     }
 };
 
-bool OpenNamed(const std::string& printer, const char* command, HANDLE* h, Library* lib) {
+// The Windows 2000 library's device sheet has the same pages and controls
+// as the NT 3.51 printer sheet: `anyGeneration` takes its library too.
+HMODULE LoadAnyUiLibrary(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed ? needed : 1);
+    if (needed && GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed))
+        return LoadLibraryW(((DRIVER_INFO_2W*)info.data())->pConfigFile);
+    return nullptr;
+}
+
+bool OpenNamed(const std::string& printer, const char* command, HANDLE* h, Library* lib, bool anyGeneration = false) {
     if (!OpenPrinterA((LPSTR)printer.c_str(), h, nullptr)) {
         std::fprintf(stderr, "delvo printer %s: no printer named '%s'\n", command, printer.c_str());
         return false;
     }
-    lib->dll = DelvoLoadSheetLibrary(*h);
+    lib->dll = anyGeneration ? LoadAnyUiLibrary(*h) : DelvoLoadSheetLibrary(*h);
     if (!lib->dll) {
         std::fprintf(stderr, "delvo printer %s: '%s' has no NT 3.51 user-interface library to show\n", command,
                      printer.c_str());
@@ -481,8 +494,8 @@ std::string PressOk(HWND dlg) {
 // zoom before the duplex and staple rules that depend on it.
 const char* const kKeyOrder[] = {"paper", "source", "copies", "orientation", "collate", "resolution", "custom-size",
                                  "graphics.", "zoom", "output-paper", "zoom-ratio", "zoom-position", "rotate",
-                                 "duplex", "duplex-margin", "duplex-start", "nup", "nup-frame", "staple", "overlay",
-                                 "overlay-mode", "extended."};
+                                 "duplex", "duplex-margin", "duplex-start", "nup", "nup-frame", "staple", "watermark",
+                                 "watermark.", "overlay", "overlay-mode", "extended."};
 
 int KeyRank(const std::string& key) {
     for (int i = 0; i < int(sizeof kKeyOrder / sizeof *kKeyOrder); ++i) {
@@ -503,6 +516,8 @@ std::string KeyGroup(const std::string& key) {
         return "duplex-dialog";
     if (key == "nup" || key == "nup-frame")
         return "nup";
+    if (key == "watermark" || key.rfind("watermark.", 0) == 0)
+        return "watermark";
     return "";
 }
 
@@ -675,6 +690,226 @@ int EdgeFor(const std::string& v, bool portrait, int current) {
     return (wantLong == topIsLong) ? 10220 : 10219;
 }
 
+// The watermark keys: the Layout page's watermark switch, then the
+// Watermark dialog (opened with the page's settings button) with its
+// controls set, and the Custom settings dialog for save and delete. The
+// `delvo watermark` commands use save, delete and preview; they switch the
+// watermark on only to reach the dialog and off again after it.
+std::string WatermarkSteps(const Keys& keys, std::vector<DocStep>* steps) {
+    std::string name, save, remove, preview;
+    bool off = false, others = false;
+    std::vector<std::function<std::string(HWND)>> acts;
+    static const char* const kLocations[] = {"center", "top-left", "top-right", "bottom-left", "bottom-right"};
+    for (const auto& [key, value] : keys) {
+        const std::string v = Lower(value);
+        long n = 0;
+        bool on = false;
+        if (key == "watermark") {
+            if (v == "off")
+                off = true;
+            else
+                name = value;
+            continue;
+        }
+        const std::string sub = key.substr(10);
+        others = true;
+        if (sub == "save") {
+            save = value;
+        } else if (sub == "delete") {
+            remove = value;
+        } else if (sub == "preview") {
+            preview = value;
+        } else if (sub == "text") {
+            acts.push_back([value](HWND d) {
+                if (!Checked(d, 15206))
+                    if (std::string e = SetRadio(d, 15206, "a text watermark"); !e.empty())
+                        return e;
+                return Type(d, 15214, value, "the text of this watermark");
+            });
+        } else if (sub == "bitmap") {
+            const std::string path = DelvoAbsolutePath(value);
+            const std::string problem = NVStampCheckBmpFile(path.c_str());
+            if (!problem.empty())
+                return "watermark.bitmap " + value + ": " + problem;
+            acts.push_back([path, value](HWND d) {
+                if (!Checked(d, 15207))
+                    if (std::string e = SetRadio(d, 15207, "a bitmap watermark"); !e.empty())
+                        return e;
+                if (!Usable(d, 15211))
+                    return std::string("the bitmap file of this watermark cannot be changed");
+                DelvoClearOpenFileAnswers();
+                DelvoPushOpenFileAnswer(path.c_str());
+                Click(d, 15211);
+                DelvoClearOpenFileAnswers();
+                char got[260] = {};
+                GetDlgItemTextA(d, 15210, got, sizeof got);
+                if (path != got)
+                    return "watermark.bitmap " + value + " was not taken (a path of at most 259 bytes)";
+                return std::string();
+            });
+        } else if (sub == "angle") {
+            if (!Number(value, &n) || n < -180 || n > 180)
+                return std::string("watermark.angle is a number from -180 to 180");
+            acts.push_back([n](HWND d) {
+                if (!Usable(d, 15220))
+                    return std::string("watermark.angle needs a text watermark at the centre");
+                SetDlgItemTextA(d, 15220, std::to_string(n).c_str());
+                return std::string();
+            });
+        } else if (sub == "location") {
+            int idx = -1;
+            for (int i = 0; i < 5; ++i)
+                if (v == kLocations[i])
+                    idx = i;
+            if (idx < 0)
+                return std::string("watermark.location is center, top-left, top-right, bottom-left or bottom-right");
+            acts.push_back([idx](HWND d) {
+                Pick(d, 15223, idx);
+                return std::string();
+            });
+        } else if (sub == "size" || sub == "intensity") {
+            if (!Number(value, &n) || n < 0 || n > 100)
+                return key + " is a number from 0 to 100";
+            const int id = sub == "size" ? 15235 : 15231;
+            acts.push_back([id, n, sub](HWND d) {
+                if (!Usable(d, id))
+                    return "watermark." + sub + " cannot be changed for this watermark";
+                Slide(d, id, int(n));
+                return std::string();
+            });
+        } else if (sub == "back" || sub == "first-page-only") {
+            if (!OnOff(value, &on))
+                return key + " is on or off";
+            if (sub == "back")
+                acts.push_back([on](HWND d) {
+                    return SetRadio(d, on ? 15238 : 15237, on ? "a watermark behind the page" : "a watermark in front");
+                });
+            else
+                acts.push_back([on](HWND d) { return SetCheck(d, 15204, on, "first page only"); });
+        } else {
+            return "unknown setting '" + key +
+                   "' (watermark keys: text, bitmap, angle, location, size, intensity, back, first-page-only)";
+        }
+    }
+    if (off && others)
+        return std::string("watermark settings need a watermark, not off");
+    // Whether the watermark was on before a command switched it on to reach the dialog.
+    auto wasOn = std::make_shared<bool>(true);
+    const bool command = !save.empty() || !remove.empty() || !preview.empty();
+    DocStep page;
+    page.page = 1;
+    page.act = [off, wasOn](HWND p, HWND) {
+        if (!Shown(p, 10213))
+            return std::string("this printer prints no watermark");
+        *wasOn = Checked(p, 10213);
+        if (off)
+            return SetCheck(p, 10213, false, "the watermark");
+        if (std::string e = SetCheck(p, 10213, true, "the watermark"); !e.empty())
+            return e;
+        if (!Usable(p, 10214))
+            return std::string("the watermark settings cannot be opened with these settings");
+        Click(p, 10214);
+        return std::string();
+    };
+    steps->push_back(page);
+    if (off)
+        return "";
+    // What the watermark showed before the Custom settings dialog, for a new one saved from it.
+    auto text = std::make_shared<std::string>(), file = std::make_shared<std::string>();
+    auto kind = std::make_shared<bool>(true);
+    DocStep in;
+    in.missing = "the watermark dialog did not open";
+    in.act = [name, acts, save, remove, text, file, kind](HWND d, HWND) {
+        if (!name.empty())
+            if (std::string e = PickValue(d, 15202, name, "watermark"); !e.empty())
+                return e;
+        for (const auto& a : acts)
+            if (std::string e = a(d); !e.empty())
+                return e;
+        if (save.empty() && remove.empty())
+            return std::string();
+        char buf[260] = {};
+        GetDlgItemTextA(d, 15214, buf, sizeof buf);
+        *text = buf;
+        GetDlgItemTextA(d, 15210, buf, sizeof buf);
+        *file = buf;
+        *kind = Checked(d, 15206);
+        Click(d, 15203);
+        return std::string();
+    };
+    steps->push_back(in);
+    if (!save.empty() || !remove.empty()) {
+        DocStep custom;
+        custom.missing = "the custom settings dialog did not open";
+        custom.act = [save, remove](HWND d, HWND) {
+            if (!save.empty()) {
+                SetDlgItemTextA(d, 15901, save.c_str());
+                if (!Usable(d, 15902))
+                    return "'" + save + "' cannot be a watermark's name";
+                Click(d, 15902);
+                return std::string();
+            }
+            WCHAR wide[64] = {};
+            MultiByteToWideChar(CP_ACP, 0, remove.c_str(), -1, wide, 63);
+            const int row = int(SendDlgItemMessageW(d, 15900, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)wide));
+            if (row < 0)
+                return "no watermark of your own named '" + remove + "' (built-in watermarks cannot be deleted)";
+            PickLine(d, 15900, row);
+            Click(d, 15903);
+            SendMessageW(d, WM_COMMAND, IDCANCEL, (LPARAM)GetDlgItem(d, IDCANCEL));
+            return std::string();
+        };
+        if (!save.empty())
+            custom.refused = "'" + save + "' could not be saved (a built-in name, the user's twentieth, or not overwritten)";
+        steps->push_back(custom);
+        DocStep back;
+        back.missing = "the watermark dialog did not come back";
+        back.act = [text, file, kind](HWND d, HWND) {
+            // A watermark saved under a new name has no text or file yet: it
+            // takes the one shown before.
+            if (*kind && !Usable(d, 15214))
+                return std::string();
+            if (*kind) {
+                char buf[260] = {};
+                GetDlgItemTextA(d, 15214, buf, sizeof buf);
+                if (!buf[0])
+                    return Type(d, 15214, *text, "the text of the new watermark");
+            } else if (Usable(d, 15211)) {
+                char buf[260] = {};
+                GetDlgItemTextA(d, 15210, buf, sizeof buf);
+                if (!buf[0] && !file->empty()) {
+                    DelvoClearOpenFileAnswers();
+                    DelvoPushOpenFileAnswer(file->c_str());
+                    Click(d, 15211);
+                    DelvoClearOpenFileAnswers();
+                }
+            }
+            return std::string();
+        };
+        steps->push_back(back);
+    }
+    DocStep close;
+    close.act = [preview](HWND d, HWND) {
+        if (!preview.empty()) {
+            SendMessageW(d, WM_PAINT, 0, 0);
+            if (!DelvoWriteWindowPng(GetDlgItem(d, 15200), DelvoAbsolutePath(preview).c_str()))
+                return "the preview cannot be written to " + preview;
+        }
+        return PressOk(d);
+    };
+    close.refused = "the watermark settings were refused (a watermark needs its text or bitmap file)";
+    steps->push_back(close);
+    if (command) {
+        DocStep restore;
+        restore.page = 1;
+        restore.act = [wasOn](HWND p, HWND) {
+            return *wasOn ? std::string() : SetCheck(p, 10213, false, "the watermark");
+        };
+        steps->push_back(restore);
+    }
+    return "";
+}
+
 std::string AddSteps(HANDLE h, const NVModelInfo* model, const Keys& keys, std::vector<DocStep>* steps) {
     const std::string& key = keys[0].first;
     const std::string value = keys[0].second, v = Lower(keys[0].second);
@@ -726,6 +961,8 @@ std::string AddSteps(HANDLE h, const NVModelInfo* model, const Keys& keys, std::
         in.refused = "custom-size " + value + " is outside the printer's sizes";
         steps->push_back(in);
         return "";
+    } else if (KeyGroup(key) == "watermark") {
+        return WatermarkSteps(keys, steps);
     } else if (key.rfind("graphics.", 0) == 0) {
         return GraphicsSteps(keys, steps);
     } else if (key.rfind("extended.", 0) == 0) {
@@ -1022,7 +1259,7 @@ int PrinterPropertiesCommand(const std::vector<std::string>& args) {
     }
     HANDLE h = nullptr;
     Library lib;
-    if (!OpenNamed(args[0], "properties", &h, &lib))
+    if (!OpenNamed(args[0], "properties", &h, &lib, true))
         return 1;
     typedef BOOL (*PrinterPropertiesProc)(HWND, HANDLE);
     auto proc = (PrinterPropertiesProc)(void*)GetProcAddress(lib.dll, "PrinterProperties");

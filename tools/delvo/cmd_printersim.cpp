@@ -23,7 +23,7 @@ int Run(const std::vector<std::string>& args) {
         }
         std::string name = a.substr(2), value;
         size_t eq = name.find('=');
-        bool flag = name == "duplex" || name == "silent";
+        bool flag = name == "duplex" || name == "silent" || name == "hard-disk";
         if (eq != std::string::npos) {
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
@@ -105,10 +105,14 @@ int Run(const std::vector<std::string>& args) {
 DelvoCommand cmd("printer-sim",
                  "printer-sim [--port N] [--jobs DIR] [--state-file FILE] [--seconds N] [--state STATE] "
                  "[--code N] [--toner PCT] [--trays 1-5] [--tray1-level PCT] [--tray2-level PCT] [--paper BYTE] "
-                 "[--memory MB] [--duplex] [--card-a NAME] [--card-b NAME] [--model NAME] [--reply TEXT] "
-                 "[--silent]   a printer on a loopback port that keeps the jobs it receives; states: ready "
+                 "[--memory MB] [--duplex] [--card-a NAME] [--card-b NAME] [--model WORD] [--reply TEXT] "
+                 "[--silent] [--kind 0x01|0x02|0x21|0x22|0x41] [--tray-codes C0,..,C5] [--capacities N0,..,N5] "
+                 "[--card-codes A,B] [--output-tray 0|1] [--output-type 1-4] [--output-variant 1-4] [--hard-disk]"
+                 "   a printer on a loopback port that keeps the jobs it receives; states: ready "
                  "printing warming-up sleeping offline toner-low toner-empty paper-out paper-jam cover-open; "
-                 "levels (PCT) 0 to 100, or 255 for not shown",
+                 "levels (PCT) 0 to 100, or 255 for not shown; --model is the device ID's MDL word (the second word of "
+                 "the driver name); the record options are what option detection reads (tray paper codes, "
+                 "capacities with 65535 = absent and - = default, card codes with 255 = none)",
                  Run);
 
 }  // namespace

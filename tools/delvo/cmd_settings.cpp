@@ -24,13 +24,16 @@ namespace {
 const char kUsage[] =
     "printer settings NAME [--set KEY=VALUE ...]  keys: paper (name or form id), copies, orientation "
     "(portrait|landscape), source (name or id), duplex (off|long|short; NT 3.51 also left|top|right), collate "
-    "(on|off), resolution (dpi); NT 3.51 drivers also: custom-size (WxH[mm|in]), zoom (on|off), output-paper, "
+    "(on|off), resolution (dpi); NT 4.0 drivers also mailbox (bins, e.g. 1,3, or none: the user's); NT 3.51 drivers also: custom-size (WxH[mm|in]), zoom (on|off), output-paper, "
     "zoom-ratio (auto|percent), zoom-position (upper-left|center), rotate (on|off), duplex-margin (FRONT[,BACK] mm), "
     "duplex-start (front|back), nup (1|2|4|booklet), nup-frame (on|off), staple (off|on|top-left|top|top-right|"
     "left|right), overlay (off|form name), overlay-mode (print|create), graphics.mode (none|halftone|graylume), "
     "graphics.density (1-5), graphics.printer-halftone|zentrim|toner-save|high-speed (on|off), extended.graphics "
     "(standard|raster), extended.truetype (bitmap|substitute), extended.offset-top|offset-left (mm), "
-    "extended.paper-kind, extended.density (1-5), extended.skip-blank|ignore-size (on|off); [--yes|--no] answers "
+    "extended.paper-kind, extended.density (1-5), extended.skip-blank|ignore-size (on|off), watermark (a name of "
+    "the watermark store, or off; also --watermark NAME|off), watermark.text, watermark.bitmap (FILE), "
+    "watermark.angle (-180..180), watermark.location (center|top-left|top-right|bottom-left|bottom-right), "
+    "watermark.size|intensity (0..100), watermark.back|first-page-only (on|off); [--yes|--no] answers "
     "the driver's questions";
 
 typedef LONG (*DocPropsProc)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
@@ -235,6 +238,8 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
             DelvoAnswerQuestions(args[i] == "--yes" ? DelvoAnswers::Yes : DelvoAnswers::No);
         else if (args[i].rfind("--set=", 0) == 0)
             sets.push_back(args[i].substr(6));
+        else if (args[i] == "--watermark" && i + 1 < args.size())
+            sets.push_back("watermark=" + args[++i]);
         else {
             std::fprintf(stderr, "usage: delvo %s\n", kUsage);
             return 2;
@@ -246,6 +251,7 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
         return 1;
     }
     Library lib;
+    bool nt40 = false;
     DWORD needed = 0;
     std::vector<BYTE> info;
     GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
@@ -253,6 +259,7 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
     if (needed && GetPrinterDriverW(h, nullptr, 2, info.data(), needed, &needed)) {
         lib.dll = LoadLibraryW(((DRIVER_INFO_2W*)info.data())->pConfigFile);
         lib.w2k = ((DRIVER_INFO_2W*)info.data())->cVersion == 3;
+        nt40 = ((DRIVER_INFO_2W*)info.data())->cVersion == 2;
     }
     if (lib.dll) {
         lib.docProps = (DocPropsProc)(void*)GetProcAddress(lib.dll, "DrvDocumentProperties");
@@ -296,6 +303,15 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
             break;
         const size_t eq = s.find('=');
         const std::string key = eq == std::string::npos ? "" : Lower(s.substr(0, eq));
+        if (key == "mailbox" && nt40) {
+            // The NT 4.0 driver keeps the user's mailbox bins outside the devmode.
+            const std::string error = DelvoSetUserMailbox(printer, s.substr(eq + 1));
+            if (!error.empty()) {
+                std::fprintf(stderr, "delvo printer settings: %s\n", error.c_str());
+                rc = 2;
+            }
+            continue;
+        }
         if (!lib.w2k && eq != std::string::npos) {
             onPage.emplace_back(key, s.substr(eq + 1));
             continue;

@@ -36,4 +36,7 @@ bool DelvoOpenSheetEntry(const std::string& printer, const char* command, const 
                          HANDLE* h, HMODULE* dll, void** proc);
 
 int PrinterPropertiesCommand(const std::vector<std::string>& args);
+// "1,3" (or "none") -> the user's mailbox bins of an NT 4.0 printer; an
+// empty string when done, else why not (cmd_printer_nt40.cpp).
+std::string DelvoSetUserMailbox(const std::string& printer, const std::string& value);
 int PrinterFormsCommand(const std::vector<std::string>& args);

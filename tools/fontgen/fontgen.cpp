@@ -344,7 +344,9 @@ void BuildIfi(Font& f, bool vertical) {
 }
 
 void Emit(const char* name, const std::vector<uint8_t>& b) {
-    std::printf("const BYTE %s[] = {", name);
+    // Aligned for the records read in place (the kernel image reads its
+    // engine metrics inside the image, never copied).
+    std::printf("alignas(8) const BYTE %s[] = {", name);
     for (size_t i = 0; i < b.size(); ++i) std::printf("%s%u,", i % 24 ? "" : "\n    ", b[i]);
     std::printf("\n};\n");
 }

@@ -6,25 +6,13 @@
 #include <initializer_list>
 #include <vector>
 #include "services.h"
+#include "dlgbuilder.h"
 #include "uires.h"
 
 namespace {
 
-struct Item {
-    const char* cls;
-    int id;
-    DWORD style;
-    const char* en;
-    const char* pt;
-};
-
-const char* const BTN = "button";
-const char* const STA = "static";
-const char* const EDT = "edit";
-const char* const CMB = "combobox";
-const char* const LST = "listbox";
-const char* const TRK = TRACKBAR_CLASSA;
-const char* const UPD = UPDOWN_CLASSA;
+using namespace nvdlg;
+using Item = NVDlgItem;
 
 const DWORD PUSH = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
 const DWORD DEFPUSH = BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
@@ -49,96 +37,18 @@ const Item kCancel = {BTN, IDCANCEL, PUSH, "Cancel", "Cancelar"};
 const Item kHelp = {BTN, 10005, PUSH, "&Help", "Aj&uda"};
 const Item kDefault = {BTN, 10004, PUSH, "&Default", "&Predefinido"};
 
-// Both language sets of one dialog from one list of controls.
+// The settings dialogs' templates: controls stacked from the left edge, the
+// pages among them with the settings summary laid over that edge.
 class Templates {
 public:
     void add(NVUiResourceBuilder& b, WORD servedId, short cx, short cy, const char* en, const char* pt,
              std::initializer_list<Item> items, DWORD style = DIALOG) {
-        for (int lang = 0; lang < 2; ++lang) {
-            std::vector<DLGITEMTEMPLATE>& out = items_.emplace_back();
-            short y = 4;
-            if (style == PAGE) {
-                // The settings summary at the page's left edge, as on every document page.
-                out.push_back({LST, "", 10000, LBS_OWNERDRAWFIXED | WS_VISIBLE, 4, 4, 64, 96});
-                out.push_back({LST, "", 10001, LBS_OWNERDRAWFIXED | WS_VISIBLE, 4, 104, 64, 60});
-                out.push_back({BTN, "", 10002, BS_OWNERDRAW | WS_VISIBLE, 4, 168, 64, 24});
-            }
-            for (const Item& i : items) {
-                out.push_back({i.cls, lang ? i.pt : i.en, WORD(i.id), i.style, 4, y, short(cx - 8), 12});
-                y = short(y + 13);
-            }
-            dialogs_.push_back({DELVO_DLG_MAGIC, style, 0, 0, 0, cx, cy, lang ? pt : en, "MS Shell Dlg", 9,
-                                out.data(), WORD(out.size())});
-            b.dialog(WORD(lang ? servedId : servedId + 1000), &dialogs_.back());
-        }
+        t_.add(b, servedId, style, cx, cy, en, pt, items, NVDlgLayout{style == PAGE, 4, 9});
     }
+    void addTips(NVUiResourceBuilder& b) { t_.addTips(b); }
 
 private:
-    std::deque<std::vector<DLGITEMTEMPLATE>> items_;
-    std::deque<DLGTEMPLATE> dialogs_;
-
-public:
-    // Tool-tip texts of every control: its own label, or the label before
-    // it for a control without one (a list, an edit box, a slider).
-    void addTips(NVUiResourceBuilder& b) {
-        static std::deque<std::u16string> texts;
-        static std::set<UINT> seen;
-        for (size_t t = 0; t + 1 < items_.size(); t += 2) {
-            const std::vector<DLGITEMTEMPLATE>& en = items_[t + 1 - 1];
-            const std::vector<DLGITEMTEMPLATE>& pt = items_[t + 1];
-            std::u16string lastEn, lastPt;
-            for (size_t i = 0; i < en.size() && i < pt.size(); ++i) {
-                std::u16string e = Plain(en[i].text), q = Plain(pt[i].text);
-                if (e.empty())
-                    e = lastEn, q = lastPt;
-                else
-                    lastEn = e, lastPt = q;
-                if (e.empty())
-                    continue;
-                const UINT sid = _GetString(en[i].id, 0);
-                if (!sid || !seen.insert(sid).second)
-                    continue;
-                texts.push_back(e);
-                const WCHAR* we = (const WCHAR*)texts.back().c_str();
-                texts.push_back(q.empty() ? e : q);
-                b.strings(sid, we, (const WCHAR*)texts.back().c_str());
-            }
-        }
-    }
-
-private:
-    // A label as a tip: UTF-8 to UTF-16, without its access-key marks.
-    static std::u16string Plain(const char* s) {
-        std::u16string out;
-        for (size_t i = 0; s && s[i];) {
-            unsigned c = (unsigned char)s[i];
-            char32_t cp;
-            int n = 1;
-            if (c < 0x80)
-                cp = c;
-            else if ((c >> 5) == 6)
-                cp = c & 0x1F, n = 2;
-            else if ((c >> 4) == 14)
-                cp = c & 0x0F, n = 3;
-            else
-                cp = c & 0x07, n = 4;
-            for (int k = 1; k < n && s[i + k]; ++k)
-                cp = (cp << 6) | ((unsigned char)s[i + k] & 0x3F);
-            i += n;
-            if (cp == U'&')
-                continue;
-            if (cp >= 0x10000) {
-                cp -= 0x10000;
-                out.push_back(char16_t(0xD800 + (cp >> 10)));
-                out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-            } else {
-                out.push_back(char16_t(cp));
-            }
-        }
-        while (!out.empty() && (out.back() == u' ' || out.back() == u':'))
-            out.pop_back();
-        return out;
-    }
+    NVDlgTemplates t_;
 };
 
 Templates& TheTemplates() {

@@ -5,10 +5,11 @@
 #include "common/helpers.h"
 #include "dialogs.h"
 #include "dlgcommon.h"
+#include "watermark.h"
 
-// The watermark dialog; none until it is part of the library (its button
-// is then disabled).
-DLGPROC g_NVStampDlgProc = nullptr;
+// The watermark dialog the watermark settings button opens (a build
+// without it leaves the button disabled).
+DLGPROC g_NVStampDlgProc = fnStampDlg;
 
 namespace {
 

@@ -8,25 +8,13 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+#include "dlgbuilder.h"
 #include "uires.h"
 
 namespace {
 
-struct Item {
-    const char* cls;
-    int id;
-    DWORD style;
-    const char* en;
-    const char* pt;
-};
-
-const char* const BTN = "button";
-const char* const STA = "static";
-const char* const EDT = "edit";
-const char* const CMB = "combobox";
-const char* const LST = "listbox";
-const char* const TRK = TRACKBAR_CLASSA;
-const char* const UPD = UPDOWN_CLASSA;
+using namespace nvdlg;
+using Item = NVDlgItem;
 
 const DWORD PUSH = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
 const DWORD RADIO = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
@@ -45,40 +33,17 @@ const DWORD PAGE = WS_CHILD | DS_SETFONT | DS_3DLOOK;
 const DWORD DIALOG = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK;
 
 const Item kVersion = {BTN, 10003, PUSH, "&Version Info", "&Versão..."};
-// The summary: the picture, the settings lines and the illustration.
-const Item kSummary[] = {
-    {LST, 10000, OWNERLIST, "", ""},
-    {LST, 10001, OWNERLIST, "", ""},
-    {BTN, 10002, OWNERBTN, "", ""},
-};
 
+// The pages' templates: with the summary, the controls stand beside it.
 class Templates {
 public:
     void add(NVUiResourceBuilder& b, WORD servedId, DWORD style, short cx, short cy, const char* en, const char* pt,
              std::initializer_list<Item> items, bool summary) {
-        for (int lang = 0; lang < 2; ++lang) {
-            std::vector<DLGITEMTEMPLATE>& out = items_.emplace_back();
-            short y = 4;
-            if (summary) {
-                // The summary stands at the left edge: a 96 x 120 picture, then the lines.
-                out.push_back({kSummary[0].cls, "", 10000, kSummary[0].style, 4, 4, 64, 96});
-                out.push_back({kSummary[1].cls, "", 10001, kSummary[1].style, 4, 104, 64, 60});
-                out.push_back({kSummary[2].cls, "", 10002, kSummary[2].style, 4, 168, 64, 24});
-            }
-            for (const Item& i : items) {
-                out.push_back({i.cls, lang ? i.pt : i.en, WORD(i.id), i.style, short(summary ? 74 : 4), y,
-                               short(cx - (summary ? 78 : 8)), 12});
-                y = short(y + 13);
-            }
-            dialogs_.push_back({DELVO_DLG_MAGIC, style, 0, 0, 0, cx, cy, lang ? pt : en, "MS Shell Dlg", 8,
-                                out.data(), WORD(out.size())});
-            b.dialog(WORD(lang ? servedId : servedId + 1000), &dialogs_.back());
-        }
+        t_.add(b, servedId, style, cx, cy, en, pt, items, NVDlgLayout{summary, short(summary ? 74 : 4), 8});
     }
 
 private:
-    std::deque<std::vector<DLGITEMTEMPLATE>> items_;
-    std::deque<DLGTEMPLATE> dialogs_;
+    NVDlgTemplates t_;
 };
 
 // A plain picture of our own: a framed w x h 4-bit bitmap with a mark that

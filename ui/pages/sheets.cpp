@@ -2,6 +2,7 @@
 // (PrinterProperties) and the document sheet of the document-properties
 // entry points; and the remaining exports the spooler and GDI call by name.
 #include <cstring>
+#include "nt40/nt40.h"
 #include "services.h"
 
 namespace {
@@ -52,6 +53,9 @@ int NVDocumentSheet(HWND hWnd, UiData* ui, LPCWSTR deviceName) {
 }
 
 extern "C" BOOL PrinterProperties(HWND hWnd, HANDLE hPrinter) {
+    // NT 4.0: the sheet belongs to the common property-sheet host.
+    if (NVIsNT40Build())
+        return PrinterProperties40(hWnd, hPrinter);
     UiData* ui = FillUiData(hPrinter, nullptr, NV_UI_KIND_PRINTER);
     if (!ui)
         return 0;

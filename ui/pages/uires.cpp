@@ -35,6 +35,7 @@ const DelvoModuleTable* NVUiResourceTable() {
         static NVUiResourceBuilder b;
         NVAddDialogResources(b);
         NVAddPages1Resources(b);
+        NVAddWatermarkResources(b);
         static DelvoModuleTable own = {nullptr, 0, b.resources.data(), DWORD(b.resources.size()),
                                        b.strs.data(), DWORD(b.strs.size()), nullptr};
         return NVModuleTableWithModels(&own);

@@ -28,6 +28,7 @@ public:
 // dialogs (and their messages) here, the pages in their own function.
 void NVAddDialogResources(NVUiResourceBuilder& b);
 void NVAddPages1Resources(NVUiResourceBuilder& b);
+void NVAddWatermarkResources(NVUiResourceBuilder& b);
 
 // The library's resource table: every part's resources and strings and the
 // model resources (no exports, no entry).

@@ -72,14 +72,14 @@ struct NVModelInfo500 {
     BYTE miReserved82[2];       // 82
     BYTE miFlags84;             // 84 NV500_F84_*
     BYTE miFlags85;             // 85 NV500_F85_*
-    BYTE miReserved86[2];       // 86
+    WORD miFormOverlay;         // 86 form overlay offered: 0 no, 1 by name, 2 also by form number
     BYTE miCardSlots;           // 88 low byte of the form module's word
     BYTE miByte89;              // 89
     BYTE miReserved90[34];      // 90
     WORD miModelClass;          // 124 0-5
     DWORD miCollateMemory;      // 126
     WORD miMonitorKind;         // 130 status-monitor generation 2 or 3
-    WORD miReserved132;         // 132
+    WORD miFeederStyle;         // 132 optional-feeder list style 1, 2 or 3
     WORD miOutTrayMode;         // 134
     WORD miResCount;            // 136
     WORD miFontDirCount;        // 138
@@ -111,7 +111,7 @@ struct NVModelInfo500 {
     WORD miOutGroups;           // 190 NVUnitRow500 rows, n output-tray ids
     WORD miOutUnits;            // 192 NVUnitRow500 rows, n output-tray ids
     WORD miMailboxUnits;        // 194 NVMailboxRow500
-    WORD miOffsetRange;         // 196 i16 top min, top max, left min, left max
+    WORD miOffsetRange;         // 196 i16 top min, top max, left min, left max, top step, left step
     WORD miMemoryList;          // 198 u32 each
     WORD miCardBList;           // 200 NVCardRow500
     WORD miFormPaperList;       // 202 u16 paper ids
@@ -141,7 +141,7 @@ struct NVUnitRow500 {
 };
 struct NVSourceRow500 {        // 16 bytes; the graphics side reads a name from byte 4
     WORD sourceId;
-    WORD stringId;
+    WORD stringId;             // the option detection reads this word as the source key (120-136)
     char name[12];
 };
 struct NVMailboxRow500 {
@@ -257,7 +257,10 @@ static_assert(sizeof(NVFontDirEntry500) == 32 && offsetof(NVFontDirEntry500, cha
 #define NV500_F79_OFFSET_STACK 0x40
 #define NV500_F79_NO_HARDDISK 0x80
 #define NV500_F80_STAPLE 0x01
+#define NV500_F80_JOB_INFO 0x02      // job-information lines in the job's KWL lines
+#define NV500_F80_PANEL 0x04         // panel commands: the printer panel dialog and its language line
 #define NV500_F80_1200DPI 0x08
+#define NV500_F80_COMPACT 0x20       // the print module's compact command mode
 #define NV500_F80_OFFSET_UNIT372 0x40
 #define NV500_F81_COLOR_PROFILE 0x01
 #define NV500_F81_STATUS_SHEET 0x02

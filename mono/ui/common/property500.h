@@ -25,6 +25,19 @@ struct NVSourceSlot500 {
     WCHAR szPaperName[32];  // NUL-padded
 };
 
+// The printer's front-panel settings as the panel dialog keeps them (the
+// printer they go to is dpPrinterName, just before them).
+struct NVPanelValues500 {
+    WORD standby;           // 829 0 enabled, 1 disabled
+    WORD trayPaper;         // 831 paper id, default 9
+    WORD timeOut;           // 833 seconds: 0, 5, 10 .. 300; default 60
+    WORD speed;             // 835 0 fast, 1 normal
+    WORD bidi;              // 837 0 off, 1 nibble, 2 ECP; default 1
+    WORD buffer;            // 839 0 normal, 1 maximum, 2 minimum
+    WORD errorCode;         // 841 0 ignore, 1 space
+    WORD flags;             // 843 NV500_PANEL_*
+};
+
 struct DeviceProperty500 {
     BYTE dpHeader[2];       // 0
     WORD dpCodePage;        // 2   437, 932, 936, 949 or 950
@@ -51,12 +64,14 @@ struct DeviceProperty500 {
     WORD dpMailboxMode;     // 791 1..4
     DWORD dpMailboxFlag;    // 793 default of the per-user mailbox flag
     char dpPrinterName[32]; // 797 ANSI, at most 31 characters
-    BYTE dpPanel[16];       // 829 printer panel settings
+    NVPanelValues500 dpPanel;  // 829 printer panel settings
     BYTE dpReserved845[8];  // 845
 };
 #pragma pack(pop)
 
 static_assert(sizeof(NVSourceSlot500) == 68);
+static_assert(sizeof(NVPanelValues500) == 16 && offsetof(NVPanelValues500, trayPaper) == 2 &&
+              offsetof(NVPanelValues500, flags) == 14);
 static_assert(sizeof(DeviceProperty500) == NV500_PROPERTY_SIZE);
 static_assert(offsetof(DeviceProperty500, dpCodePage) == 2 && offsetof(DeviceProperty500, dpCardCountA) == 7 &&
               offsetof(DeviceProperty500, dpCardIdsA) == 9 && offsetof(DeviceProperty500, dpCardCountB) == 19 &&
@@ -75,6 +90,12 @@ static_assert(offsetof(DeviceProperty500, dpCodePage) == 2 && offsetof(DevicePro
 #define NV500_PROP_DUPLEX 0x0001
 #define NV500_PROP_AUTO_UPDATE 0x0002
 #define NV500_PROP_HARDDISK 0x0004
+// NVPanelValues500::flags
+#define NV500_PANEL_TONER_ERROR 0x0001
+#define NV500_PANEL_AUTO_CONTINUE 0x0002
+#define NV500_PANEL_PAGE_PROTECT 0x0004
+#define NV500_PANEL_AVOID_ERROR 0x0008
+#define NV500_PANEL_DOT_CORRECTION 0x0010
 
 // Loads the model default (bytes 780-1632 of resource 523). 1, or 0 when the
 // resource is missing or short.

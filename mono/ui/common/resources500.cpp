@@ -76,7 +76,7 @@ BOOL NVCheckModelRecord500(const void* p, DWORD size)
         {m->miCardBList, 8u * m->miCardBCount},
         {m->miPaperList, 4u * papers},
         {m->miSizeRange, 8},
-        {m->miOffsetRange, 8},
+        {m->miOffsetRange, 12},
         {m->miPkList, 4u * m->miPkCount},
         {m->miMailboxUnits, 8u * m->miMailboxUnitCount},
         {m->miMemoryList, 4u * m->miMemoryCount},

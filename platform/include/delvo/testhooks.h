@@ -17,5 +17,9 @@ WINBASEAPI void DelvoFailModuleLoad(LPCSTR fileName, BOOL fails);
 // GetProcAddress of this export (name, or ordinal as MAKEINTRESOURCEA) of the
 // module with this file name fails with error 127, as if it were not there.
 WINBASEAPI void DelvoRemoveExport(LPCSTR fileName, LPCSTR procName);
+// GetModuleFileName(NULL, ...) answers this Windows path (a program whose
+// version block a test registers as a module of that file name); NULL or ""
+// restores the real program's path. Not cleared by DelvoResetTestHooks.
+WINBASEAPI void DelvoSetProgramPath(LPCSTR windowsPath);
 // Clears every hook above.
 WINBASEAPI void DelvoResetTestHooks(void);

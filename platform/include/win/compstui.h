@@ -57,8 +57,8 @@ typedef struct _SETRESULT_INFO {
 #define CPSUI_RESTARTWINDOWS 2
 #define CPSUI_REBOOTSYSTEM 3
 
-#define CPSFUNC_ADD_PROPSHEETPAGEW 2
-#define CPSFUNC_SET_RESULT 15
+#define CPSFUNC_ADD_PROPSHEETPAGEW 1
+#define CPSFUNC_SET_RESULT 9
 
 // Document-property header (28 bytes in a 32-bit build).
 typedef struct _DOCUMENTPROPERTYHEADER {

@@ -40,6 +40,9 @@ static_assert(sizeof(BITMAPINFO) == 44 && offsetof(BITMAPINFO, bmiColors) == 40)
 #pragma pack(pop)
 
 #define BI_RGB 0
+#define BI_RLE8 1
+#define BI_RLE4 2
+#define BI_BITFIELDS 3
 #define DIB_RGB_COLORS 0
 #define DIB_PAL_COLORS 1
 
@@ -69,6 +72,15 @@ typedef BOOL (*PFN_DrvBitBlt)(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask
 typedef BOOL (*PFN_DrvStretchBlt)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                                   XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                                   RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+// A stretch with a raster operation (HOOK_STRETCHBLTROP): the brush the ROP4
+// reads and the ROP4 after the stretch's own arguments.
+typedef BOOL (*PFN_DrvStretchBltROP)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                     XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                     RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
+// One solid cosmetic line from (x1, y1) to (x2, y2) (HOOK_LINETO); FALSE
+// lets the engine stroke it as a path.
+typedef BOOL (*PFN_DrvLineTo)(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
+                              RECTL* prclBounds, ULONG mix);
 
 // Memory device contexts: a 1 x 1 monochrome bitmap until the program
 // selects one of its own (SelectObject); DeleteDC ends them.
@@ -93,3 +105,23 @@ WINBASEAPI int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth
 WINBASEAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
                                         UINT StartScan, UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi,
                                         UINT ColorUse);
+
+// Reading bitmaps back as DIBs, and bitmaps made from DIBs, as a program on
+// the display sees them. GetDIBits: biBitCount 0 in lpbmi asks for the
+// bitmap's own header (size, bit count, image size) only; 1, 8, 24 or 32
+// fill lpbmi's header and colour table and, when lpvBits is not null, rows
+// start..start + cLines - 1 of the DIB (bottom-up, or top-down for a
+// negative biHeight) with rows padded to 4 bytes. A 1-bit DIB has black in
+// entry 0 and white in entry 1, each pixel by its luminance; an 8-bit DIB
+// takes the 256-entry colour cube a palette display offers (red in steps of
+// 32 fastest, then green in steps of 32, then blue in steps of 64), each
+// pixel the nearest cube colour. The number of rows copied (1 for a header
+// request), or 0.
+WINBASEAPI int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, BITMAPINFO* lpbmi,
+                                UINT usage);
+// A bitmap compatible with the display (as CreateCompatibleBitmap) of the
+// header's size; with CBM_INIT its pixels are drawn from the DIB (lpbInit,
+// lpbmi), which StretchDIBits' rules accept or refuse.
+#define CBM_INIT 0x04
+WINBASEAPI HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
+                                         const BITMAPINFO* pbmi, UINT iUsage);

@@ -120,3 +120,31 @@ WINBASEAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
 // per face of the family named. Answers the last value proc returned.
 WINBASEAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam,
                                           DWORD dwFlags);
+
+// ---- the ANSI calls ------------------------------------------------------------------
+typedef struct tagLOGFONTA {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    char lfFaceName[LF_FACESIZE];
+} LOGFONTA, *LPLOGFONTA;
+static_assert(sizeof(LOGFONTA) == 60);
+#define OUT_TT_PRECIS 4
+#define PROOF_QUALITY 2
+// The font of the whole description, the face name taken in the ANSI code
+// page (CreateFontIndirectW keeps every field).
+WINBASEAPI HFONT WINAPI CreateFontIndirectA(const LOGFONTA* lplf);
+// Text in the ANSI code page (lead bytes of a double-byte code page make one
+// character with the byte after them).
+WINBASEAPI BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c);
+WINBASEAPI BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl);

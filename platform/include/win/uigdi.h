@@ -103,6 +103,7 @@ typedef struct DelvoDcRecord {
     int index;
     HIMAGELIST list;
     char text[256];     // UTF-8
+    LOGFONTW font;      // text: the font selected (all zero for the DC's default font)
 } DelvoDcRecord;
 WINBASEAPI DWORD DelvoWindowDcCount(void);
 WINBASEAPI BOOL DelvoGetWindowDcRecord(DWORD index, DelvoDcRecord* out);
@@ -116,7 +117,12 @@ WINBASEAPI BOOL DelvoGetWindowRaster(HWND hwnd, int* cx, int* cy, COLORREF* pixe
 // button face where it was never drawn on) with the rasters of its visible
 // children laid over it at their places, children before grandchildren.
 WINBASEAPI BOOL DelvoComposeWindow(HWND hwnd, int* cx, int* cy, COLORREF* pixels, DWORD count);
-// The fixed text cell of window DCs.
+// The window's raster (DelvoGetWindowRaster) as a PNG file; FALSE for a
+// window never drawn on or a file that cannot be written.
+WINBASEAPI BOOL DelvoWriteWindowPng(HWND hwnd, LPCSTR path);
+// The fixed text cell of window DCs. A font selected with a height of its
+// own sets the cell instead: that height (its absolute value), and its
+// width, or half the height when the width is 0.
 #define DELVO_WINDOW_CELL_WIDTH 6
 #define DELVO_WINDOW_CELL_HEIGHT 13
 

@@ -154,6 +154,8 @@ static_assert(sizeof(COLORADJUSTMENT) == 24);
 // The user-mode interface of the later engine (DrvQueryDriverInfo answers 1
 // for DRVQUERY_USERMODE).
 #define DDI_DRIVER_VERSION_USERMODE 0x20000
+// The NT 4.0 engine (kernel-mode drivers): the same number.
+#define DDI_DRIVER_VERSION_NT40 0x20000
 #define DRVQUERY_USERMODE 1
 typedef BOOL (*PFN_DrvQueryDriverInfo)(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded);
 #define GDI_DRIVER_VERSION 0x63D
@@ -184,6 +186,11 @@ typedef BOOL (*PFN_DrvQueryDriverInfo)(DWORD dwMode, PVOID pBuffer, DWORD cbBuf,
 #define INDEX_DrvStartDoc 35
 #define INDEX_DrvGetGlyphMode 37
 #define INDEX_DrvQueryAdvanceWidths 53
+#define INDEX_DrvStartBanding 57
+#define INDEX_DrvNextBand 58
+// Entries of the later engine that the user-mode drivers hook.
+#define INDEX_DrvLineTo 31
+#define INDEX_DrvStretchBltROP 69
 #define INDEX_LAST 89
 
 // Hooks: which drawing calls on a surface reach the driver.
@@ -197,6 +204,7 @@ typedef BOOL (*PFN_DrvQueryDriverInfo)(DWORD dwMode, PVOID pBuffer, DWORD cbBuf,
 #define HOOK_STROKEANDFILLPATH 0x0080
 #define HOOK_LINETO 0x0100
 #define HOOK_COPYBITS 0x0400
+#define HOOK_STRETCHBLTROP 0x2000
 
 // Surface types and bitmap formats.
 #define STYPE_BITMAP 0

@@ -1,0 +1,69 @@
+// The property pages of the Windows 2000 user interface: the document
+// sheet's Basic Settings, Layout, Optional Settings and Overlay pages and
+// the device sheet's Printer Setting, Optional Settings and Font
+// Substitution pages. Each page keeps the UI context in its window's user
+// data and no state of its own; the dialogs it opens are in dialogs500.h.
+#pragma once
+#include "common/overlay.h"
+#include "dlg500.h"
+
+// Page procedures by page kind (context.cpp's page table).
+INT_PTR CALLBACK fnPrinterSettingPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);   // kind 8
+INT_PTR CALLBACK fnFontSubstPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);        // kind 7
+INT_PTR CALLBACK fnDevOptionPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);        // kind 6
+INT_PTR CALLBACK fnDocOptionPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);        // kind 3
+INT_PTR CALLBACK fnOverlaySettingsPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);  // kind 4
+// The page procedure of a page kind (1-9) built here; null for another.
+DLGPROC NVPageProc500(int pageKind);
+
+// Control ids of the pages.
+enum : int {
+    // Printer Setting
+    NV500_PS_SLOTS = 11001, NV500_PS_SOURCE = 11003, NV500_PS_PAPERS = 11005, NV500_PS_UNUSED = 11007,
+    // Font Substitution
+    NV500_FS_LIST = 11201, NV500_FS_FACE = 11203, NV500_FS_FONTS = 11205, NV500_FS_DEFAULT = 10004,
+    // Device Optional Settings
+    NV500_DO_AUTO = 11101, NV500_DO_MANUAL = 11102, NV500_DO_SETTINGS = 11103, NV500_DO_LIST = 11105,
+    NV500_DO_PANEL = 11107, NV500_DO_STATUS = 11108,
+    // Document Optional Settings
+    NV500_OP_AUTO = 10401, NV500_OP_MANUAL = 10402, NV500_OP_SETTINGS = 10403, NV500_OP_LIST = 10405,
+    NV500_OP_STATUS = 10406, NV500_OP_EXTENDED = 10408,
+    NV500_PAGE_VERSION = 10003,
+};
+
+// The installed-options list of both Optional Settings pages (tab-separated lines).
+void NVMakeOptionList500(HWND page, int listId, NVUiContext500* ctx);
+// The status sheet: the parameter file in a new temporary file and the
+// model's status-sheet program started on it. FALSE when any step fails.
+BOOL NVPrintStatusSheet500(NVUiContext500* ctx);
+// Collects the Font Substitution list into a table (count x 128 bytes,
+// from the context's heap): with out pointers the changed table is handed
+// back; without, a changed table is written as printer data (table first,
+// then the count). 0 only when writing fails.
+BOOL NVWriteTtsTable(HWND page, NVUiContext500* ctx, WORD* count, BYTE** table);
+// The overlay page-info record of the working devmode for the form module,
+// with its two paper names in new memory; FALSE when a paper is missing from
+// the paper list or memory runs out (nothing is left allocated then).
+BOOL NVMakeOvlPageInfo(NVUiContext500* ctx, NVOverlayPageInfo* info);
+void NVFreeOvlPageInfo(NVOverlayPageInfo* info);
+// Asks the form module to confirm the form-overlay job (NVSetFormConfirm);
+// sets formConfirmed when it does.
+BOOL NVConfirmFormJob500(HWND page, NVUiContext500* ctx);
+// ---- drawing and lookups of the pages --------------------------------------------------
+WORD NVDisplayZoom(const NVPrivate500* p);   // the smaller zoom word held to 50..200
+// The name of pvHtResolutionY (20 characters); the enhanced name only with
+// `enhanced`, pvImageFlags bit 3 set and bit 5 clear.
+BOOL NVGetResolutionName(LPWSTR out20, const NVUiContext500* ctx, const NVPrivate500* p, BOOL enhanced);
+// The model's source-info row (10 bytes) of the working devmode's source; null when none.
+const BYTE* NVSourceInfoRow(const NVUiContext500* ctx);
+void NVFillWhite(HDC dc, int left, int top, int width, int height);
+void NVDrawBitmap(HDC dc, HMODULE module, WORD id);
+BOOL NVDrawOwnerBitmap(HWND window, const NVUiContext500* ctx, const DRAWITEMSTRUCT* item);
+// The preview's images for a devmode: [0] base, [1] copies (-1 none), [2]
+// small image, [3] duplex (-1 none), [4] staple (-1 none). 5.
+int NVPreviewImages500(const Devmode500* dm, int images[5]);
+int NVDrawSettingsSummary(HDC dc, const NVUiContext500* ctx, const RECT* rc);
+// WM_DRAWITEM of the pictures 10000-10002 of the document pages.
+BOOL NVDrawPageItem500(HWND page, NVUiContext500* ctx, const DRAWITEMSTRUCT* item);
+// Reports the page's Apply to the property-sheet host.
+void NVPageApplied500(HWND page, NVUiContext500* ctx, HANDLE pageHandle);

@@ -1,0 +1,241 @@
+// Calls the engine hands to the later drivers' own entries: a solid cosmetic
+// line to DrvLineTo (a refusal strokes it as a path), a stretch with a
+// raster operation to DrvStretchBltROP as it stands; colours in the form of
+// the device's palette; device faces simulated only as their metrics offer.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine_test_support.h"
+#include "win/dib.h"
+#include "windows.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+BOOL g_acceptLine = TRUE;
+struct LineCall {
+    LONG x1, y1, x2, y2;
+    RECTL bounds;
+    ULONG mix, colour;
+} g_line;
+struct RopCall {
+    RECTL dst, src;
+    DWORD rop4;
+    ULONG mode;
+    bool brush;
+} g_rop;
+
+BOOL FakeLineTo(SURFOBJ*, CLIPOBJ*, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL* bounds, ULONG mix) {
+    g_calls.push_back("LineTo");
+    g_line = {x1, y1, x2, y2, *bounds, mix, pbo ? pbo->iSolidColor : 0xFFFFFFFF};
+    return g_acceptLine;
+}
+BOOL FakeStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, ULONG) {
+    g_calls.push_back("StrokePath");
+    return TRUE;
+}
+BOOL FakeStretchBltROP(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL* dst,
+                       RECTL* src, POINTL*, ULONG mode, BRUSHOBJ* pbo, DWORD rop4) {
+    g_calls.push_back("StretchBltROP");
+    g_rop = {*dst, *src, rop4, mode, pbo != nullptr};
+    return TRUE;
+}
+BOOL FakeBitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
+                ULONG) {
+    g_calls.push_back("BitBlt");
+    return TRUE;
+}
+
+class LaterDriver : public engine_test::DriverTest {
+protected:
+    void Open(FLONG extraHooks, ULONG paletteMode = 0) {
+        engine_test::Driver d;
+        d.size = {1000, 800};
+        d.paletteMode = paletteMode;
+        if (paletteMode == PAL_BITFIELDS) d.paletteMasks[0] = 0xFF0000, d.paletteMasks[1] = 0xFF00, d.paletteMasks[2] = 0xFF;
+        d.hooks = HOOK_BITBLT | HOOK_STROKEPATH | extraHooks;
+        d.entries = {{INDEX_DrvLineTo, engine_test::Fn(FakeLineTo)},
+                     {INDEX_DrvStrokePath, engine_test::Fn(FakeStrokePath)},
+                     {INDEX_DrvStretchBltROP, engine_test::Fn(FakeStretchBltROP)},
+                     {INDEX_DrvBitBlt, engine_test::Fn(FakeBitBlt)}};
+        Install("laterdrv.dll", "Later", d);
+        g_calls.clear();
+        g_acceptLine = TRUE;
+    }
+};
+
+TEST_F(LaterDriver, SolidCosmeticLinesGoToDrvLineTo) {
+    Open(HOOK_LINETO);
+    HPEN red = CreatePen(PS_SOLID, 0, RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(dc_, red);
+    MoveToEx(dc_, 110, 70, nullptr);
+    ASSERT_TRUE(LineTo(dc_, 10, 20));
+    ASSERT_EQ(g_calls, std::vector<std::string>{"LineTo"});
+    EXPECT_EQ(g_line.x1, 110);
+    EXPECT_EQ(g_line.y1, 70);
+    EXPECT_EQ(g_line.x2, 10);
+    EXPECT_EQ(g_line.y2, 20);
+    EXPECT_EQ(g_line.bounds.left, 10);
+    EXPECT_EQ(g_line.bounds.top, 20);
+    EXPECT_EQ(g_line.bounds.right, 111);   // exclusive: the end pixel is drawn
+    EXPECT_EQ(g_line.bounds.bottom, 71);
+    EXPECT_EQ(g_line.mix, 0x0D0Du);
+    // refused by the driver: stroked as a path
+    g_calls.clear();
+    g_acceptLine = FALSE;
+    ASSERT_TRUE(LineTo(dc_, 50, 50));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"LineTo", "StrokePath"}));
+    // a styled or a geometric pen is always a path
+    for (HPEN pen : {CreatePen(PS_DASH, 0, 0), CreatePen(PS_SOLID, 5, 0)}) {
+        g_calls.clear();
+        SelectObject(dc_, pen);
+        ASSERT_TRUE(LineTo(dc_, 60, 60));
+        EXPECT_EQ(g_calls, std::vector<std::string>{"StrokePath"});
+        SelectObject(dc_, red);
+        DeleteObject(pen);
+    }
+    SelectObject(dc_, old);
+    DeleteObject(red);
+}
+
+TEST_F(LaterDriver, BlueGreenRedBitFieldDevicesGetTheirColoursInThatForm) {
+    // The device's default palette puts red in the high byte: the colours its
+    // entries see are 0x00RRGGBB; the pen keeps its own RGB.
+    Open(HOOK_LINETO, PAL_BITFIELDS);
+    HPEN pen = CreatePen(PS_SOLID, 0, RGB(0x12, 0x34, 0x56));
+    HGDIOBJ old = SelectObject(dc_, pen);
+    MoveToEx(dc_, 0, 0, nullptr);
+    ASSERT_TRUE(LineTo(dc_, 10, 10));
+    EXPECT_EQ(g_line.colour, 0x123456u);
+    ASSERT_TRUE(LineTo(dc_, 20, 10));
+    EXPECT_EQ(g_line.colour, 0x123456u);
+    SelectObject(dc_, old);
+    DeleteObject(pen);
+}
+
+TEST_F(LaterDriver, OtherPalettesKeepRgb) {
+    Open(HOOK_LINETO, PAL_RGB);
+    HPEN pen = CreatePen(PS_SOLID, 0, RGB(0x12, 0x34, 0x56));
+    HGDIOBJ old = SelectObject(dc_, pen);
+    MoveToEx(dc_, 0, 0, nullptr);
+    ASSERT_TRUE(LineTo(dc_, 10, 10));
+    EXPECT_EQ(g_line.colour, 0x563412u);
+    SelectObject(dc_, old);
+    DeleteObject(pen);
+}
+
+TEST_F(LaterDriver, LinesWithoutTheHookAreStroked) {
+    Open(0);
+    MoveToEx(dc_, 0, 0, nullptr);
+    ASSERT_TRUE(LineTo(dc_, 10, 10));
+    EXPECT_EQ(g_calls, std::vector<std::string>{"StrokePath"});
+}
+
+// A 4 x 4 one-bit source stretched to 8 x 8 with SRCAND.
+BOOL StretchAnd(HDC dc) {
+    HDC mem = CreateCompatibleDC(dc);
+    const BYTE bits[8] = {0xA0, 0, 0x50, 0, 0xA0, 0, 0x50, 0};
+    HBITMAP bm = CreateBitmap(4, 4, 1, 1, bits);
+    HGDIOBJ old = SelectObject(mem, bm);
+    const BOOL ok = StretchBlt(dc, 100, 50, 8, 8, mem, 0, 0, 4, 4, SRCAND);
+    SelectObject(mem, old);
+    DeleteObject(bm);
+    DeleteDC(mem);
+    return ok;
+}
+
+TEST_F(LaterDriver, StretchesWithARasterOperationGoToDrvStretchBltROP) {
+    Open(HOOK_STRETCHBLTROP);
+    ASSERT_TRUE(StretchAnd(dc_));
+    ASSERT_EQ(g_calls, std::vector<std::string>{"StretchBltROP"});
+    EXPECT_EQ(g_rop.rop4, 0x8888u);
+    EXPECT_EQ(g_rop.dst.left, 100);
+    EXPECT_EQ(g_rop.dst.bottom, 58);
+    EXPECT_EQ(g_rop.src.right, 4);
+}
+
+TEST_F(LaterDriver, StretchesWithoutTheHookAreResizedByTheEngine) {
+    Open(0);
+    ASSERT_TRUE(StretchAnd(dc_));
+    EXPECT_EQ(g_calls, std::vector<std::string>{"BitBlt"});
+}
+
+// Device faces and the simulations their metrics offer: face 1 ("Sim")
+// carries a simulation record with bold and italic, face 2 ("Plain") none.
+struct FaceIfi {
+    IFIMETRICS m;
+    FONTSIM sim;
+    char16_t family[8];
+};
+FaceIfi MakeFace(const char16_t* name, bool sims) {
+    FaceIfi f{};
+    f.m.cjThis = sizeof f;
+    f.m.dpFontSim = sims ? LONG(offsetof(FaceIfi, sim)) : 0;
+    f.sim.dpBold = 12, f.sim.dpItalic = 32;  // no bold-italic entry
+    f.m.dpwszFamilyName = f.m.dpwszFaceName = f.m.dpwszStyleName = f.m.dpwszUniqueName = LONG(offsetof(FaceIfi, family));
+    for (int i = 0; name[i] && i < 7; ++i) f.family[i] = name[i];
+    f.m.jWinPitchAndFamily = 1;
+    f.m.usWinWeight = 400;
+    f.m.fwdUnitsPerEm = 1000;
+    f.m.fwdWinAscender = 800;
+    f.m.fwdWinDescender = 200;
+    f.m.fwdAveCharWidth = f.m.fwdMaxCharInc = 600;
+    f.m.wcFirstChar = 0x20;
+    f.m.wcLastChar = 0x7E;
+    f.m.wcDefaultChar = 0x2E;
+    f.m.ptlBaseline = {1, 0};
+    f.m.ptlAspect = {600, 600};
+    return f;
+}
+FaceIfi g_faces[2] = {MakeFace(u"Sim", true), MakeFace(u"Plain", false)};
+std::vector<ULONG> g_fontTypes;
+
+IFIMETRICS* FakeQueryFont(DHPDEV, ULONG_PTR, ULONG iFace, ULONG_PTR*) {
+    return iFace >= 1 && iFace <= 2 ? &g_faces[iFace - 1].m : nullptr;
+}
+BOOL FakeTextOut(SURFOBJ*, STROBJ*, FONTOBJ* pfo, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, ULONG) {
+    g_fontTypes.push_back(pfo ? pfo->flFontType : 0);
+    return TRUE;
+}
+
+class DeviceFaces : public engine_test::DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        engine_test::Driver d;
+        d.size = {1000, 800};
+        d.hooks = HOOK_TEXTOUT;
+        d.entries = {{INDEX_DrvQueryFont, engine_test::Fn(FakeQueryFont)},
+                     {INDEX_DrvTextOut, engine_test::Fn(FakeTextOut)}};
+        Install("facedrv.dll", "Faces", d);
+        g_fontTypes.clear();
+    }
+    ULONG Sims(const char16_t* face, bool bold, bool italic) {
+        LOGFONTW lf{};
+        lf.lfHeight = -50;
+        lf.lfWeight = bold ? 700 : 400;
+        lf.lfItalic = italic;
+        for (int i = 0; face[i]; ++i) lf.lfFaceName[i] = face[i];
+        HFONT f = CreateFontIndirectW(&lf);
+        HGDIOBJ old = SelectObject(dc_, f);
+        g_fontTypes.clear();
+        const INT dx[2] = {30, 30};  // the advances given: no font data asked
+        EXPECT_TRUE(ExtTextOutW(dc_, 10, 10, 0, nullptr, u"AB", 2, dx));
+        SelectObject(dc_, old);
+        DeleteObject(f);
+        return g_fontTypes.empty() ? 0xFFFFFFFF : g_fontTypes[0] & (FO_SIM_BOLD | FO_SIM_ITALIC);
+    }
+};
+
+TEST_F(DeviceFaces, SimulationsOnlyAsTheFaceOffersThem) {
+    EXPECT_EQ(Sims(u"Sim", false, false), 0u);
+    EXPECT_EQ(Sims(u"Sim", true, false), ULONG(FO_SIM_BOLD));
+    EXPECT_EQ(Sims(u"Sim", false, true), ULONG(FO_SIM_ITALIC));
+    EXPECT_EQ(Sims(u"Sim", true, true), ULONG(FO_SIM_BOLD));  // no bold-italic entry: bold alone
+    EXPECT_EQ(Sims(u"Plain", true, true), 0u);                // no record: printed as it is
+}
+
+}  // namespace
