@@ -19,31 +19,16 @@
 #include "mono/jobctl/page_module.h"
 #include "win/module_table.h"
 
+#include "bench/discard_page.h"
+
 namespace {
 
 using namespace jobctl;
-
-DWORD One(void*) { return 1; }
-DWORD OnePtr(void*, void*) { return 1; }
-DWORD OneRec(void*, const void*) { return 1; }
-DWORD OneText(void*, const void*, const void*, const void*, const void*) { return 1; }
-DWORD OneGlyph(void*, const void*, const void*) { return 1; }
-DWORD OneDelete(void*, DWORD) { return 1; }
-DWORD OnePath(void*, const void*, const void*) { return 1; }
-DWORD OneOrigin(void*, LONG, LONG) { return 1; }
+using discard_page::Put;
 
 DWORD PageStartDoc(void* ctx) {
     static uint32_t s[kStateWords];
-    auto a = [](auto* f) { return delvo::AddressToDword(reinterpret_cast<const void*>(f)); };
-    s[kSlotEndDoc] = s[kSlotAbortDoc] = s[kSlotEndPage] = a(&One);
-    s[kSlotStartPage] = a(&OnePtr);
-    s[kSlotBeginPath] = s[kSlotEndPath] = s[kSlotSetClip] = s[kSlotSetPen] = s[kSlotSetBrush] = a(&OneRec);
-    s[kSlotSetColor] = s[kSlotSetMix] = a(&OneRec);
-    s[kSlotTextOut16] = s[kSlotTextOut32] = a(&OneText);
-    s[kSlotGlyphOut16] = s[kSlotGlyphOut32] = a(&OneGlyph);
-    s[kSlotDeleteGlyphSet] = a(&OneDelete);
-    s[kSlotPathData] = a(&OnePath);
-    s[kSlotSetOrigin] = a(&OneOrigin);
+    discard_page::FillSlots(s);
     static_cast<JcContext*>(ctx)->state[2] = delvo::AddressToDword(s);
     return 1;
 }
@@ -73,12 +58,6 @@ uint8_t g_model[208];
 const DelvoResource kRes[] = {{MAKEINTRESOURCEA(514), MAKEINTRESOURCEA(1), g_model, sizeof g_model}};
 const DelvoModuleTable kResTable = {nullptr, 0, kRes, 1, nullptr, 0, nullptr};
 
-template <class T>
-void Put(std::vector<uint8_t>& r, T v) {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
-    r.insert(r.end(), b, b + sizeof v);
-}
-
 struct Setup {
     std::string dir;
     std::vector<uint8_t> settings, page;
@@ -95,46 +74,15 @@ struct Setup {
               "JobConModule=BENCHJC.DLL\nOutputModule=BENCHOUT.DLL\n", f);
         fclose(f);
         uint8_t s[1200] = {};
-        const uint32_t w = 4800, l = 6800;
-        const uint16_t one = 1, res = 600, size = 560;
-        std::memcpy(s + 0, &one, 2);
-        std::memcpy(s + 4, &w, 4);
-        std::memcpy(s + 8, &l, 4);
-        std::memcpy(s + 12, &w, 4);
-        std::memcpy(s + 16, &l, 4);
+        discard_page::FillSettings(s, dir);
+        const uint16_t one = 1;
         std::memcpy(s + 36, &one, 2);
         std::memcpy(s + 40, &one, 2);
-        std::memcpy(s + 44, &one, 2);
-        std::snprintf(reinterpret_cast<char*>(s + 56), 260, "%s",
-                      (delvo::config::ToWindowsPath(dir) + "\\delvo.dat").c_str());
-        std::memcpy(s + 640, &size, 2);
-        std::memcpy(s + 652, &res, 2);
-        std::memcpy(s + 654, &res, 2);
         settings = {17, 0, 0, 0};
         settings.insert(settings.end(), s, s + sizeof s);
         // A page of 50 figures: pen, brush, a rectangle path and a line of text each.
         page = {19, 0, 0, 0};
-        for (int i = 0; i < 50; ++i) {
-            const int16_t x = int16_t(80 * i), y = int16_t(120 * i);
-            page.insert(page.end(), {97, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-            page.insert(page.end(), {98, 0, 0, 0, uint8_t(i), 0, 0, 0, 0, 0, 0, 0});
-            page.insert(page.end(), {49, 0, 0, 0, 50, 0, 6, 0, 2, 0, 0, 0});
-            for (int16_t v : {x, y, int16_t(x + 300), int16_t(y + 200)}) Put(page, v);
-            page.insert(page.end(), {51, 0x0C, 0, 0});
-            page.insert(page.end(), {33, 0x04, 1, 0});
-            for (int16_t v : {x, y, int16_t(x + 100), int16_t(y + 20)}) Put(page, v);
-            Put(page, uint16_t(10));
-            Put(page, uint16_t(20));
-            Put(page, int32_t(-3));
-            Put(page, int16_t(0));
-            Put(page, int16_t(0));
-            for (int c = 0; c < 3; ++c) {
-                Put(page, uint16_t('A' + c));
-                Put(page, uint16_t(0));
-                Put(page, int16_t(x + 10 * c));
-                Put(page, y);
-            }
-        }
+        discard_page::AppendFigures(page, 50, 80, 120);
         page.insert(page.end(), {20, 0, 0, 0});
     }
 };

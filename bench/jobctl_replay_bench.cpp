@@ -17,34 +17,21 @@
 #include "mono/jobctl/page_module.h"
 #include "win/module_table.h"
 
+#include "bench/discard_page.h"
+
 namespace {
 
 using namespace jobctl;
+using discard_page::Put;
 
-DWORD One(void*) { return 1; }
-DWORD OnePtr(void*, void*) { return 1; }
-DWORD OneRec(void*, const void*) { return 1; }
-DWORD OneText(void*, const void*, const void*, const void*, const void*) { return 1; }
-DWORD OneGlyph(void*, const void*, const void*) { return 1; }
-DWORD OneDelete(void*, DWORD) { return 1; }
-DWORD OnePath(void*, const void*, const void*) { return 1; }
 DWORD OneBlt(void*, const void*, const void*, const void*, const void*, const void*) { return 1; }
-DWORD OneOrigin(void*, LONG, LONG) { return 1; }
 DWORD OneOverlay(void*, LONG, LONG, DWORD) { return 1; }
 
 DWORD StartDoc(void* ctx) {
     static uint32_t s[kStateWords];
+    discard_page::FillSlots(s);
     auto a = [](auto* f) { return delvo::AddressToDword(reinterpret_cast<const void*>(f)); };
-    s[kSlotEndDoc] = s[kSlotAbortDoc] = s[kSlotEndPage] = a(&One);
-    s[kSlotStartPage] = a(&OnePtr);
-    s[kSlotBeginPath] = s[kSlotEndPath] = s[kSlotSetClip] = s[kSlotSetPen] = s[kSlotSetBrush] = a(&OneRec);
-    s[kSlotSetColor] = s[kSlotSetMix] = a(&OneRec);
-    s[kSlotTextOut16] = s[kSlotTextOut32] = a(&OneText);
-    s[kSlotGlyphOut16] = s[kSlotGlyphOut32] = a(&OneGlyph);
-    s[kSlotDeleteGlyphSet] = a(&OneDelete);
-    s[kSlotPathData] = a(&OnePath);
     s[kSlotBitBlt16] = s[kSlotBitBlt32] = a(&OneBlt);
-    s[kSlotSetOrigin] = a(&OneOrigin);
     s[kSlotFormOverlay] = a(&OneOverlay);
     static_cast<JcContext*>(ctx)->state[2] = delvo::AddressToDword(s);
     return 1;
@@ -55,12 +42,6 @@ const DelvoModuleTable kPageTable = {kPageExports, 1, nullptr, 0, nullptr, 0, nu
 uint8_t g_model[208];
 const DelvoResource kRes[] = {{MAKEINTRESOURCEA(514), MAKEINTRESOURCEA(1), g_model, sizeof g_model}};
 const DelvoModuleTable kResTable = {nullptr, 0, kRes, 1, nullptr, 0, nullptr};
-
-template <class T>
-void Put(std::vector<uint8_t>& r, T v) {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
-    r.insert(r.end(), b, b + sizeof v);
-}
 
 struct Setup {
     std::string dir, page;
@@ -73,45 +54,13 @@ struct Setup {
         FILE* f = fopen((dir + "/delvo.dat").c_str(), "w");
         fputs("[User Mode Printer Driver Information]\nSplResourceModule=BENCHRES.DLL\nPrnMonoModule=BENCHPM.DLL\n", f);
         fclose(f);
-        const uint32_t w = 4800, l = 6800;
-        const uint16_t one = 1, res = 600, size = 560;
-        std::memcpy(settings + 0, &one, 2);
-        std::memcpy(settings + 4, &w, 4);
-        std::memcpy(settings + 8, &l, 4);
-        std::memcpy(settings + 12, &w, 4);
-        std::memcpy(settings + 16, &l, 4);
-        std::memcpy(settings + 44, &one, 2);
-        std::snprintf(reinterpret_cast<char*>(settings + 56), 260, "%s",
-                      (delvo::config::ToWindowsPath(dir) + "\\delvo.dat").c_str());
-        std::memcpy(settings + 640, &size, 2);
-        std::memcpy(settings + 652, &res, 2);
-        std::memcpy(settings + 654, &res, 2);
+        discard_page::FillSettings(settings, dir);
         // A page of 100 figures: pen, brush, a filled rectangle path and a line of text each.
         spl::PageHeader h{};
         std::memcpy(h.marker, spl::kMarker, 16);
         std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(&h), reinterpret_cast<uint8_t*>(&h) + sizeof h);
         bytes.insert(bytes.end(), {19, 0, 0, 0});
-        for (int i = 0; i < 100; ++i) {
-            const int16_t x = int16_t(40 * i), y = int16_t(60 * i);
-            bytes.insert(bytes.end(), {97, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-            bytes.insert(bytes.end(), {98, 0, 0, 0, uint8_t(i), 0, 0, 0, 0, 0, 0, 0});
-            bytes.insert(bytes.end(), {49, 0, 0, 0, 50, 0, 6, 0, 2, 0, 0, 0});
-            for (int16_t v : {x, y, int16_t(x + 300), int16_t(y + 200)}) Put(bytes, v);
-            bytes.insert(bytes.end(), {51, 0x0C, 0, 0});
-            bytes.insert(bytes.end(), {33, 0x04, 1, 0});
-            for (int16_t v : {x, y, int16_t(x + 100), int16_t(y + 20)}) Put(bytes, v);
-            Put(bytes, uint16_t(10));
-            Put(bytes, uint16_t(20));
-            Put(bytes, int32_t(-3));
-            Put(bytes, int16_t(0));
-            Put(bytes, int16_t(0));
-            for (int c = 0; c < 3; ++c) {
-                Put(bytes, uint16_t('A' + c));
-                Put(bytes, uint16_t(0));
-                Put(bytes, int16_t(x + 10 * c));
-                Put(bytes, y);
-            }
-        }
+        discard_page::AppendFigures(bytes, 100, 40, 60);
         page = dir + "/page.tmp";
         f = fopen(page.c_str(), "wb");
         fwrite(bytes.data(), 1, bytes.size(), f);

@@ -105,6 +105,33 @@ void moveString(BYTE* to, DWORD size, const OldBytes& old, DWORD from) {
     }
 }
 
+// Moves one field of `size` bytes of the given kind from the old devmode;
+// what the old devmode does not hold keeps the working value.
+void moveField(BYTE* to, DWORD size, Kind kind, const OldBytes& src, DWORD from) {
+    switch (kind) {
+    case Bytes:
+        if (src.has(from, size))
+            std::memcpy(to, src.p + from, size);
+        break;
+    case AnsiString:
+        moveString<char>(to, size, src, from);
+        break;
+    case WideString:
+        moveString<char16_t>(to, size, src, from);
+        break;
+    case BinNumber:
+        if (src.has(from, 2)) {
+            WORD n;
+            std::memcpy(&n, src.p + from, 2);
+            // Bin n becomes bit n - 1; numbers beyond the mask's width
+            // name no bin.
+            DWORD mask = (n >= 1 && n <= 32) ? (1u << (n - 1)) : 0;
+            std::memcpy(to, &mask, 4);
+        }
+        break;
+    }
+}
+
 // Old devmodes of the NT 4.0 line (versions below 4.00) carry the layouts
 // of the NT 3.51 line's versions 3.00 higher, behind their own public part.
 bool isNT40Line(WORD version) { return NVGen().specVersion == 0x401 && version < 0x400; }
@@ -126,28 +153,7 @@ void mergeLayout(DEVMODEW* work, const DEVMODEW* old, Layout layout) {
             continue;
         // Every table offset lies behind the 188-byte public part.
         const DWORD from = DWORD(m.from[layout]) - kPublic351 + base;
-        switch (m.kind) {
-        case Bytes:
-            if (src.has(from, m.size))
-                std::memcpy(dst + m.to, src.p + from, m.size);
-            break;
-        case AnsiString:
-            moveString<char>(dst + m.to, m.size, src, from);
-            break;
-        case WideString:
-            moveString<char16_t>(dst + m.to, m.size, src, from);
-            break;
-        case BinNumber:
-            if (src.has(from, 2)) {
-                WORD n;
-                std::memcpy(&n, src.p + from, 2);
-                // Bin n becomes bit n - 1; numbers beyond the mask's width
-                // name no bin.
-                DWORD mask = (n >= 1 && n <= 32) ? (1u << (n - 1)) : 0;
-                std::memcpy(dst + m.to, &mask, 4);
-            }
-            break;
-        }
+        moveField(dst + m.to, m.size, m.kind, src, from);
     }
     const DWORD blockFrom = DWORD(kLayoutBlockFrom[layout]) - kPublic351 + base;
     const DWORD readable = src.size > blockFrom ? src.size - blockFrom : 0;
@@ -275,20 +281,7 @@ void mergeMap(DEVMODEW* work, const DEVMODEW* old, OldMap map) {
         if (m.from[map] < 0)
             continue;
         const DWORD from = base + DWORD(m.from[map]);
-        switch (m.kind) {
-        case Bytes:
-            if (src.has(from, m.size))
-                std::memcpy(dst + m.to, src.p + from, m.size);
-            break;
-        case AnsiString:
-            moveString<char>(dst + m.to, m.size, src, from);
-            break;
-        case WideString:
-            moveString<char16_t>(dst + m.to, m.size, src, from);
-            break;
-        case BinNumber:
-            break;
-        }
+        moveField(dst + m.to, m.size, m.kind, src, from);
     }
     const DWORD blockFrom = base + kPrivLayoutFrom[map];
     const DWORD readable = src.size > blockFrom ? src.size - blockFrom : 0;

@@ -5,13 +5,6 @@
 
 namespace {
 
-std::string Umd(unsigned group, unsigned code, const std::string& data = "") {
-    std::string b(1, '\x02');
-    for (int i = 0; i < 4; i++) b += static_cast<char>(group >> (8 * i));
-    for (int i = 0; i < 4; i++) b += static_cast<char>(code >> (8 * i));
-    return b + data;
-}
-
 TEST(Channel, FullBlockIsSentBeforeTheNextByte) {
     BlockRecorder r;
     r.StartJob();

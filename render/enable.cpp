@@ -18,38 +18,7 @@
 // The largest devmode of the generations this core is built for (NT 4.0).
 #define NV_DEVMODE_MAX_SIZE 1348
 
-template <class F>
-static PFN Fn(F* f) {
-    return reinterpret_cast<PFN>(reinterpret_cast<void*>(f));
-}
-
-const DRVFN gadrvfn[NV_GADRVFN_COUNT] = {
-    {INDEX_DrvEnablePDEV, Fn(DrvEnablePDEV)},
-    {INDEX_DrvCompletePDEV, Fn(DrvCompletePDEV)},
-    {INDEX_DrvDisablePDEV, Fn(DrvDisablePDEV)},
-    {INDEX_DrvEnableSurface, Fn(DrvEnableSurface)},
-    {INDEX_DrvDisableSurface, Fn(DrvDisableSurface)},
-    {INDEX_DrvResetPDEV, Fn(DrvResetPDEV)},
-    {INDEX_DrvRealizeBrush, Fn(DrvRealizeBrush)},
-    {INDEX_DrvDitherColor, Fn(DrvDitherColor)},
-    {INDEX_DrvStrokePath, Fn(DrvStrokePath)},
-    {INDEX_DrvFillPath, Fn(DrvFillPath)},
-    {INDEX_DrvStrokeAndFillPath, Fn(DrvStrokeAndFillPath)},
-    {INDEX_DrvBitBlt, Fn(DrvBitBlt)},
-    {INDEX_DrvCopyBits, Fn(DrvCopyBits)},
-    {INDEX_DrvStretchBlt, Fn(DrvStretchBlt)},
-    {INDEX_DrvTextOut, Fn(DrvTextOut)},
-    {INDEX_DrvEscape, Fn(DrvEscape)},
-    {INDEX_DrvQueryFont, Fn(DrvQueryFont)},
-    {INDEX_DrvQueryFontTree, Fn(DrvQueryFontTree)},
-    {INDEX_DrvQueryFontData, Fn(DrvQueryFontData)},
-    {INDEX_DrvSendPage, Fn(DrvSendPage)},
-    {INDEX_DrvStartPage, Fn(DrvStartPage)},
-    {INDEX_DrvEndDoc, Fn(DrvEndDoc)},
-    {INDEX_DrvStartDoc, Fn(DrvStartDoc)},
-    {INDEX_DrvGetGlyphMode, Fn(DrvGetGlyphMode)},
-    {INDEX_DrvQueryAdvanceWidths, Fn(DrvQueryAdvanceWidths)},
-};
+const DRVFN gadrvfn[NV_GADRVFN_COUNT] = {NV_GADRVFN_ENTRIES(NV_DRVFN_ENTRY)};
 
 DEVDATA* NVDevData(DHPDEV dhpdev) {
     DEVDATA* pdev = reinterpret_cast<DEVDATA*>(dhpdev);
@@ -62,14 +31,20 @@ DEVDATA* NVDevData(DHPDEV dhpdev) {
 
 DEVDATA* NVDevDataOf(SURFOBJ* pso) { return pso ? NVDevData(pso->dhpdev) : NVDevData(nullptr); }
 
-extern "C" BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
-    if (iEngineVersion < DDI_DRIVER_VERSION_351 || cj < sizeof(DRVENABLEDATA) || !pded) {
+BOOL NVFillDrvEnableData(ULONG iEngineVersion, ULONG iDriverVersion, ULONG cj, DRVENABLEDATA* pded,
+                         const DRVFN* table, ULONG c) {
+    if (iEngineVersion < iDriverVersion || cj < sizeof(DRVENABLEDATA) || !pded) {
         NVSysSetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    pded->iDriverVersion = DDI_DRIVER_VERSION_351;
-    pded->c = NV_GADRVFN_COUNT;
-    pded->pdrvfn = const_cast<DRVFN*>(gadrvfn);
+    pded->iDriverVersion = iDriverVersion;
+    pded->c = c;
+    pded->pdrvfn = const_cast<DRVFN*>(table);
+    return TRUE;
+}
+
+extern "C" BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
+    if (!NVFillDrvEnableData(iEngineVersion, DDI_DRIVER_VERSION_351, cj, pded, gadrvfn, NV_GADRVFN_COUNT)) return FALSE;
     return NVCreateGlyphSet();
 }
 

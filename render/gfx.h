@@ -9,6 +9,46 @@
 #define NV_GADRVFN_COUNT 25
 extern const DRVFN gadrvfn[NV_GADRVFN_COUNT];
 
+// The entries every generation answers, in the order of its table; a later
+// generation's table lists these, then its own.
+#define NV_GADRVFN_ENTRIES(X)                                                                                          \
+    X(DrvEnablePDEV)                                                                                                   \
+    X(DrvCompletePDEV)                                                                                                 \
+    X(DrvDisablePDEV)                                                                                                  \
+    X(DrvEnableSurface)                                                                                                \
+    X(DrvDisableSurface)                                                                                               \
+    X(DrvResetPDEV)                                                                                                    \
+    X(DrvRealizeBrush)                                                                                                 \
+    X(DrvDitherColor)                                                                                                  \
+    X(DrvStrokePath)                                                                                                   \
+    X(DrvFillPath)                                                                                                     \
+    X(DrvStrokeAndFillPath)                                                                                            \
+    X(DrvBitBlt)                                                                                                       \
+    X(DrvCopyBits)                                                                                                     \
+    X(DrvStretchBlt)                                                                                                   \
+    X(DrvTextOut)                                                                                                      \
+    X(DrvEscape)                                                                                                       \
+    X(DrvQueryFont)                                                                                                    \
+    X(DrvQueryFontTree)                                                                                                \
+    X(DrvQueryFontData)                                                                                                \
+    X(DrvSendPage)                                                                                                     \
+    X(DrvStartPage)                                                                                                    \
+    X(DrvEndDoc)                                                                                                       \
+    X(DrvStartDoc)                                                                                                     \
+    X(DrvGetGlyphMode)                                                                                                 \
+    X(DrvQueryAdvanceWidths)
+
+template <class F>
+inline PFN NVDrvFn(F* f) {
+    return reinterpret_cast<PFN>(reinterpret_cast<void*>(f));
+}
+#define NV_DRVFN_ENTRY(name) {INDEX_##name, NVDrvFn(name)},
+
+// Checks the engine is recent enough and its record whole, then hands it the
+// table; FALSE with ERROR_INVALID_PARAMETER otherwise.
+BOOL NVFillDrvEnableData(ULONG iEngineVersion, ULONG iDriverVersion, ULONG cj, DRVENABLEDATA* pded,
+                         const DRVFN* table, ULONG c);
+
 extern "C" {
 BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
 void DrvDisableDriver(void);

@@ -7,6 +7,15 @@
 #include "decode.h"
 #include "spool.h"
 
+// An in-band command block for the spool side as the channel sends it: the
+// block type, the group and code (little-endian), then the data.
+inline std::string Umd(unsigned group, unsigned code, const std::string& data = "") {
+    std::string b(1, '\x02');
+    for (int i = 0; i < 4; i++) b += static_cast<char>(group >> (8 * i));
+    for (int i = 0; i < 4; i++) b += static_cast<char>(code >> (8 * i));
+    return b + data;
+}
+
 // A channel that hands its blocks to a recorder instead of the spool side.
 struct BlockRecorder {
     NVCHNL ch{};

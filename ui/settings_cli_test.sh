@@ -2,12 +2,8 @@
 # delvo printer settings end to end: a person configures a printer from the
 # command line and the stored devmode carries the settings.
 set -eu
-program="$1"
-# Through the emulator that runs the build's programs, where there is one.
-delvo() { ${DELVO_EMULATOR:+"$DELVO_EMULATOR"} "$program" "$@"; }
-work=$(mktemp -d /tmp/delvo-settings-cli-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export DELVO_STORE="$work/store.db" DELVO_DATA_HOME="$work"
+. "$(dirname "$0")/../tools/cli_test_setup.sh"
+cli_test_setup settings-cli "$1"
 delvo printer add Office --model "Norva Delvo-B Advanced" >/dev/null
 delvo printer settings Office --set paper=A3 --set copies=2 --set orientation=landscape \
     --set duplex=long --set resolution=300 >/dev/null

@@ -2,6 +2,7 @@
 // destructor, the document-properties entry points and the helpers every
 // page and dialog of ui351 shares.
 #pragma once
+#include <functional>
 #include <initializer_list>
 #include <windows.h>
 #include "common/defaults.h"
@@ -242,6 +243,19 @@ BOOL NVDlgSetCenter(HWND hDlg);
 void NVDlgDispWindow(HWND hDlg, int id, BOOL show);
 
 // ---- device fonts -------------------------------------------------------------------
+// One entry of a device-font directory (type 519), checked to lie within the
+// bytes the resource holds: its body, font id and ANSI face name.
+struct NVFontDirEntry {
+    const BYTE* body;
+    DWORD bodySize;
+    WORD fontId;
+    const char* name;
+};
+// Walks the device-font directories of the model, then of each installed font
+// card (five at most); visit gets the directory's place (0 for the model's) and
+// each entry and answers false to stop. FALSE when a directory cannot be
+// loaded, an entry runs past its resource or visit stopped.
+BOOL NVDevFontWalk(const UiData* ui, const std::function<bool(WORD dir, const NVFontDirEntry& entry)>& visit);
 BOOL NVDevFontMakeList(UiData* ui);
 int NVDevFontGetPosByName(const UiData* ui, LPCWSTR name);
 const NVDevFontEntry* NVDevFontGetNameByID(const UiData* ui, WORD fontId);

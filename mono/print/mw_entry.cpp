@@ -256,22 +256,22 @@ DWORD DsplSetBrush(void* ctx, const void* rec) {
     return Keep(p, p->brushCopy, p->brushLen, rec, len) ? 1 : 0;
 }
 
-DWORD DsplSetColor(void* ctx, const void* rec) {
+namespace {
+
+// Keeps a 4-byte record in its own copy, made at the first record.
+DWORD KeepFour(void* ctx, uint8_t* Priv::*copy, const void* rec) {
     Priv* p = PrivOf(ctx);
     if (!p || !rec) return 0;
-    if (!p->colourCopy) p->colourCopy = static_cast<uint8_t*>(HeapGet(p, 4));
-    if (!p->colourCopy) return 0;
-    std::memcpy(p->colourCopy, rec, 4);
+    if (!(p->*copy)) p->*copy = static_cast<uint8_t*>(HeapGet(p, 4));
+    if (!(p->*copy)) return 0;
+    std::memcpy(p->*copy, rec, 4);
     return 1;
 }
 
-DWORD DsplSetMix(void* ctx, const void* rec) {
-    Priv* p = PrivOf(ctx);
-    if (!p || !rec) return 0;
-    if (!p->mixCopy) p->mixCopy = static_cast<uint8_t*>(HeapGet(p, 4));
-    if (!p->mixCopy) return 0;
-    std::memcpy(p->mixCopy, rec, 4);
-    return 1;
-}
+}  // namespace
+
+DWORD DsplSetColor(void* ctx, const void* rec) { return KeepFour(ctx, &Priv::colourCopy, rec); }
+
+DWORD DsplSetMix(void* ctx, const void* rec) { return KeepFour(ctx, &Priv::mixCopy, rec); }
 
 }  // namespace monowrt

@@ -357,22 +357,16 @@ void SendGlyphBits(Priv* p, LPCSTR tmpl, LONG number, const uint8_t* bits, DWORD
     DWORD packed = 0;
     void* out = size ? HeapGet(p, size) : nullptr;
     if (out) packed = p->compressGlyph(h, w, h, bits, out, size);
-    const bool download = number >= 0;
-    if (packed) {
-        if (p->bcI != 3) p->bcI = 3, Write(p, GS "%ulbcI", 3);
-        if (download)
-            Write(p, tmpl, LONG(packed), number, w, h, 0);
-        else
-            Write(p, tmpl, LONG(packed), w, h, 0);
-        WriteBytes(p, out, packed);
-    } else {
-        if (p->bcI != 0) p->bcI = 0, Write(p, GS "%ulbcI", 0);
-        if (download)
-            Write(p, tmpl, LONG(bytes), number, w, h, 0);
-        else
-            Write(p, tmpl, LONG(bytes), w, h, 0);
-        WriteBytes(p, bits, bytes);
-    }
+    // The packed bits when packing gave any (coding 3), else the bits as they are (coding 0).
+    const LONG coding = packed ? 3 : 0;
+    const void* data = packed ? out : bits;
+    const DWORD n = packed ? packed : bytes;
+    if (p->bcI != coding) p->bcI = coding, Write(p, GS "%ulbcI", coding);
+    if (number >= 0)
+        Write(p, tmpl, LONG(n), number, w, h, 0);
+    else
+        Write(p, tmpl, LONG(n), w, h, 0);
+    WriteBytes(p, data, n);
     HeapPut(p, out);
 }
 

@@ -2,11 +2,8 @@
 # delvo printer dd: single settings of a printer's default job read and
 # changed through the device-data interface of either generation.
 set -eu
-program="$1"
-delvo() { ${DELVO_EMULATOR:+"$DELVO_EMULATOR"} "$program" "$@"; }
-work=$(mktemp -d /tmp/delvo-dd-cli-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export DELVO_STORE="$work/store.db" DELVO_DATA_HOME="$work"
+. "$(dirname "$0")/../../tools/cli_test_setup.sh"
+cli_test_setup dd-cli "$1"
 expect() {   # expect TEXT OUTPUT
     case "$2" in *"$1"*) ;; *) echo "missing: $1"; echo "$2"; exit 1 ;; esac
 }

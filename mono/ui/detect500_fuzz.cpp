@@ -35,8 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NVUiContext500* c = Context();
     if (!c || size < 1)
         return 0;
+    // A property whose lists are in range before the reading: a count out
+    // of range afterwards is the reader's doing.
     DeviceProperty500 p;
-    std::memset(&p, 0xA5, sizeof p);
+    std::memset(&p, 0, sizeof p);
     const bool reply = (data[0] & 1) == 0;
     const int r = reply ? NVReadStatusReply500((const char*)data + 1, size - 1, &p, c)
                         : NVReadPrinterInfoValue500(data + 1, size - 1, &p, c);

@@ -6,6 +6,17 @@
 
 inline NVUiContext500* NVDlgContext(HWND dialog) { return (NVUiContext500*)GetWindowLongPtrW(dialog, GWLP_USERDATA); }
 inline void NVDlgKeepContext(HWND dialog, NVUiContext500* c) { SetWindowLongPtrW(dialog, GWLP_USERDATA, (LONG_PTR)c); }
+// The context of a dialog procedure's message: the one WM_INITDIALOG brings,
+// kept there for the messages after it; null before it.
+inline NVUiContext500* NVDlgContext500(HWND dialog, UINT msg, LPARAM lParam)
+{
+    if (msg != WM_INITDIALOG)
+        return NVDlgContext(dialog);
+    auto* c = (NVUiContext500*)lParam;
+    if (c)
+        NVDlgKeepContext(dialog, c);
+    return c;
+}
 template <class T>
 T* NVDlgState500(HWND dialog)
 {
@@ -35,11 +46,25 @@ int NVDlgMessage500(HWND owner, const NVUiContext500* c, UINT captionId, UINT te
 // WM_HELP / WM_CONTEXTMENU from a table of control id, topic pairs ended by
 // 0; TRUE when the message was one of them.
 BOOL NVDlgHelp500(HWND dialog, NVUiContext500* c, UINT msg, WPARAM wParam, LPARAM lParam, const DWORD* table);
+// WM_NOTIFY: the text of a tool tip; TRUE when the note asked for one.
+BOOL NVDlgToolTip500(NVUiContext500* c, LPARAM lParam);
+// What a dialog does with a message it does not handle itself: tool tips,
+// then help from the table.
+BOOL NVDlgDefault500(HWND dialog, NVUiContext500* c, UINT msg, WPARAM wParam, LPARAM lParam, const DWORD* table);
 // The help topic of a Help button.
 void NVDlgHelpTopic500(HWND dialog, NVUiContext500* c, DWORD topic);
 // Help counted and tool tips of a slot made / dropped.
 void NVDlgStart500(HWND dialog, NVUiContext500* c, WORD slot);
 void NVDlgFinish500(HWND dialog, NVUiContext500* c, WORD slot);
+// A dialog with state T ended: help and tool tips dropped, the state freed,
+// the result handed back.
+template <class T>
+void NVDlgEnd500(HWND dialog, NVUiContext500* c, WORD slot, INT_PTR result)
+{
+    NVDlgFinish500(dialog, c, slot);
+    NVDlgDropState500<T>(dialog);
+    EndDialog(dialog, result);
+}
 
 // Controls.
 inline void NVDlgEnable500(HWND d, int id, BOOL on) { EnableWindow(GetDlgItem(d, id), on); }

@@ -49,6 +49,21 @@ BOOL NVDlgHelp500(HWND dialog, NVUiContext500* c, UINT msg, WPARAM wParam, LPARA
     return FALSE;
 }
 
+BOOL NVDlgToolTip500(NVUiContext500* c, LPARAM lParam)
+{
+    if (!lParam || ((const NMHDR*)lParam)->code != TTN_GETDISPINFOW)
+        return FALSE;
+    NVToolTipGetText((NMTTDISPINFOW*)lParam, c);
+    return TRUE;
+}
+
+BOOL NVDlgDefault500(HWND dialog, NVUiContext500* c, UINT msg, WPARAM wParam, LPARAM lParam, const DWORD* table)
+{
+    if (msg == WM_NOTIFY)
+        return NVDlgToolTip500(c, lParam);
+    return NVDlgHelp500(dialog, c, msg, wParam, lParam, table);
+}
+
 void NVDlgHelpTopic500(HWND dialog, NVUiContext500* c, DWORD topic)
 {
     NVShowHelp(dialog, c, HELP_CONTEXT, topic);

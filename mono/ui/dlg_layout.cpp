@@ -191,13 +191,12 @@ void OnBindingMethodCheckClick(HWND d, NVUiContext500* c, LayoutState* s)
 
 INT_PTR CALLBACK fnDuplexDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? (NVUiContext500*)lParam : NVDlgContext(d);
+    NVUiContext500* c = NVDlgContext500(d, msg, lParam);
     if (!c)
         return FALSE;
     DuplexState* s = NVDlgState500<DuplexState>(d);
     switch (msg) {
     case WM_INITDIALOG: {
-        NVDlgKeepContext(d, c);
         const NVPrivate500& p = c->devmode->priv;
         s = new DuplexState{p.pvBindMarginFront / 10, p.pvBindMarginBack / 10, (p.pvPosterFlags & 0x10) != 0};
         NVDlgKeepState500(d, s);
@@ -246,31 +245,24 @@ INT_PTR CALLBACK fnDuplexDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
         }
             [[fallthrough]];
         case IDCANCEL:
-            NVDlgFinish500(d, c, kDuplexSlot);
-            NVDlgDropState500<DuplexState>(d);
-            EndDialog(d, LOWORD(wParam));
+            NVDlgEnd500<DuplexState>(d, c, kDuplexSlot, LOWORD(wParam));
             return TRUE;
         default:
             return FALSE;
         }
-    case WM_NOTIFY:
-        if (lParam && ((const NMHDR*)lParam)->code == TTN_GETDISPINFOW)
-            return NVToolTipGetText((NMTTDISPINFOW*)lParam, c), TRUE;
-        return FALSE;
     default:
-        return NVDlgHelp500(d, c, msg, wParam, lParam, kDuplexHelp);
+        return NVDlgDefault500(d, c, msg, wParam, lParam, kDuplexHelp);
     }
 }
 
 INT_PTR CALLBACK fnPageMergeDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? (NVUiContext500*)lParam : NVDlgContext(d);
+    NVUiContext500* c = NVDlgContext500(d, msg, lParam);
     if (!c)
         return FALSE;
     LayoutState* s = NVDlgState500<LayoutState>(d);
     switch (msg) {
     case WM_INITDIALOG: {
-        NVDlgKeepContext(d, c);
         SetWindowLongW(d, GWL_EXSTYLE, GetWindowLongW(d, GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
         const NVPrivate500& p = c->devmode->priv;
         s = new LayoutState{p.pvNupCode, p.pvNupOrder, p.pvNupBinding, (p.pvLayoutFlags & NV500_LAYOUT_FRAME) != 0};
@@ -312,9 +304,7 @@ INT_PTR CALLBACK fnPageMergeDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lPara
                 else
                     p.pvLayoutFlags &= WORD(~NV500_LAYOUT_FRAME);
             }
-            NVDlgFinish500(d, c, kLayoutSlot);
-            NVDlgDropState500<LayoutState>(d);
-            EndDialog(d, id);
+            NVDlgEnd500<LayoutState>(d, c, kLayoutSlot, id);
         } else {
             return FALSE;
         }
@@ -323,12 +313,8 @@ INT_PTR CALLBACK fnPageMergeDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_DRAWITEM:
         // The pictures beside the controls, from the UI resource module.
         return NVDrawOwnerBitmap(d, c, (const DRAWITEMSTRUCT*)lParam);
-    case WM_NOTIFY:
-        if (lParam && ((const NMHDR*)lParam)->code == TTN_GETDISPINFOW)
-            return NVToolTipGetText((NMTTDISPINFOW*)lParam, c), TRUE;
-        return FALSE;
     default:
-        return NVDlgHelp500(d, c, msg, wParam, lParam, kLayoutHelp);
+        return NVDlgDefault500(d, c, msg, wParam, lParam, kLayoutHelp);
     }
 }
 

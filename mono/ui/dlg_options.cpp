@@ -81,6 +81,21 @@ void ResName(const NVUiContext500* c, WORD id, WCHAR* out, int max)
     NVResString500(c, id, out, max + 1);
 }
 
+// A unit list: the UI string for none first (data 0), then the model's units
+// by their names, each cut to max characters.
+void FillUnitList(HWND d, const NVUiContext500* c, int listId, UINT noneId, WORD list, WORD count, int max)
+{
+    WCHAR text[81];
+    max = max < 80 ? max : 80;
+    NVUiString500(c, noneId, text, max + 1);
+    NVListAdd500(d, listId, text, 0);
+    const NVUnitRow500* r = NVModelList500<NVUnitRow500>(c->modelRecord, list);
+    for (WORD i = 0; i < count; ++i, r = NVNextUnitRow500(r)) {
+        ResName(c, r->stringId, text, max);
+        NVListAdd500(d, listId, text, r->id);
+    }
+}
+
 int SelectedCount(HWND d, int id, int max, int* rows)
 {
     const LRESULT n = SendDlgItemMessageW(d, id, LB_GETSELITEMS, max, (LPARAM)rows);
@@ -293,14 +308,7 @@ void NVMakeOptionSourceList(HWND d, NVUiContext500* c)
     if (style < 1 || style > 3)
         return;
     const DeviceProperty500* p = Work(c);
-    WCHAR text[81];
-    NVUiString500(c, 1003, text, 81);
-    NVListAdd500(d, 15408, text, 0);
-    const NVUnitRow500* r = NVModelList500<NVUnitRow500>(m, m->miFeederList);
-    for (WORD i = 0; i < m->miFeederCount; ++i, r = NVNextUnitRow500(r)) {
-        ResName(c, r->stringId, text, 80);
-        NVListAdd500(d, 15408, text, r->id);
-    }
+    FillUnitList(d, c, 15408, 1003, m->miFeederList, m->miFeederCount, 80);
     const WORD n = Bound(p->dpFeederCount, kMaxFeeders);
     if (style == 2) {
         NVListSelect500(d, 15408, n ? RowOfData(d, 15408, p->dpFeederIds[0], 1) : 0, TRUE);
@@ -453,14 +461,7 @@ void NVMakeOptionOutputTrayList(HWND d, NVUiContext500* c)
         return;
     }
     const DeviceProperty500* p = Work(c);
-    WCHAR text[61];
-    NVUiString500(c, 1015, text, 61);
-    NVListAdd500(d, 15410, text, 0);
-    const NVUnitRow500* r = NVModelList500<NVUnitRow500>(m, m->miOutUnits);
-    for (WORD i = 0; i < m->miOutUnitCount; ++i, r = NVNextUnitRow500(r)) {
-        ResName(c, r->stringId, text, 60);
-        NVListAdd500(d, 15410, text, r->id);
-    }
+    FillUnitList(d, c, 15410, 1015, m->miOutUnits, m->miOutUnitCount, 60);
     const WORD n = Bound(p->dpOutUnitCount, kMaxOut);
     bool any = false;
     for (WORD k = 0; k < n; ++k) {
@@ -746,12 +747,11 @@ void Close(HWND d, NVUiContext500* c, INT_PTR result)
 
 INT_PTR CALLBACK fnOptionDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? (NVUiContext500*)lParam : NVDlgContext(d);
+    NVUiContext500* c = NVDlgContext500(d, msg, lParam);
     if (!c)
         return FALSE;
     switch (msg) {
     case WM_INITDIALOG: {
-        NVDlgKeepContext(d, c);
         c->detectBuffer = (DeviceProperty500*)HeapAlloc(c->heap, 0, NV500_PROPERTY_SIZE);
         if (!c->detectBuffer) {
             EndDialog(d, 0);
@@ -826,12 +826,8 @@ INT_PTR CALLBACK fnOptionDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     }
-    case WM_NOTIFY:
-        if (lParam && ((const NMHDR*)lParam)->code == TTN_GETDISPINFOW)
-            return NVToolTipGetText((NMTTDISPINFOW*)lParam, c), TRUE;
-        return FALSE;
     default:
-        return NVDlgHelp500(d, c, msg, wParam, lParam, kHelpIds);
+        return NVDlgDefault500(d, c, msg, wParam, lParam, kHelpIds);
     }
 }
 

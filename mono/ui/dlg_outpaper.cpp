@@ -104,12 +104,11 @@ int MakeOutputPaperList500(HWND d, NVUiContext500* c)
 
 INT_PTR CALLBACK fnOutPaperDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? (NVUiContext500*)lParam : NVDlgContext(d);
+    NVUiContext500* c = NVDlgContext500(d, msg, lParam);
     if (!c)
         return FALSE;
     switch (msg) {
     case WM_INITDIALOG: {
-        NVDlgKeepContext(d, c);
         auto* s = new OutState;
         NVCopyMem(&s->opened, c->devmode, NV500_DEVMODE_SIZE);
         NVDlgKeepState500(d, s);
@@ -126,9 +125,7 @@ INT_PTR CALLBACK fnOutPaperDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam
             return TRUE;
         case IDOK:
             OnOk(d, c);
-            NVDlgFinish500(d, c, kSlot);
-            NVDlgDropState500<OutState>(d);
-            EndDialog(d, 1);
+            NVDlgEnd500<OutState>(d, c, kSlot, 1);
             return TRUE;
         case IDCANCEL:
             if (!(c->flags & NV500_CTX_CREATED)) {
@@ -140,19 +137,13 @@ INT_PTR CALLBACK fnOutPaperDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam
             NVCopyMem(c->devmode, c->savedDevmode ? c->savedDevmode : &NVDlgState500<OutState>(d)->opened,
                       NV500_DEVMODE_SIZE);
             c->pageStaleFlags |= 0x0001;
-            NVDlgFinish500(d, c, kSlot);
-            NVDlgDropState500<OutState>(d);
-            EndDialog(d, 0);
+            NVDlgEnd500<OutState>(d, c, kSlot, 0);
             return TRUE;
         default:
             return FALSE;
         }
-    case WM_NOTIFY:
-        if (lParam && ((const NMHDR*)lParam)->code == TTN_GETDISPINFOW)
-            return NVToolTipGetText((NMTTDISPINFOW*)lParam, c), TRUE;
-        return FALSE;
     default:
-        return NVDlgHelp500(d, c, msg, wParam, lParam, kHelpIds);
+        return NVDlgDefault500(d, c, msg, wParam, lParam, kHelpIds);
     }
 }
 

@@ -205,13 +205,12 @@ int CountUserRecords(NVUiContext500* c, WORD kind)
 
 INT_PTR CALLBACK fnPresetDlg(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? (NVUiContext500*)lParam : NVDlgContext(d);
+    NVUiContext500* c = NVDlgContext500(d, msg, lParam);
     if (!c)
         return FALSE;
     PresetState* s = NVDlgState500<PresetState>(d);
     switch (msg) {
     case WM_INITDIALOG:
-        NVDlgKeepContext(d, c);
         NVDlgKeepState500(d, new PresetState);
         MakePresetList(d, c);
         SendDlgItemMessageW(d, 15901, EM_LIMITTEXT, MAX_PATH, 0);
@@ -250,9 +249,7 @@ INT_PTR CALLBACK fnPresetDlg(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
             return FALSE;
         }
     case WM_NOTIFY:
-        if (lParam && ((const NMHDR*)lParam)->code == TTN_GETDISPINFOW)
-            return NVToolTipGetText((NMTTDISPINFOW*)lParam, c), TRUE;
-        return FALSE;
+        return NVDlgToolTip500(c, lParam);
     case WM_DESTROY:
         NVDlgDropState500<PresetState>(d);
         return FALSE;

@@ -512,12 +512,11 @@ void MakeOffsetString(int minimum, int maximum, int step, int value, LPWSTR out)
 
 INT_PTR CALLBACK fnExtOptionDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? (NVUiContext500*)lParam : NVDlgContext(d);
+    NVUiContext500* c = NVDlgContext500(d, msg, lParam);
     if (!c)
         return FALSE;
     switch (msg) {
     case WM_INITDIALOG: {
-        NVDlgKeepContext(d, c);
         ExtState* s = new (std::nothrow) ExtState;
         if (!s) {
             EndDialog(d, 0);
@@ -596,23 +595,18 @@ INT_PTR CALLBACK fnExtOptionDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lPara
         }
         return TRUE;
     }
-    case WM_NOTIFY:
-        if (lParam && ((const NMHDR*)lParam)->code == TTN_GETDISPINFOW)
-            return NVToolTipGetText((NMTTDISPINFOW*)lParam, c), TRUE;
-        return FALSE;
     default:
-        return NVDlgHelp500(d, c, msg, wParam, lParam, kExtHelp);
+        return NVDlgDefault500(d, c, msg, wParam, lParam, kExtHelp);
     }
 }
 
 INT_PTR CALLBACK fnShowSubstDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? (NVUiContext500*)lParam : NVDlgContext(d);
+    NVUiContext500* c = NVDlgContext500(d, msg, lParam);
     if (!c)
         return FALSE;
     switch (msg) {
     case WM_INITDIALOG: {
-        NVDlgKeepContext(d, c);
         SetWindowLongW(d, GWL_EXSTYLE, GetWindowLongW(d, GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
         // The device faces of the model and its cards, as the font
         // substitution page lists them; the combo stays hidden.
@@ -649,23 +643,18 @@ INT_PTR CALLBACK fnShowSubstDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lPara
             return TRUE;
         }
         return FALSE;
-    case WM_NOTIFY:
-        if (lParam && ((const NMHDR*)lParam)->code == TTN_GETDISPINFOW)
-            return NVToolTipGetText((NMTTDISPINFOW*)lParam, c), TRUE;
-        return FALSE;
     default:
-        return NVDlgHelp500(d, c, msg, wParam, lParam, kSubstHelp);
+        return NVDlgDefault500(d, c, msg, wParam, lParam, kSubstHelp);
     }
 }
 
 INT_PTR CALLBACK fnGraphicsDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? (NVUiContext500*)lParam : NVDlgContext(d);
+    NVUiContext500* c = NVDlgContext500(d, msg, lParam);
     if (!c)
         return FALSE;
     switch (msg) {
     case WM_INITDIALOG: {
-        NVDlgKeepContext(d, c);
         InitializeAllMore(d, c);
         NVCenterWindow(d);
         // Cancel takes the graphics block back; without memory for the copy it cannot.
@@ -746,12 +735,8 @@ INT_PTR CALLBACK fnGraphicsDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam
         mi->itemHeight = UINT(r.bottom - r.top);
         return TRUE;
     }
-    case WM_NOTIFY:
-        if (lParam && ((const NMHDR*)lParam)->code == TTN_GETDISPINFOW)
-            return NVToolTipGetText((NMTTDISPINFOW*)lParam, c), TRUE;
-        return FALSE;
     default:
-        return NVDlgHelp500(d, c, msg, wParam, lParam, kMoreHelp);
+        return NVDlgDefault500(d, c, msg, wParam, lParam, kMoreHelp);
     }
 }
 

@@ -511,13 +511,12 @@ void End(HWND d, NVUiContext500* c, bool keep)
 
 INT_PTR CALLBACK fnStampDlg(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? (NVUiContext500*)lParam : NVDlgContext(d);
+    NVUiContext500* c = NVDlgContext500(d, msg, lParam);
     if (!c)
         return FALSE;
     StampState* s = State(d);
     switch (msg) {
     case WM_INITDIALOG: {
-        NVDlgKeepContext(d, c);
         s = new StampState;
         NVDlgKeepState500(d, s);
         CHAR path[MAX_PATH] = {};
@@ -692,12 +691,8 @@ INT_PTR CALLBACK fnStampDlg(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     }
-    case WM_NOTIFY:
-        if (lParam && ((const NMHDR*)lParam)->code == TTN_GETDISPINFOW)
-            return NVToolTipGetText((NMTTDISPINFOW*)lParam, c), TRUE;
-        return FALSE;
     default:
-        return NVDlgHelp500(d, c, msg, wParam, lParam, HelpTable());
+        return NVDlgDefault500(d, c, msg, wParam, lParam, HelpTable());
     }
 }
 

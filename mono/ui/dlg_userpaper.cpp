@@ -338,22 +338,19 @@ void OnNameChange(HWND d, NVUiContext500* c, PaperState* s)
 
 void End(HWND d, NVUiContext500* c)
 {
-    NVDlgFinish500(d, c, kSlot);
-    NVDlgDropState500<PaperState>(d);
-    EndDialog(d, 1);
+    NVDlgEnd500<PaperState>(d, c, kSlot, 1);
 }
 
 } // namespace
 
 INT_PTR CALLBACK fnUserPaperDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? (NVUiContext500*)lParam : NVDlgContext(d);
+    NVUiContext500* c = NVDlgContext500(d, msg, lParam);
     if (!c)
         return FALSE;
     PaperState* s = NVDlgState500<PaperState>(d);
     switch (msg) {
     case WM_INITDIALOG:
-        NVDlgKeepContext(d, c);
         s = new PaperState;
         NVDlgKeepState500(d, s);
         ComputeLimits(c, s);
@@ -415,12 +412,8 @@ INT_PTR CALLBACK fnUserPaperDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lPara
         }
         return TRUE;
     }
-    case WM_NOTIFY:
-        if (lParam && ((const NMHDR*)lParam)->code == TTN_GETDISPINFOW)
-            return NVToolTipGetText((NMTTDISPINFOW*)lParam, c), TRUE;
-        return FALSE;
     default:
-        return NVDlgHelp500(d, c, msg, wParam, lParam, kHelpIds);
+        return NVDlgDefault500(d, c, msg, wParam, lParam, kHelpIds);
     }
 }
 

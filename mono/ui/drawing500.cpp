@@ -159,6 +159,23 @@ BOOL NVDrawPageItem500(HWND page, NVUiContext500* c, const DRAWITEMSTRUCT* di)
     }
 }
 
+void NVStartPagePictures500(HWND page)
+{
+    for (int id : {10000, 10001}) {
+        NVListAdd500(page, id, (LPCWSTR)u"", 0);
+        SendDlgItemMessageW(page, id, LB_SETCURSEL, 0, 0);
+    }
+}
+
+BOOL NVMeasurePageItem500(HWND page, MEASUREITEMSTRUCT* mi)
+{
+    RECT r = {};
+    GetClientRect(GetDlgItem(page, 10000), &r);
+    if (mi && mi->CtlID >= 10000 && mi->CtlID <= 10002)
+        mi->itemHeight = UINT(r.bottom - r.top);
+    return TRUE;
+}
+
 int NVDrawSettingsSummary(HDC dc, const NVUiContext500* c, const RECT* rc)
 {
     if (!dc || !c || !rc || !c->devmode)

@@ -15,6 +15,17 @@ INT_PTR CALLBACK fnDocOptionPage(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
 INT_PTR CALLBACK fnOverlaySettingsPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);  // kind 4
 // The page procedure of a page kind (1-9) built here; null for another.
 DLGPROC NVPageProc500(int pageKind);
+// The context of a page procedure's message: the one WM_INITDIALOG brings in
+// the page's PROPSHEETPAGEW, kept in the page for the messages after it.
+inline NVUiContext500* NVPageContext500(HWND page, UINT msg, LPARAM lParam)
+{
+    if (msg != WM_INITDIALOG)
+        return NVDlgContext(page);
+    const PROPSHEETPAGEW* psp = (const PROPSHEETPAGEW*)lParam;
+    NVUiContext500* c = psp ? (NVUiContext500*)psp->lParam : nullptr;
+    NVDlgKeepContext(page, c);
+    return c;
+}
 
 // Control ids of the pages.
 enum : int {
@@ -65,5 +76,9 @@ int NVPreviewImages500(const Devmode500* dm, int images[5]);
 int NVDrawSettingsSummary(HDC dc, const NVUiContext500* ctx, const RECT* rc);
 // WM_DRAWITEM of the pictures 10000-10002 of the document pages.
 BOOL NVDrawPageItem500(HWND page, NVUiContext500* ctx, const DRAWITEMSTRUCT* item);
+// At WM_INITDIALOG: gives the pictures 10000 and 10001 their one owner-drawn line.
+void NVStartPagePictures500(HWND page);
+// WM_MEASUREITEM of the pictures: each line as high as picture 10000.
+BOOL NVMeasurePageItem500(HWND page, MEASUREITEMSTRUCT* item);
 // Reports the page's Apply to the property-sheet host.
 void NVPageApplied500(HWND page, NVUiContext500* ctx, HANDLE pageHandle);

@@ -10,40 +10,21 @@ namespace {
 
 // ---- what every page does alike ------------------------------------------------------------
 
-NVUiContext500* ContextOf(HWND page)
+// The text of a row of a combo box (CB_GETLBTEXTLEN, CB_GETLBTEXT) or list
+// box (LB_GETTEXTLEN, LB_GETTEXT); empty when the row is not there.
+std::u16string RowText(HWND page, int id, int row, UINT lengthMsg, UINT textMsg)
 {
-    return NVDlgContext(page);
-}
-
-NVUiContext500* TakeContext(HWND page, LPARAM lParam)
-{
-    const PROPSHEETPAGEW* psp = (const PROPSHEETPAGEW*)lParam;
-    NVUiContext500* c = psp ? (NVUiContext500*)psp->lParam : nullptr;
-    NVDlgKeepContext(page, c);
-    return c;
-}
-
-std::u16string ComboText(HWND page, int id, int row)
-{
-    const LRESULT n = SendDlgItemMessageW(page, id, CB_GETLBTEXTLEN, row, 0);
+    const LRESULT n = SendDlgItemMessageW(page, id, lengthMsg, row, 0);
     if (n < 0)
         return u"";
     std::u16string s(size_t(n) + 1, u'\0');
-    SendDlgItemMessageW(page, id, CB_GETLBTEXT, row, (LPARAM)s.data());
+    SendDlgItemMessageW(page, id, textMsg, row, (LPARAM)s.data());
     s.resize(std::char_traits<char16_t>::length(s.c_str()));
     return s;
 }
 
-std::u16string ListText(HWND page, int id, int row)
-{
-    const LRESULT n = SendDlgItemMessageW(page, id, LB_GETTEXTLEN, row, 0);
-    if (n < 0)
-        return u"";
-    std::u16string s(size_t(n) + 1, u'\0');
-    SendDlgItemMessageW(page, id, LB_GETTEXT, row, (LPARAM)s.data());
-    s.resize(std::char_traits<char16_t>::length(s.c_str()));
-    return s;
-}
+std::u16string ComboText(HWND page, int id, int row) { return RowText(page, id, row, CB_GETLBTEXTLEN, CB_GETLBTEXT); }
+std::u16string ListText(HWND page, int id, int row) { return RowText(page, id, row, LB_GETTEXTLEN, LB_GETTEXT); }
 
 // Copies at most n - 1 characters and a NUL into a fixed field, padding with NULs.
 void PutField(WCHAR* field, size_t n, const std::u16string& text)
@@ -434,7 +415,7 @@ BOOL NVWriteTtsTable(HWND page, NVUiContext500* c, WORD* outCount, BYTE** outTab
 
 INT_PTR CALLBACK fnPrinterSettingPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? TakeContext(page, lParam) : ContextOf(page);
+    NVUiContext500* c = NVPageContext500(page, msg, lParam);
     if (!c)
         return FALSE;
     switch (msg) {
@@ -485,7 +466,7 @@ INT_PTR CALLBACK fnPrinterSettingPage(HWND page, UINT msg, WPARAM wParam, LPARAM
 
 INT_PTR CALLBACK fnFontSubstPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? TakeContext(page, lParam) : ContextOf(page);
+    NVUiContext500* c = NVPageContext500(page, msg, lParam);
     if (!c)
         return FALSE;
     switch (msg) {

@@ -6,72 +6,46 @@
 #include <vector>
 #include "delvo/registry_admin.h"
 #include "pages500.h"
-#include "uimono_fixture.h"
+#include "pages500_fixture.h"
 
 namespace {
 
 // Device sheet page order: Printer Setting, Optional Settings, Font Substitution, Utility.
 enum { PAGE_PRINTER = 0, PAGE_OPTIONS = 1, PAGE_FONTS = 2 };
 
-class DevicePages : public UiMonoFixture {
+class DevicePages : public SheetFixture500 {
 protected:
-    using Step = std::function<void(HWND sheet)>;
-
     void SetUp() override
     {
-        UiMonoFixture::SetUp();
+        SheetFixture500::SetUp();
         DelvoSetScreenFonts(kFaces, sizeof kFaces / sizeof kFaces[0]);
     }
     void TearDown() override
     {
         DelvoSetIdleHook(nullptr, nullptr);
         DelvoSetScreenFonts(nullptr, 0);
-        UiMonoFixture::TearDown();
+        SheetFixture500::TearDown();
     }
 
     // Opens the device sheet of a printer and runs the steps, each when the
     // sheet waits for input; the last presses OK (or what `button` says).
     BOOL runSheet(const std::string& printer, std::vector<Step> steps, int button = PSBTN_OK, DWORD flags = 0)
     {
-        steps.push_back([button](HWND sheet) { SendMessageW(sheet, PSM_PRESSBUTTON, WPARAM(button), 0); });
-        steps_ = std::move(steps);
-        next_ = 0;
-        DelvoSetIdleHook(&DevicePages::Idle, this);
+        startSteps(std::move(steps), button);
         DEVICEPROPERTYHEADER h = {};
         h.cbSize = sizeof h;
         h.hPrinter = open(printer);
         h.Flags = WORD(flags);
         DWORD result = 0;
         NVCallCommonPropertySheet(nullptr, DrvDevicePropertySheets, (LPARAM)&h, &result);
-        DelvoSetIdleHook(nullptr, nullptr);
-        EXPECT_EQ(next_, steps_.size()) << "steps left when the sheet closed";
+        endSteps();
         return result != 0;
-    }
-    static BOOL Idle(void* self)
-    {
-        auto* f = (DevicePages*)self;
-        HWND sheet = DelvoActivePropertySheet();
-        if (!sheet || f->next_ >= f->steps_.size())
-            return FALSE;
-        f->steps_[f->next_++](sheet);
-        return TRUE;
-    }
-    static HWND page(HWND sheet, int index)
-    {
-        SendMessageW(sheet, PSM_SETCURSEL, WPARAM(index), 0);
-        return (HWND)SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
-    }
-    static void pick(HWND page, int id, int row)
-    {
-        SendDlgItemMessageW(page, id, CB_SETCURSEL, row, 0);
-        SendMessageW(page, WM_COMMAND, MAKELONG(id, CBN_SELCHANGE), (LPARAM)GetDlgItem(page, id));
     }
     static void pickLine(HWND page, int id, int row)
     {
         SendDlgItemMessageW(page, id, LB_SETCURSEL, row, 0);
         SendMessageW(page, WM_COMMAND, MAKELONG(id, LBN_SELCHANGE), (LPARAM)GetDlgItem(page, id));
     }
-    static void click(HWND page, int id) { SendDlgItemMessageW(page, id, BM_CLICK, 0, 0); }
     static std::string line(HWND page, int id, int row)
     {
         WCHAR buf[300] = {};
@@ -126,8 +100,6 @@ protected:
     }
 
     static const DelvoFontFace kFaces[5];
-    std::vector<Step> steps_;
-    size_t next_ = 0;
 };
 
 // The system's faces: a TrueType face named like a device font, two others,

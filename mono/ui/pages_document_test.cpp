@@ -7,20 +7,18 @@
 #include <string>
 #include <vector>
 #include "pages500.h"
-#include "uimono_fixture.h"
+#include "pages500_fixture.h"
 
 namespace {
 
 // Document sheet page order: Basic, Layout, Overlay, Optional Settings, Utility.
 enum { PAGE_OVERLAY = 2, PAGE_OPTIONS = 3 };
 
-class DocumentPages : public UiMonoFixture {
+class DocumentPages : public SheetFixture500 {
 protected:
-    using Step = std::function<void(HWND sheet)>;
-
     void SetUp() override
     {
-        UiMonoFixture::SetUp();
+        SheetFixture500::SetUp();
         // The form module of this test's own driver directory, with its forms beside it.
         const std::string link = dir_ + "/NVOVLAY.dll";
         const std::filesystem::path real = std::filesystem::read_symlink(link);
@@ -37,7 +35,7 @@ protected:
     {
         DelvoSetIdleHook(nullptr, nullptr);
         DelvoClearMessageBoxes();
-        UiMonoFixture::TearDown();
+        SheetFixture500::TearDown();
     }
 
     // The document sheet of a printer over `in`; steps run when the sheet
@@ -45,38 +43,14 @@ protected:
     LONG runSheet(const std::string& printer, const Devmode500& in, std::vector<Step> steps, Devmode500* out,
                   int button = PSBTN_OK)
     {
-        steps.push_back([button](HWND sheet) { SendMessageW(sheet, PSM_PRESSBUTTON, WPARAM(button), 0); });
-        steps_ = std::move(steps);
-        next_ = 0;
-        DelvoSetIdleHook(&DocumentPages::Idle, this);
+        startSteps(std::move(steps), button);
         std::vector<BYTE> buffer(NV500_DEVMODE_SIZE, 0);
         const LONG r = DrvDocumentProperties(nullptr, open(printer), nullptr, (DEVMODEW*)buffer.data(),
                                              (DEVMODEW*)&in, DM_PROMPT | DM_IN_BUFFER | DM_COPY);
-        DelvoSetIdleHook(nullptr, nullptr);
-        EXPECT_EQ(next_, steps_.size()) << "steps left when the sheet closed";
+        endSteps();
         if (out)
             std::memcpy(out, buffer.data(), sizeof *out);
         return r;
-    }
-    static BOOL Idle(void* self)
-    {
-        auto* f = (DocumentPages*)self;
-        HWND sheet = DelvoActivePropertySheet();
-        if (!sheet || f->next_ >= f->steps_.size())
-            return FALSE;
-        f->steps_[f->next_++](sheet);
-        return TRUE;
-    }
-    static HWND page(HWND sheet, int index)
-    {
-        SendMessageW(sheet, PSM_SETCURSEL, WPARAM(index), 0);
-        return (HWND)SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
-    }
-    static void click(HWND page, int id) { SendDlgItemMessageW(page, id, BM_CLICK, 0, 0); }
-    static void pick(HWND page, int id, int row)
-    {
-        SendDlgItemMessageW(page, id, CB_SETCURSEL, row, 0);
-        SendMessageW(page, WM_COMMAND, MAKELONG(id, CBN_SELCHANGE), (LPARAM)GetDlgItem(page, id));
     }
     static bool enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)); }
 
@@ -86,9 +60,6 @@ protected:
         correct(model, d);
         return d;
     }
-
-    std::vector<Step> steps_;
-    size_t next_ = 0;
 };
 
 TEST_F(DocumentPages, OverlayPageInfoRecord)

@@ -125,14 +125,6 @@ void OnDevOptionApply(HWND page, NVUiContext500* c)
         NVSetMailboxFlag(c->printer, c->mailboxFlag);
 }
 
-NVUiContext500* TakeContext(HWND page, LPARAM lParam)
-{
-    const PROPSHEETPAGEW* psp = (const PROPSHEETPAGEW*)lParam;
-    NVUiContext500* c = psp ? (NVUiContext500*)psp->lParam : nullptr;
-    NVDlgKeepContext(page, c);
-    return c;
-}
-
 BOOL Notify(HWND page, NVUiContext500* c, const NMHDR* n, DWORD topic, bool device)
 {
     switch (n->code) {
@@ -252,7 +244,7 @@ BOOL NVPrintStatusSheet500(NVUiContext500* c)
 
 INT_PTR CALLBACK fnDocOptionPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? TakeContext(page, lParam) : NVDlgContext(page);
+    NVUiContext500* c = NVPageContext500(page, msg, lParam);
     if (!c)
         return FALSE;
     switch (msg) {
@@ -261,10 +253,7 @@ INT_PTR CALLBACK fnDocOptionPage(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
         if (!(c->modelRecord->miFlags81 & NV500_F81_STATUS_SHEET))
             NVDlgDestroy500(page, NV500_OP_STATUS);
         NVMakeOptionList500(page, NV500_OP_LIST, c);
-        for (int id : {10000, 10001}) {
-            NVListAdd500(page, id, (LPCWSTR)u"", 0);
-            SendDlgItemMessageW(page, id, LB_SETCURSEL, 0, 0);
-        }
+        NVStartPagePictures500(page);
         c->documentSheetKind &= ~0x04u;
         c->pageStaleFlags &= ~0x0004;
         NVDlgStart500(page, c, 7);
@@ -286,14 +275,7 @@ INT_PTR CALLBACK fnDocOptionPage(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
         }
         return FALSE;
     case WM_DRAWITEM: return NVDrawPageItem500(page, c, (const DRAWITEMSTRUCT*)lParam);
-    case WM_MEASUREITEM: {
-        MEASUREITEMSTRUCT* mi = (MEASUREITEMSTRUCT*)lParam;
-        RECT r = {};
-        GetClientRect(GetDlgItem(page, 10000), &r);
-        if (mi && mi->CtlID >= 10000 && mi->CtlID <= 10002)
-            mi->itemHeight = UINT(r.bottom - r.top);
-        return TRUE;
-    }
+    case WM_MEASUREITEM: return NVMeasurePageItem500(page, (MEASUREITEMSTRUCT*)lParam);
     case WM_NOTIFY: return Notify(page, c, (const NMHDR*)lParam, 1400, false);
     case WM_HELP:
     case WM_CONTEXTMENU: return NVDlgHelp500(page, c, msg, wParam, lParam, kDocOptionHelp);
@@ -304,7 +286,7 @@ INT_PTR CALLBACK fnDocOptionPage(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
 
 INT_PTR CALLBACK fnDevOptionPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? TakeContext(page, lParam) : NVDlgContext(page);
+    NVUiContext500* c = NVPageContext500(page, msg, lParam);
     if (!c)
         return FALSE;
     switch (msg) {

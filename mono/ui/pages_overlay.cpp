@@ -318,14 +318,7 @@ BOOL NVConfirmFormJob500(HWND page, NVUiContext500* c)
 
 INT_PTR CALLBACK fnOverlaySettingsPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = nullptr;
-    if (msg == WM_INITDIALOG) {
-        const PROPSHEETPAGEW* psp = (const PROPSHEETPAGEW*)lParam;
-        c = psp ? (NVUiContext500*)psp->lParam : nullptr;
-        NVDlgKeepContext(page, c);
-    } else {
-        c = NVDlgContext(page);
-    }
+    NVUiContext500* c = NVPageContext500(page, msg, lParam);
     if (!c || !c->devmode)
         return FALSE;
     switch (msg) {
@@ -334,10 +327,7 @@ INT_PTR CALLBACK fnOverlaySettingsPage(HWND page, UINT msg, WPARAM wParam, LPARA
         c->pageStaleFlags &= ~0x0008;
         InitOverlayCtrl(page, c);
         MakeFormNameCombo(page, c);
-        for (int id : {10000, 10001}) {
-            NVListAdd500(page, id, (LPCWSTR)u"", 0);
-            SendDlgItemMessageW(page, id, LB_SETCURSEL, 0, 0);
-        }
+        NVStartPagePictures500(page);
         NVDlgStart500(page, c, 6);
         return TRUE;
     case WM_COMMAND:
@@ -376,14 +366,7 @@ INT_PTR CALLBACK fnOverlaySettingsPage(HWND page, UINT msg, WPARAM wParam, LPARA
         }
         return FALSE;
     case WM_DRAWITEM: return NVDrawPageItem500(page, c, (const DRAWITEMSTRUCT*)lParam);
-    case WM_MEASUREITEM: {
-        MEASUREITEMSTRUCT* mi = (MEASUREITEMSTRUCT*)lParam;
-        RECT r = {};
-        GetClientRect(GetDlgItem(page, 10000), &r);
-        if (mi && mi->CtlID >= 10000 && mi->CtlID <= 10002)
-            mi->itemHeight = UINT(r.bottom - r.top);
-        return TRUE;
-    }
+    case WM_MEASUREITEM: return NVMeasurePageItem500(page, (MEASUREITEMSTRUCT*)lParam);
     case WM_NOTIFY: {
         const NMHDR* n = (const NMHDR*)lParam;
         switch (n->code) {

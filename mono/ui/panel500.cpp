@@ -239,13 +239,12 @@ INT_PTR NVOpenClearOpcDialog(HWND parent, NVUiContext500* c)
 
 INT_PTR CALLBACK fnPrinterSettingDialog(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    NVUiContext500* c = msg == WM_INITDIALOG ? (NVUiContext500*)lParam : NVDlgContext(d);
+    NVUiContext500* c = NVDlgContext500(d, msg, lParam);
     if (!c)
         return FALSE;
     PanelState* s = NVDlgState500<PanelState>(d);
     switch (msg) {
     case WM_INITDIALOG:
-        NVDlgKeepContext(d, c);
         s = new PanelState;
         NVCopyMem(&s->v, &c->deviceProperty->dpPanel, sizeof s->v);
         NVDlgKeepState500(d, s);
@@ -298,21 +297,15 @@ INT_PTR CALLBACK fnPrinterSettingDialog(HWND d, UINT msg, WPARAM wParam, LPARAM 
         case IDCANCEL:
             if (id == IDOK)
                 NVCopyMem(&c->deviceProperty->dpPanel, &s->v, sizeof s->v);
-            NVDlgFinish500(d, c, kSlot);
-            NVDlgDropState500<PanelState>(d);
-            EndDialog(d, id);
+            NVDlgEnd500<PanelState>(d, c, kSlot, id);
             break;
         default:
             return FALSE;
         }
         return TRUE;
     }
-    case WM_NOTIFY:
-        if (lParam && ((const NMHDR*)lParam)->code == TTN_GETDISPINFOW)
-            return NVToolTipGetText((NMTTDISPINFOW*)lParam, c), TRUE;
-        return FALSE;
     default:
-        return NVDlgHelp500(d, c, msg, wParam, lParam, PanelHelp());
+        return NVDlgDefault500(d, c, msg, wParam, lParam, PanelHelp());
     }
 }
 

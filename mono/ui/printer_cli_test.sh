@@ -2,11 +2,8 @@
 # A Windows 2000 printer from the command line: added with the later
 # driver set, shown, configured and asked for its capabilities through uimono.
 set -eu
-program="$1"
-delvo() { ${DELVO_EMULATOR:+"$DELVO_EMULATOR"} "$program" "$@"; }
-work=$(mktemp -d /tmp/delvo-w2k-cli-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export DELVO_STORE="$work/store.db" DELVO_DATA_HOME="$work"
+. "$(dirname "$0")/../../tools/cli_test_setup.sh"
+cli_test_setup w2k-cli "$1"
 delvo printer add Office --model "Norva Delvo-A Advanced" --driver win2000 >/dev/null
 show=$(delvo printer show Office)
 for expect in "NVDeviceProperty             REG_BINARY    853 bytes" "SPLUserModePrinterDriver" \

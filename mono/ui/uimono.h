@@ -8,20 +8,9 @@
 #include "mono/ui/common/modkeys.h"
 #include "mono/ui/common/monolib.h"
 #include "win/compstui.h"
+#include "win/driverui.h"
 #include "win/spool.h"
 #include "win/user.h"
-
-#ifndef CDM_CONVERT
-#define CDM_CONVERT 1
-#define CDM_CONVERT351 2
-#define CDM_DRIVER_DEFAULT 4
-#endif
-#ifndef PRINTER_EVENT_ADD_CONNECTION
-#define PRINTER_EVENT_ADD_CONNECTION 1
-#define PRINTER_EVENT_DELETE_CONNECTION 2
-#define PRINTER_EVENT_INITIALIZE 3
-#define PRINTER_EVENT_DELETE 4
-#endif
 
 // ---- the tag-file store (module kind 23), Windows 2000 calls -------------------------
 typedef int (*NV500TagOpen)(HANDLE* out, LPCSTR printer, int langFlag);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace printersim {
 
@@ -53,6 +54,29 @@ const StateCode* FindState(const std::string& name) {
     return nullptr;
 }
 
+// The options that are one number in a range, a yes or no, or a text kept
+// as it stands.
+struct IntOption {
+    const char* name;
+    int Options::*field;
+    int lo, hi;
+    const char* fault;
+};
+const IntOption kIntOptions[] = {
+    {"code", &Options::code, -1, 65535, "not a status code"},
+    {"trays", &Options::trays, 1, 5, "not a tray count 1-5"},
+    {"paper", &Options::paper, 0, 255, "not a paper byte"},
+    {"memory", &Options::memory, 0, 65535, "not a size in MB"},
+    {"output-tray", &Options::outputTray, 0, 255, "not a byte"},
+    {"output-type", &Options::outputType, 0, 255, "not a byte"},
+    {"output-variant", &Options::outputVariant, 0, 255, "not a byte"},
+};
+const std::pair<const char*, bool Options::*> kBoolOptions[] = {
+    {"duplex", &Options::duplex}, {"silent", &Options::silent}, {"hard-disk", &Options::hardDisk}};
+const std::pair<const char*, std::string Options::*> kTextOptions[] = {
+    {"card-a", &Options::cardA}, {"card-b", &Options::cardB}, {"model", &Options::model},
+    {"reply", &Options::reply},  {"state-file", &Options::stateFile}};
+
 }  // namespace
 
 bool SetOption(Options& o, const std::string& name, const std::string& value, std::string* error) {
@@ -60,11 +84,18 @@ bool SetOption(Options& o, const std::string& name, const std::string& value, st
         if (error) *error = name + ": " + what + " '" + value + "'";
         return false;
     };
+    for (const auto& opt : kIntOptions)
+        if (name == opt.name) return ToInt(value, opt.lo, opt.hi, &(o.*opt.field)) || bad(opt.fault);
+    for (const auto& [optName, field] : kBoolOptions)
+        if (name == optName) return ToBool(value, &(o.*field)) || bad("not 0 or 1");
+    for (const auto& [optName, field] : kTextOptions)
+        if (name == optName) {
+            o.*field = value;
+            return true;
+        }
     if (name == "state") {
         if (!FindState(value)) return bad("unknown state");
         o.state = value;
-    } else if (name == "code") {
-        if (!ToInt(value, -1, 65535, &o.code)) return bad("not a status code");
     } else if (name == "toner" || name == "tray1-level" || name == "tray2-level") {
         // A level is a percentage; 255 is the record's "not shown".
         int level = 0;
@@ -73,16 +104,6 @@ bool SetOption(Options& o, const std::string& name, const std::string& value, st
             return false;
         }
         (name == "toner" ? o.toner : name == "tray1-level" ? o.tray1Level : o.tray2Level) = level;
-    } else if (name == "trays") {
-        if (!ToInt(value, 1, 5, &o.trays)) return bad("not a tray count 1-5");
-    } else if (name == "paper") {
-        if (!ToInt(value, 0, 255, &o.paper)) return bad("not a paper byte");
-    } else if (name == "memory") {
-        if (!ToInt(value, 0, 65535, &o.memory)) return bad("not a size in MB");
-    } else if (name == "duplex") {
-        if (!ToBool(value, &o.duplex)) return bad("not 0 or 1");
-    } else if (name == "silent") {
-        if (!ToBool(value, &o.silent)) return bad("not 0 or 1");
     } else if (name == "kind") {
         if (!ToInt(value, 0, 255, &o.kind) ||
             (o.kind != 0x01 && o.kind != 0x02 && o.kind != 0x21 && o.kind != 0x22 && o.kind != 0x41))
@@ -112,22 +133,6 @@ bool SetOption(Options& o, const std::string& name, const std::string& value, st
             return bad("not two card codes");
         o.cardCodeA = a;
         o.cardCodeB = b;
-    } else if (name == "output-tray") {
-        if (!ToInt(value, 0, 255, &o.outputTray)) return bad("not a byte");
-    } else if (name == "output-type") {
-        if (!ToInt(value, 0, 255, &o.outputType)) return bad("not a byte");
-    } else if (name == "output-variant") {
-        if (!ToInt(value, 0, 255, &o.outputVariant)) return bad("not a byte");
-    } else if (name == "hard-disk") {
-        if (!ToBool(value, &o.hardDisk)) return bad("not 0 or 1");
-    } else if (name == "card-a") {
-        o.cardA = value;
-    } else if (name == "card-b") {
-        o.cardB = value;
-    } else if (name == "model") {
-        o.model = value;
-    } else if (name == "reply") {
-        o.reply = value;
     } else if (name == "jobs") {
         // Refused at once: a job sent later would otherwise be lost silently.
         // A file is made and removed again: the folder's mode bits do not
@@ -148,8 +153,6 @@ bool SetOption(Options& o, const std::string& name, const std::string& value, st
             return false;
         }
         o.jobsDir = value;
-    } else if (name == "state-file") {
-        o.stateFile = value;
     } else {
         if (error) *error = "unknown option '" + name + "'";
         return false;

@@ -26,20 +26,9 @@ WINBASEAPI HFONT WINAPI CreateFontIndirectA(const LOGFONTA* lplf) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    // Every field but the face name is the same in both.
     LOGFONTW lf{};
-    lf.lfHeight = lplf->lfHeight;
-    lf.lfWidth = lplf->lfWidth;
-    lf.lfEscapement = lplf->lfEscapement;
-    lf.lfOrientation = lplf->lfOrientation;
-    lf.lfWeight = lplf->lfWeight;
-    lf.lfItalic = lplf->lfItalic;
-    lf.lfUnderline = lplf->lfUnderline;
-    lf.lfStrikeOut = lplf->lfStrikeOut;
-    lf.lfCharSet = lplf->lfCharSet;
-    lf.lfOutPrecision = lplf->lfOutPrecision;
-    lf.lfClipPrecision = lplf->lfClipPrecision;
-    lf.lfQuality = lplf->lfQuality;
-    lf.lfPitchAndFamily = lplf->lfPitchAndFamily;
+    std::memcpy(&lf, lplf, offsetof(LOGFONTA, lfFaceName));
     const int n = int(strnlen(lplf->lfFaceName, LF_FACESIZE - 1));
     if (n) MultiByteToWideChar(CP_ACP, 0, lplf->lfFaceName, n, lf.lfFaceName, LF_FACESIZE - 1);
     lf.lfFaceName[LF_FACESIZE - 1] = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "devmode40_test_support.h"
 #include "raster_decode.h"
 #include "settings_job_test_support.h"
 #include "spl40.h"
@@ -118,20 +119,7 @@ protected:
     }
     // The NT 4.0 devmode of the model's defaults (1348 bytes), changed by edit.
     std::vector<BYTE> Devmode40(const std::function<void(NVPrivate*)>& edit) {
-        NVSetGeneration(kNVGenNT40);
-        std::vector<BYTE> dm(1348);
-        HMODULE mod = LoadLibraryA("gfx351.dll");
-        HANDLE h = nullptr;
-        EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Laser40"), &h, nullptr));
-        int id = _GetPrinterID(mod, h);
-        auto* model = static_cast<NVModelInfo*>(NVGetResource(mod, static_cast<WORD>(id), NV_RT_MODELINFO));
-        NVFormBase* fb = model ? NVGetFormBase(mod, h, model) : nullptr;
-        EXPECT_TRUE(fb && NVGetDefDevmode(mod, reinterpret_cast<DEVMODEW*>(dm.data()), model, h, fb, u"Laser40"));
-        if (fb) GlobalFree(fb);
-        if (model) GlobalFree(model);
-        ClosePrinter(h);
-        FreeLibrary(mod);
-        NVSetGeneration(kNVGenNT351);
+        std::vector<BYTE> dm = DefaultDevmode40("gfx351.dll", u"Laser40");
         EXPECT_EQ(reinterpret_cast<DEVMODEW*>(dm.data())->dmSize, 220);
         if (edit) edit(NVPriv(reinterpret_cast<DEVMODEW*>(dm.data())));
         return dm;

@@ -14,6 +14,7 @@
 #include "delvo/spooler_admin.h"
 #include "delvo/store_testing.h"
 #include "delvo_program_test_support.h"
+#include "devmode40_test_support.h"
 #include "gfx.h"
 
 namespace {
@@ -52,20 +53,7 @@ protected:
     }
     // Stores the NT 4.0 model default with bit-image printing on.
     void StoreBitImageDevmode() {
-        NVSetGeneration(kNVGenNT40);
-        std::vector<BYTE> dm(1348);
-        HMODULE mod = LoadLibraryA("gfx40k.dll");
-        HANDLE h = nullptr;
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Laser40"), &h, nullptr));
-        const int id = _GetPrinterID(mod, h);
-        auto* model = static_cast<NVModelInfo*>(NVGetResource(mod, static_cast<WORD>(id), NV_RT_MODELINFO));
-        NVFormBase* fb = model ? NVGetFormBase(mod, h, model) : nullptr;
-        EXPECT_TRUE(fb && NVGetDefDevmode(mod, reinterpret_cast<DEVMODEW*>(dm.data()), model, h, fb, u"Laser40"));
-        if (fb) GlobalFree(fb);
-        if (model) GlobalFree(model);
-        ClosePrinter(h);
-        FreeLibrary(mod);
-        NVSetGeneration(kNVGenNT351);
+        std::vector<BYTE> dm = DefaultDevmode40("gfx40k.dll", u"Laser40");
         NVPriv(reinterpret_cast<DEVMODEW*>(dm.data()))->OptionFlags |= 0x2;
         ASSERT_TRUE(sp::SetDevmode("Laser40", std::vector<uint8_t>(dm.begin(), dm.end())));
     }

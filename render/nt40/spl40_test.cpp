@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string Umd(unsigned group, unsigned code, const std::string& data = "") {
-    std::string b(1, '\x02');
-    for (int i = 0; i < 4; i++) b += static_cast<char>(group >> (8 * i));
-    for (int i = 0; i < 4; i++) b += static_cast<char>(code >> (8 * i));
-    return b + data;
-}
 std::string U16(unsigned v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; }
 std::string U32(unsigned v) { return U16(v) + U16(v >> 16); }
 

@@ -45,13 +45,7 @@ const DelvoModuleTable* Table() {
         {"NVFormHelpFile", 0, DelvoProc(&NVFormHelpFile)},
         {"NVFormService", 0, DelvoProc(&NVFormService)},
     };
-    static const DelvoModuleTable table = [] {
-        const DelvoModuleTable* res = NVUiResourceTable();
-        return DelvoModuleTable{exports,          DWORD(sizeof exports / sizeof exports[0]),
-                                res->resources,   res->resourceCount,
-                                res->strings,     res->stringCount,
-                                &Entry};
-    }();
+    static const DelvoModuleTable table = NVUiModuleTable(exports, DWORD(sizeof exports / sizeof exports[0]), &Entry);
     return &table;
 }
 

@@ -3,11 +3,8 @@
 # up), its user's mailbox bins set and shown, its settings and its printer
 # sheet worked from the command line.
 set -eu
-program="$1"
-delvo() { ${DELVO_EMULATOR:+"$DELVO_EMULATOR"} "$program" "$@"; }
-work=$(mktemp -d /tmp/delvo-nt40-cli-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export DELVO_STORE="$work/store.db" DELVO_DATA_HOME="$work"
+. "$(dirname "$0")/../../tools/cli_test_setup.sh"
+cli_test_setup nt40-cli "$1"
 delvo printer add Four --model "Norva Delvo-A Advanced" --driver nt40 >/dev/null
 show=$(delvo printer show Four)
 for expect in "NVDeviceProperty             REG_BINARY    896 bytes" "SPLUserModePrinterDriver     REG_SZ        18 bytes" \

@@ -29,6 +29,19 @@ inline const char* const CMB = "combobox";
 inline const char* const LST = "listbox";
 inline const char* const TRK = TRACKBAR_CLASSA;
 inline const char* const UPD = UPDOWN_CLASSA;
+
+// Styles every set of templates gives its buttons, labels, sliders, pages
+// and dialogs alike; edit boxes, lists and spinners differ by set.
+inline constexpr DWORD PUSH = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
+inline constexpr DWORD DEFPUSH = BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
+inline constexpr DWORD RADIO = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
+inline constexpr DWORD RADIOG = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE;
+inline constexpr DWORD CHECK = BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE;
+inline constexpr DWORD GROUP = BS_GROUPBOX | WS_VISIBLE;
+inline constexpr DWORD LABEL = SS_LEFT | WS_VISIBLE;
+inline constexpr DWORD TRACK = TBS_AUTOTICKS | WS_TABSTOP | WS_VISIBLE;
+inline constexpr DWORD PAGE = WS_CHILD | DS_SETFONT | DS_3DLOOK;
+inline constexpr DWORD DIALOG = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK;
 }  // namespace nvdlg
 
 // How a set of templates lays its controls out.

@@ -4,36 +4,14 @@
 # lines; the installed options dialog stores the memory size; the
 # user-defined size dialog saves and deletes named paper sizes.
 set -eu
-program="$1"
-delvo() { ${DELVO_EMULATOR:+"$DELVO_EMULATOR"} "$program" "$@"; }
-work=$(mktemp -d /tmp/delvo-panel-cli-XXXXXX)
-sim=""
-trap '[ -n "$sim" ] && kill "$sim" 2>/dev/null; rm -rf "$work"' EXIT
-export DELVO_STORE="$work/store.db" DELVO_DATA_HOME="$work"
+. "$(dirname "$0")/../../tools/cli_test_setup.sh"
+cli_test_setup panel-cli "$1"
 # A driver directory of the test's own: the saved paper sizes it makes go
 # into the directory's store files and must not reach other tests.
 if [ -n "${DELVO_DRIVER_DIR:-}" ]; then
-    mkdir "$work/driver"
-    for f in "$DELVO_DRIVER_DIR"/*; do
-        case "$f" in
-        *.CPU|*.cpu|*/NVFORMS) ;;
-        *.dat|*.DAT) cp "$f" "$work/driver/" ;;
-        *) ln -s "$f" "$work/driver/" ;;
-        esac
-    done
-    export DELVO_DRIVER_DIR="$work/driver"
+    own_driver_dir
 fi
-mkdir "$work/jobs"
-: > "$work/sim.out"
-delvo printer-sim --jobs "$work/jobs" --seconds 20 > "$work/sim.out" 2>&1 &
-sim=$!
-port=""
-for _ in $(seq 1 100); do
-    port=$(sed -n 's/^printer-sim listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/sim.out")
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-[ -n "$port" ] || { cat "$work/sim.out"; exit 1; }
+start_printer_sim
 name="Delvo printer on the second floor - east"
 delvo printer add "$name" --model "Norva Delvo-A Advanced" --port "127.0.0.1:$port" >/dev/null
 delvo printer panel "$name" --set standby=disable --set timeout=5 --execute >/dev/null

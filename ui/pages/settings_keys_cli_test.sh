@@ -4,26 +4,15 @@
 # devmode; a value the sheet refuses is one line on stderr, a non-zero exit
 # and nothing stored.
 set -eu
-program="$1"
-delvo() { ${DELVO_EMULATOR:+"$DELVO_EMULATOR"} "$program" "$@"; }
-work=$(mktemp -d /tmp/delvo-settings-keys-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export DELVO_STORE="$work/store.db" DELVO_DATA_HOME="$work"
+. "$(dirname "$0")/../../tools/cli_test_setup.sh"
+cli_test_setup settings-keys "$1"
 # A driver directory of the test's own, with two overlay forms beside the
 # engine (which finds its forms folder from its own file, so it is copied).
 if [ -n "${DELVO_DRIVER_DIR:-}" ]; then
-    mkdir "$work/driver"
-    for f in "$DELVO_DRIVER_DIR"/*; do
-        case "$f" in
-        *.CPU|*.cpu|*/NVFORMS) ;;
-        *.dat|*.DAT|*/NVOVLAY.dll) cp "$f" "$work/driver/" ;;
-        *) ln -s "$f" "$work/driver/" ;;
-        esac
-    done
+    own_driver_dir NVOVLAY.dll
     mkdir "$work/driver/NVFORMS"
     : > "$work/driver/NVFORMS/FORM0003.OVC"
     : > "$work/driver/NVFORMS/FORM0007.OVC"
-    export DELVO_DRIVER_DIR="$work/driver"
 fi
 delvo printer add Office --model "Norva Delvo-B Advanced" >/dev/null
 

@@ -3,23 +3,9 @@
 # whose port is a simulated printer, the job arrives whole and holds only
 # the job-language lines, which decode lists in order.
 set -eu
-program="$1"
-delvo() { ${DELVO_EMULATOR:+"$DELVO_EMULATOR"} "$program" "$@"; }
-work=$(mktemp -d /tmp/delvo-status-sheet-cli-XXXXXX)
-sim=""
-trap '[ -n "$sim" ] && kill "$sim" 2>/dev/null; rm -rf "$work"' EXIT
-export DELVO_STORE="$work/store.db" DELVO_DATA_HOME="$work"
-mkdir "$work/jobs"
-: > "$work/sim.out"
-delvo printer-sim --jobs "$work/jobs" --seconds 20 > "$work/sim.out" 2>&1 &
-sim=$!
-port=""
-for _ in $(seq 1 100); do
-    port=$(sed -n 's/^printer-sim listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/sim.out")
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-[ -n "$port" ] || { cat "$work/sim.out"; exit 1; }
+. "$(dirname "$0")/../../tools/cli_test_setup.sh"
+cli_test_setup status-sheet-cli "$1"
+start_printer_sim
 delvo printer add Lab --model "Norva Delvo-A Advanced" --port "127.0.0.1:$port" >/dev/null
 delvo printer properties Lab --status-sheet >/dev/null
 job=""

@@ -42,3 +42,9 @@ const DelvoModuleTable* NVUiResourceTable() {
     }();
     return table;
 }
+
+DelvoModuleTable NVUiModuleTable(const DelvoExport* exports, DWORD exportCount, DelvoEntryProc entry) {
+    const DelvoModuleTable* res = NVUiResourceTable();
+    return DelvoModuleTable{exports,       exportCount,      res->resources, res->resourceCount,
+                            res->strings,  res->stringCount, entry};
+}

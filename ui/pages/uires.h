@@ -33,3 +33,7 @@ void NVAddWatermarkResources(NVUiResourceBuilder& b);
 // The library's resource table: every part's resources and strings and the
 // model resources (no exports, no entry).
 const DelvoModuleTable* NVUiResourceTable();
+
+// A user-interface library's table: its exports and entry over the shared
+// resources and strings above.
+DelvoModuleTable NVUiModuleTable(const DelvoExport* exports, DWORD exportCount, DelvoEntryProc entry);

@@ -4,21 +4,10 @@
 # the store in a driver directory of the test's own, and a job printed with
 # the watermark chosen.
 set -eu
-program="$1"
-delvo() { ${DELVO_EMULATOR:+"$DELVO_EMULATOR"} "$program" "$@"; }
-work=$(mktemp -d /tmp/delvo-watermark-cli-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export DELVO_STORE="$work/store.db" DELVO_DATA_HOME="$work"
+. "$(dirname "$0")/../../tools/cli_test_setup.sh"
+cli_test_setup watermark-cli "$1"
 # The store's files are copied: saving writes the user file beside them.
-mkdir "$work/driver"
-for f in "$DELVO_DRIVER_DIR"/*; do
-    case "$f" in
-    *.WMU|*.CPU|*.cpu|*/NVFORMS) ;;
-    *.dat|*.DAT|*.BMP) cp "$f" "$work/driver/" ;;
-    *) ln -s "$f" "$work/driver/" ;;
-    esac
-done
-export DELVO_DRIVER_DIR="$work/driver"
+own_driver_dir '*.BMP'
 fail() { echo "FAILED: $*"; cat "$work/out" "$work/err" 2>/dev/null; exit 1; }
 delvo printer add Mark --model "Norva Delvo-A Advanced" --port "FILE:$work/job.prn" >/dev/null
 

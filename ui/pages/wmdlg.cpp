@@ -357,6 +357,21 @@ BOOL RestoreStampMark(UiData* ui, BOOL bCancel) {
 
 // ---- handlers -------------------------------------------------------------------------------
 
+namespace {
+
+// Shows the record's density, position, offsets, size, arrangement and the
+// preview, after the record changed under the dialog.
+void ShowPlacement(HWND hDlg, UiData* ui) {
+    InitializeDensityBar(hDlg, ui);
+    MakePositionCombo(hDlg, ui);
+    InitializeOffsetBar(hDlg, ui);
+    InitializeSizeBar(hDlg, ui);
+    InitializeArrangement(hDlg, ui);
+    InitializeShowStampMark(hDlg, ui);
+}
+
+}  // namespace
+
 BOOL OnChangeNameCombo(HWND hDlg, UiData* ui) {
     const int row = NVDlgCurRow(hDlg, IDC_STAMP_NAME);
     if (row < 0)
@@ -375,12 +390,7 @@ BOOL OnChangeNameCombo(HWND hDlg, UiData* ui) {
     // built-in bitmap stays bare, so filling it again resolves it once.
     if (!(ui->pModel->wStampSupport & 0x0002))
         InitializeSetting(hDlg, ui);
-    InitializeDensityBar(hDlg, ui);
-    MakePositionCombo(hDlg, ui);
-    InitializeOffsetBar(hDlg, ui);
-    InitializeSizeBar(hDlg, ui);
-    InitializeArrangement(hDlg, ui);
-    InitializeShowStampMark(hDlg, ui);
+    ShowPlacement(hDlg, ui);
     return TRUE;
 }
 
@@ -538,12 +548,7 @@ BOOL OnPushStampDefaultButton(HWND hDlg, UiData* ui) {
     DispFontButton(hDlg, ui);
     // "First page only" is taken at OK.
     CheckDlgButton(hDlg, IDC_STAMP_FIRSTPAGE, BST_UNCHECKED);
-    InitializeDensityBar(hDlg, ui);
-    MakePositionCombo(hDlg, ui);
-    InitializeOffsetBar(hDlg, ui);
-    InitializeSizeBar(hDlg, ui);
-    InitializeArrangement(hDlg, ui);
-    InitializeShowStampMark(hDlg, ui);
+    ShowPlacement(hDlg, ui);
     return TRUE;
 }
 

@@ -33,64 +33,27 @@ void KeepOkDefault(HWND hDlg, int id) {
 // cannot be loaded or read.
 template <class F>
 bool WalkFaces(UiData* ui, F visit) {
-    WORD dirs[6] = {ui->pModel->wModelID};
-    WORD n = 1;
-    const WORD cards = ui->pDevProp->FontCardCount > 5 ? 5 : ui->pDevProp->FontCardCount;
-    for (WORD i = 0; i < cards; ++i)
-        dirs[n++] = ui->pDevProp->FontCards[i];
-    for (WORD d = 0; d < n; ++d) {
-        BYTE* dir = (BYTE*)NVGetResource(NVUiModule(), dirs[d], NV_RT_FONTDIR);
-        if (!dir)
-            return false;
-        const DWORD size = DWORD(GlobalSize(dir));
-        bool ok = size >= 2;
-        WORD entries = 0;
-        if (ok)
-            std::memcpy(&entries, dir, 2);
-        DWORD at = 2;
-        char previous[256] = {};
-        bool first = true;
-        for (WORD e = 0; ok && e < entries; ++e) {
-            WORD length = 0, idOffset = 0;
-            if (at + 4 > size) {
-                ok = false;
-                break;
-            }
-            std::memcpy(&length, dir + at, 2);
-            std::memcpy(&idOffset, dir + at + 2, 2);
-            const BYTE* body = dir + at + 4;
-            const DWORD bodySize = length >= 4 && at + length <= size ? length - 4u : 0;
-            DWORD nameOffset = 0;
-            if (bodySize >= 48)
-                std::memcpy(&nameOffset, body + 44, 4);
-            if (bodySize < 48 || DWORD(idOffset) + 2 > bodySize || nameOffset >= bodySize ||
-                !std::memchr(body + nameOffset, 0, bodySize - nameOffset)) {
-                ok = false;
-                break;
-            }
-            at += length;
-            WORD localOnly = 0;
-            std::memcpy(&localOnly, body + NV_FONTDIR_CHARSET, 2);
-            // Faces only a localised user reads, in the model's own directory.
-            if (d == 0 && !ui->bLocalLang && localOnly == NV_FONTDIR_LOCAL_ONLY)
-                continue;
-            const char* name = (const char*)body + nameOffset;
-            if (!first && std::strncmp(name, previous, sizeof previous) == 0)
-                continue;
-            first = false;
-            std::strncpy(previous, name, sizeof previous - 1);
-            WORD fontId = 0;
-            std::memcpy(&fontId, body + idOffset, 2);
-            if (!visit(name, fontId)) {
-                ok = false;
-                break;
-            }
+    // A face repeated next to itself is listed once, within each directory.
+    char previous[256] = {};
+    bool first = true;
+    WORD current = 0;
+    return NVDevFontWalk(ui, [&](WORD d, const NVFontDirEntry& e) {
+        if (d != current) {
+            current = d;
+            first = true;
+            std::memset(previous, 0, sizeof previous);
         }
-        GlobalFree(dir);
-        if (!ok)
-            return false;
-    }
-    return true;
+        WORD localOnly = 0;
+        std::memcpy(&localOnly, e.body + NV_FONTDIR_CHARSET, 2);
+        // Faces only a localised user reads, in the model's own directory.
+        if (d == 0 && !ui->bLocalLang && localOnly == NV_FONTDIR_LOCAL_ONLY)
+            return true;
+        if (!first && std::strncmp(e.name, previous, sizeof previous) == 0)
+            return true;
+        first = false;
+        std::strncpy(previous, e.name, sizeof previous - 1);
+        return bool(visit(e.name, e.fontId));
+    }) != FALSE;
 }
 
 // Equal names whatever their case, as the combo's exact search compares them.

@@ -5,18 +5,14 @@
 #include "win/types.h"
 
 // DrvPrinterEvent events.
-#ifndef PRINTER_EVENT_ADD_CONNECTION
 #define PRINTER_EVENT_ADD_CONNECTION 1
 #define PRINTER_EVENT_DELETE_CONNECTION 2
 #define PRINTER_EVENT_INITIALIZE 3
 #define PRINTER_EVENT_DELETE 4
-#endif
 // DrvConvertDevMode modes.
-#ifndef CDM_CONVERT
 #define CDM_CONVERT 1
 #define CDM_CONVERT351 2
 #define CDM_DRIVER_DEFAULT 4
-#endif
 // DrvDocumentEvent events.
 #define DOCUMENTEVENT_CREATEDCPRE 1
 #define DOCUMENTEVENT_CREATEDCPOST 2

@@ -122,22 +122,7 @@ WINBASEAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENU
                                           DWORD dwFlags);
 
 // ---- the ANSI calls ------------------------------------------------------------------
-typedef struct tagLOGFONTA {
-    LONG lfHeight;
-    LONG lfWidth;
-    LONG lfEscapement;
-    LONG lfOrientation;
-    LONG lfWeight;
-    BYTE lfItalic;
-    BYTE lfUnderline;
-    BYTE lfStrikeOut;
-    BYTE lfCharSet;
-    BYTE lfOutPrecision;
-    BYTE lfClipPrecision;
-    BYTE lfQuality;
-    BYTE lfPitchAndFamily;
-    char lfFaceName[LF_FACESIZE];
-} LOGFONTA, *LPLOGFONTA;
+typedef LOGFONT_T<char> LOGFONTA, *LPLOGFONTA;
 static_assert(sizeof(LOGFONTA) == 60);
 #define OUT_TT_PRECIS 4
 #define PROOF_QUALITY 2

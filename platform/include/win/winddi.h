@@ -84,7 +84,11 @@ WIN32_LAYOUT_ASSERT(sizeof(GDIINFO) == 264 && offsetof(GDIINFO, ptlPhysOffset) =
               offsetof(GDIINFO, ulHTPatternSize) == 236 && offsetof(GDIINFO, flHTFlags) == 244);
 
 #define LF_FACESIZE 32
-typedef struct tagLOGFONTW {
+// A font's description, for the wide calls (LOGFONTW) and the ANSI ones
+// (LOGFONTA, win/gditext.h): the same fields, the face name in the call's
+// characters.
+template <typename FaceChar>
+struct LOGFONT_T {
     LONG lfHeight;
     LONG lfWidth;
     LONG lfEscapement;
@@ -98,8 +102,9 @@ typedef struct tagLOGFONTW {
     BYTE lfClipPrecision;
     BYTE lfQuality;
     BYTE lfPitchAndFamily;
-    WCHAR lfFaceName[LF_FACESIZE];
-} LOGFONTW, *PLOGFONTW, *LPLOGFONTW;
+    FaceChar lfFaceName[LF_FACESIZE];
+};
+typedef LOGFONT_T<WCHAR> LOGFONTW, *PLOGFONTW, *LPLOGFONTW;
 static_assert(sizeof(LOGFONTW) == 92);
 
 typedef struct tagDEVINFO {
