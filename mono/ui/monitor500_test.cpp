@@ -17,6 +17,10 @@ class Launch500 : public UiMonoFixture {
 protected:
     void SetUp() override {
         UiMonoFixture::SetUp();
+        // Parameter files are counted in the temp folder: one of this test's
+        // own, so other tests running at the same time do not change the count.
+        savedTemp_ = delvo::config::TempFolder();
+        delvo::config::SetTempFolder(dir_ + "/temp");
         DelvoRegisterModule("N_SEST32.DLL", NVSest32ModuleTable());
         delvo::shell::ClearRecords();
         delvo::shell::SetLaunch(false);
@@ -25,8 +29,10 @@ protected:
         delvo::shell::SetLaunch(true);
         delvo::shell::ClearRecords();
         DelvoRegisterModule("N_SEST32.DLL", nullptr);
+        delvo::config::SetTempFolder(savedTemp_);
         UiMonoFixture::TearDown();
     }
+    std::string savedTemp_;
     // The monitor product's programs as files the system could start.
     void serve(const std::string& monitor = "mon.exe") {
         for (const char* p : {"mon.exe", "pref.exe", "doc.exe", "setup.exe", "nvupdate.exe", "qtmdtail.exe"})
