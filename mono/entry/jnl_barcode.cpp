@@ -10,7 +10,6 @@
 #include "jnl_barcode.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,32 +40,6 @@ BarcodeSave* PendingOf(BarcodeDoc* d) {
         d->pending = delvo::AddressToDword(b);
     }
     return static_cast<BarcodeSave*>(delvo::DwordToAddress(d->pending));
-}
-
-std::u16string FamilyOf(const IFIMETRICS* ifi) {
-    std::u16string name;
-    if (!ifi || ifi->dpwszFamilyName < LONG(sizeof(IFIMETRICS)) || ULONG(ifi->dpwszFamilyName) >= ifi->cjThis)
-        return name;
-    const BYTE* base = reinterpret_cast<const BYTE*>(ifi);
-    for (ULONG at = ULONG(ifi->dpwszFamilyName); at + 2 <= ifi->cjThis; at += 2) {
-        char16_t c;
-        std::memcpy(&c, base + at, 2);
-        if (!c) break;
-        name.push_back(c);
-    }
-    return name;
-}
-
-// Bitmap origin of a glyph (fetched from the font when the position carries none).
-BarPoint OriginOf(const GLYPHPOS& gp, FONTOBJ* pfo) {
-    if (gp.pgdf && gp.pgdf->pgb) return {gp.pgdf->pgb->ptlOrigin.x, gp.pgdf->pgb->ptlOrigin.y};
-    HGLYPH hg = gp.hg;
-    void* pv = nullptr;
-    if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &pv) == 1 && pv) {
-        const GLYPHBITS* gb = static_cast<GLYPHDATA*>(pv)->gdf.pgb;
-        if (gb) return {gb->ptlOrigin.x, gb->ptlOrigin.y};
-    }
-    return {0, 0};
 }
 
 struct Batch {
@@ -184,7 +157,7 @@ bool Recognise(JournalPdev* p, BarcodeSave* save, BarcodeDoc* doc, FONTOBJ* pfo,
     save->BarContinue = 0;
     const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
     if (!ifi || !pxo || g.empty()) return false;
-    const std::u16string family = FamilyOf(ifi);
+    const std::u16string family = NVBARFamilyName(ifi);
     if (family.compare(0, 5, u"Norva") != 0) return false;
     POINTL v{0, ifi->fwdUnitsPerEm}, fx{};
     if (!XFORMOBJ_bApplyXform(pxo, XF_LTOFX, 1, &v, &fx)) return false;
@@ -260,7 +233,7 @@ int JnlBarcodeBatch(JournalPdev* p, FONTOBJ* pfo, XFORMOBJ* pxo, BRUSHOBJ* fore,
         NVBARMakeWorkList(save, &st, batch.data(), LONG(n), runs.data(), runCount, work.data(), workRuns.data());
     const LONG total = saved + LONG(n);
     // The saved glyphs are drawn from the saved origin, the batch's from their own.
-    auto originAt = [&](LONG k) { return k < saved ? save->BarFirstOrigin : OriginOf(gp[k - saved], pfo); };
+    auto originAt = [&](LONG k) { return k < saved ? save->BarFirstOrigin : NVBARGlyphOrigin(gp[k - saved], pfo); };
 
     Batch b{p, doc, save, pfo, fore, pco};
     LONG at = 0;

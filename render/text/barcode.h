@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <windows.h>
 
 enum : WORD {
@@ -128,6 +129,13 @@ LONG NVBARMakeWorkList(const BarcodeSave* save, const BarcodeState* st, const Ba
 // Saves the last run of a batch (nothing for runs longer than the store).
 void NVBARSetLastPos(BarcodeSave* save, const BarcodeState* st, const BarGlyph* run, LONG n,
                      BarPoint origin);
+
+// Bitmap origin of a glyph's definition (fetched from the font when the
+// position carries none; 0,0 when the font has no bitmap for it).
+BarPoint NVBARGlyphOrigin(const GLYPHPOS& gp, FONTOBJ* pfo);
+// The family name of font metrics (how a barcode face is recognised), read
+// within the record; empty when there are no metrics or the name lies outside.
+std::u16string NVBARFamilyName(const IFIMETRICS* ifi);
 
 struct BarRect {
     LONG left, top, right, bottom;

@@ -38,28 +38,6 @@ const WORD kMinSize[26] = {519, 359, 599, 359, 259, 359, 259, 359, 259, 259, 359
 const WORD kCharWidth[26] = {103, 149, 89,  149, 412, 300, 412, 300, 312, 228, 164, 228, 164,
                              312, 228, 312, 228, 0,   89,  89,  103, 89,  312, 228, 312, 228};
 
-// The family name of the font metrics, read within the record.
-std::u16string FamilyOf(const IFIMETRICS* pifi) {
-    std::u16string name;
-    if (pifi->dpwszFamilyName < LONG(sizeof(IFIMETRICS)) || ULONG(pifi->dpwszFamilyName) >= pifi->cjThis) return name;
-    const auto* p = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(pifi) + pifi->dpwszFamilyName);
-    for (ULONG i = 0, n = (pifi->cjThis - ULONG(pifi->dpwszFamilyName)) / 2; i < n && p[i]; ++i) name.push_back(p[i]);
-    return name;
-}
-
-// Bitmap origin of a glyph's definition (fetched from the font when the
-// position carries none).
-BarPoint OriginOf(const GLYPHPOS& gp, FONTOBJ* pfo) {
-    if (gp.pgdf && gp.pgdf->pgb) return {gp.pgdf->pgb->ptlOrigin.x, gp.pgdf->pgb->ptlOrigin.y};
-    HGLYPH hg = gp.hg;
-    void* pv = nullptr;
-    if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &pv) == 1 && pv) {
-        const GLYPHBITS* gb = static_cast<GLYPHDATA*>(pv)->gdf.pgb;
-        if (gb) return {gb->ptlOrigin.x, gb->ptlOrigin.y};
-    }
-    return {0, 0};
-}
-
 // Copies of the run's first glyph record with other glyph handles and places.
 // They carry a glyph definition with the first typed glyph's bitmap origin
 // (the saved one for a continued symbol): the glyph output places every
@@ -146,7 +124,7 @@ BOOL NVBARCheck(DEVDATA* pdev, ULONG cGlyphs, const GLYPHPOS* pgp, FONTOBJ* pfo,
     st->lStride = 1;
     const IFIMETRICS* pifi = FONTOBJ_pifi(pfo);
     if (!pifi || !pxo || cGlyphs == 0) return FALSE;
-    const std::u16string family = FamilyOf(pifi);
+    const std::u16string family = NVBARFamilyName(pifi);
     if (family.compare(0, 5, u"Norva") != 0) return FALSE;
 
     POINTL v{0, pifi->fwdUnitsPerEm}, fx{};
@@ -201,7 +179,7 @@ BOOL NVBARImageOut(DEVDATA* pdev, ULONG cGlyphs, const GLYPHPOS* pgp, FONTOBJ* p
                                              workRuns.data());
     const LONG total = saved + LONG(cGlyphs);
     // the saved glyphs are drawn from the saved origin, the batch's from their own
-    auto originAt = [&](LONG k) { return k < saved ? save.BarFirstOrigin : OriginOf(pgp[k - saved], pfo); };
+    auto originAt = [&](LONG k) { return k < saved ? save.BarFirstOrigin : NVBARGlyphOrigin(pgp[k - saved], pfo); };
     // a glyph of the batch keeps its own record (and glyph definition); a
     // saved one is a copy of the batch's first
     auto record = [&](LONG k) {

@@ -1,5 +1,6 @@
 // Runs of typed barcode glyphs within a batch and across text calls.
 #include <cstdlib>
+#include <cstring>
 #include "barcode.h"
 
 namespace {
@@ -166,3 +167,28 @@ BarRect Rect(const BarcodeState* st, BarPoint p, BarPoint o, bool clip) {
 
 BarRect NVBARClipRect(const BarcodeState* st, BarPoint p, BarPoint o) { return Rect(st, p, o, true); }
 BarRect NVBAREraseRect(const BarcodeState* st, BarPoint p, BarPoint o) { return Rect(st, p, o, false); }
+
+BarPoint NVBARGlyphOrigin(const GLYPHPOS& gp, FONTOBJ* pfo) {
+    if (gp.pgdf && gp.pgdf->pgb) return {gp.pgdf->pgb->ptlOrigin.x, gp.pgdf->pgb->ptlOrigin.y};
+    HGLYPH hg = gp.hg;
+    void* pv = nullptr;
+    if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &pv) == 1 && pv) {
+        const GLYPHBITS* gb = static_cast<GLYPHDATA*>(pv)->gdf.pgb;
+        if (gb) return {gb->ptlOrigin.x, gb->ptlOrigin.y};
+    }
+    return {0, 0};
+}
+
+std::u16string NVBARFamilyName(const IFIMETRICS* ifi) {
+    std::u16string name;
+    if (!ifi || ifi->dpwszFamilyName < LONG(sizeof(IFIMETRICS)) || ULONG(ifi->dpwszFamilyName) >= ifi->cjThis)
+        return name;
+    const BYTE* base = reinterpret_cast<const BYTE*>(ifi);
+    for (ULONG at = ULONG(ifi->dpwszFamilyName); at + 2 <= ifi->cjThis; at += 2) {
+        char16_t c;
+        std::memcpy(&c, base + at, 2);
+        if (!c) break;
+        name.push_back(c);
+    }
+    return name;
+}
