@@ -143,9 +143,6 @@ void CancelForm(DsplJob* job);
 // The form module's request record for the settings; FALSE when a paper
 // block cannot be built (no resource module or model record).
 BOOL BuildFormRequest(const uint8_t* settings, NVOverlayPageInfo* request);
-// The zoom of the form request: the layout's zoom, or the mean of the two
-// when the output paper differs, kept to 50-200.
-WORD FormZoom(const uint8_t* settings);
 
 // Replay.
 BOOL BindReplayModules(DsplJob* job);

@@ -53,13 +53,6 @@ bool PaperBlock(const uint8_t* s, const NVModelInfo500* m, const NVPaperTable500
 
 }  // namespace
 
-WORD FormZoom(const uint8_t* s) {
-    if (!(s[658] & 0x01)) return S16(s, 676);
-    const DWORD a = S16(s, 676), b = S16(s, 678);
-    const DWORD z = ((a > 100) == (b > 100)) ? NVIntSqrt(a, b) : std::min(a, b);
-    return WORD(std::clamp<DWORD>(z, 50, 200));
-}
-
 BOOL BuildFormRequest(const uint8_t* s, NVOverlayPageInfo* r) {
     std::memset(r, 0, sizeof *r);
     HMODULE res = NVLoadResourceModule(reinterpret_cast<LPCSTR>(s + 56));

@@ -2,10 +2,12 @@
 // the data file afresh, as the user-interface side's reader does.
 #include "spl_modkeys.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "mono/ui/common/monolib.h"
 #include "win/shell.h"
 
 namespace spl {
@@ -113,6 +115,14 @@ BOOL ReportError(LPCSTR dataFile, int code, LPCSTR sender) {
     std::snprintf(number, sizeof number, "%d", code);
     const char* argv[] = {program, kMessageMarker, sender, number, "0", AfterLastBackslash(dataFile), nullptr};
     return DelvoStartProgram(program, argv, nullptr, nullptr);
+}
+
+WORD FormZoom(const uint8_t* s) {
+    if (!(s[658] & 0x01)) return S16(s, 676);
+    const DWORD a = S16(s, 676), b = S16(s, 678);
+    // Zoomed one way and the other: the smaller wins.
+    const DWORD z = ((a > 100) == (b > 100)) ? NVIntSqrt(a, b) : std::min(a, b);
+    return WORD(std::clamp<DWORD>(z, 50, 200));
 }
 
 }  // namespace spl

@@ -55,6 +55,11 @@ enum : int {
 // The key of a kind on the spool side; null for a kind without one.
 LPCSTR SplModuleKeyName(int kind);
 
+// The zoom of a job's form (the despooler's form request and the print
+// module's form search): the layout's zoom, or the mean of the two when the
+// output paper differs, kept to 50-200.
+WORD FormZoom(const uint8_t* settings);
+
 // 1 with out260 = the data file's folder (up to its last backslash) and the
 // key's value; 0 for a kind without key, a null output, or a value that is
 // absent or reads "Error". The first argument is not used.

@@ -21,7 +21,7 @@ typedef BOOL (*PFN_String)(void*, LPCSTR);
 const char kEntry[] = "\x1B\x01";
 const char kKwl[] = "@KWL ";
 const char kLf[] = "\n";
-const size_t kLineMax = 256;
+const size_t kLineMax = NV_JI_LINE_MAX;  // the job lines share the other generation's line length
 const size_t kValueMax = 256;   // characters of a value taken
 const size_t kEscapedMax = 255; // bytes of an escaped value
 const size_t kJiPieces = 8;     // LF, "@KWL ", "JI"

@@ -410,14 +410,14 @@ TEST_F(Figures, ShiftJisPairsBecomeJisAndHalvesSwitch) {
 TEST(Overlay, Magnification) {
     JobSettings s;
     s.bits(658, 1).u16(676, 70).u16(678, 141);
-    EXPECT_EQ(monowrt::Magnification(s.b), 70);
+    EXPECT_EQ(spl::FormZoom(s.b), 70);
     s.u16(676, 120).u16(678, 130);
-    EXPECT_EQ(monowrt::Magnification(s.b), 124);
+    EXPECT_EQ(spl::FormZoom(s.b), 124);
     s.u16(676, 20).u16(678, 30);
-    EXPECT_EQ(monowrt::Magnification(s.b), 50);
+    EXPECT_EQ(spl::FormZoom(s.b), 50);
     JobSettings plain;
     plain.u16(676, 87);
-    EXPECT_EQ(monowrt::Magnification(plain.b), 87);
+    EXPECT_EQ(spl::FormZoom(plain.b), 87);
 }
 
 }  // namespace

@@ -167,8 +167,6 @@ DWORD BrushSetUp(Priv* p, const uint8_t* brush, int colourSet, int fillSet);
 // ---- form overlay -----------------------------------------------------------------
 void FindForm(Priv* p, const NVModelInfo500* m);
 void DownloadOverlay(Priv* p);
-// The magnification handed to the form module, in percent.
-WORD Magnification(const uint8_t* s);
 
 HMODULE LoadModuleKind(Priv* p, int kind);
 bool UseCompactPublic(const Priv* p);

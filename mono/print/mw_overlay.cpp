@@ -48,14 +48,6 @@ bool Paper(Priv* p, const NVModelInfo500* m, const NVPaperTable500* table, WORD 
 
 }  // namespace
 
-WORD Magnification(const uint8_t* s) {
-    if (!(s[658] & 0x01)) return S16(s, 676);
-    DWORD a = S16(s, 676), b = S16(s, 678);
-    if ((a <= 100 && b > 100) || (b <= 100 && a > 100)) a = b = std::min(a, b);
-    DWORD v = NVIntSqrt(a, b);
-    return WORD(std::clamp<DWORD>(v, 50, 200));
-}
-
 void FindForm(Priv* p, const NVModelInfo500* m) {
     HMODULE mod = LoadModuleKind(p, spl::kModForm);
     if (!mod) return;
@@ -74,7 +66,7 @@ void FindForm(Priv* p, const NVModelInfo500* m) {
         if (ok) {
             const WORD nup = S16(s, 682);
             info->LayoutMode = (s[658] & 0x08) ? (nup == 3 ? 4 : 2) : 0;
-            info->Zoom = Magnification(s);
+            info->Zoom = spl::FormZoom(s);
             info->Resolution = S16(s, 652);
             info->Const46 = 2;
             info->Const48 = S16(s, 44) == 2 ? 1 : 2;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "mw_internal.h"
+#include "render/encode.h"
 
 namespace monowrt {
 
@@ -12,29 +13,20 @@ namespace {
 const char* const kCompactNames[16] = {nullptr, "lG",   "bG",   "pG",   "mvpG", "lnpG",  "bzpG",  "clpG",
                                        "bgpG",  "enpG", "rrpG", "capG", "rG",   "eavpG", "efvpG", "drpG"};
 
+// The digits of one number: the packed encoder's own token where the number
+// fits it; beyond that, lead digit 4 (12 negative) and the magnitude in
+// eight digits, which this generation's printers also read.
 void Nibbles(LONG v, uint8_t* out, int* n) {
     *n = 0;
-    if (v == 0) {
-        out[(*n)++] = 5;
+    NVENCODE st{};
+    if (NVEncodeData(&st, v)) {
+        for (int shift = int(st.cBits) - 4; shift >= 0; shift -= 4) out[(*n)++] = uint8_t((st.dwToken >> shift) & 0xF);
         return;
     }
     const bool neg = v < 0;
     const uint32_t mag = neg ? uint32_t(0) - uint32_t(v) : uint32_t(v);
-    int digits;
-    uint8_t lead;
-    if (mag <= 15) {
-        digits = 1, lead = 0;
-    } else if (mag <= 255) {
-        digits = 2, lead = 1;
-    } else if (mag <= 4095) {
-        digits = 3, lead = 2;
-    } else if (mag <= 65534) {
-        digits = 4, lead = 3;
-    } else {
-        digits = 8, lead = 4;  // beyond the module's own coordinates: the full magnitude
-    }
-    out[(*n)++] = uint8_t(neg ? lead + 8 : lead);
-    for (int i = digits - 1; i >= 0; --i) out[(*n)++] = uint8_t((mag >> (4 * i)) & 0xF);
+    out[(*n)++] = uint8_t(neg ? 12 : 4);
+    for (int i = 7; i >= 0; --i) out[(*n)++] = uint8_t((mag >> (4 * i)) & 0xF);
 }
 
 }  // namespace
@@ -114,7 +106,7 @@ void CompactCode(std::vector<uint8_t>& out, Pending& pend, LPCSTR name) {
     for (int i = 1; i < 16; ++i)
         if (std::strcmp(kCompactNames[i], name) == 0) index = i;
     if (!index) return;
-    if (std::strcmp(name, "enpG") == 0 || !pend.pending) {
+    if (!pend.pending) {
         out.push_back(uint8_t(0xF0 + index));
     } else {
         out.push_back(uint8_t(pend.nibble << 4 | 0x0F));
