@@ -8,6 +8,7 @@
 // 1xxx id when the context's langMatch is set, else the 2xxx id.
 #pragma once
 #include <string>
+#include "common/stamp_preview.h"
 #include "uimono.h"
 
 enum : WORD {
@@ -114,7 +115,6 @@ int NVReadPrinterInfoValue500(const BYTE* value, size_t size, DeviceProperty500*
 // header is short, 4 not a bitmap this reader takes.
 int ReadDib(HWND dialog, LPCSTR path, NVUiContext500* ctx, BOOL builtIn);
 int ReadResourceDib(HWND dialog, const char* stampString, NVUiContext500* ctx);
-DWORD ChangeRGB(DWORD color);
 void DensityControl(HWND dialog, NVUiContext500* ctx);
 void FreeStampResources(NVUiContext500* ctx);
 void NVStampAspect(NVUiContext500* ctx);

@@ -239,20 +239,6 @@ int ReadResourceDib(HWND, const char* stampString, NVUiContext500* c)
     return CreateSmallDIB(packed, 1, c) ? 0 : 2;
 }
 
-DWORD ChangeRGB(DWORD color)
-{
-    switch (color) {
-    case 0x000000: return 0;
-    case 0x0000FF: return 0xFF0000;
-    case 0x00FF00: return 0x00FF00;
-    case 0x00FFFF: return 0xFFFF00;
-    case 0xFF0000: return 0x0000FF;
-    case 0xFF00FF: return 0xFF00FF;
-    case 0xFFFF00: return 0x00FFFF;
-    default: return 0;
-    }
-}
-
 void DensityControl(HWND, NVUiContext500* c)
 {
     if (!c || !c->stampDib || !c->stampDibOriginal)
@@ -275,9 +261,7 @@ void DensityControl(HWND, NVUiContext500* c)
     if (d == 100)
         return;
     const DWORD n = h->biClrUsed ? h->biClrUsed : 1u << h->biBitCount;
-    for (DWORD i = 0; i < n && i < 256; ++i)
-        for (int k = 0; k < 3; ++k)
-            table[4 * i + k] = BYTE(255 - (255 - table[4 * i + k]) * d / 100);
+    NVLightenColorTable(table, n < 256 ? n : 256, d);
 }
 
 void FreeStampResources(NVUiContext500* c)
@@ -370,17 +354,6 @@ void InitializeShowStampMark(HWND d, NVUiContext500* c)
 // ---- text size --------------------------------------------------------------------------------------
 namespace {
 
-bool LeadByte(BYTE charset, BYTE b)
-{
-    switch (charset) {
-    case 128: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    case 136: return b >= 0x80;
-    case 134: return b >= 0xA1 && b <= 0xF7;
-    case 129: return b >= 0xA1 && b <= 0xFE;
-    default: return false;
-    }
-}
-
 WORD M16(const BYTE* m, size_t at) { return WORD(m[at] | m[at + 1] << 8); }
 
 } // namespace
@@ -393,27 +366,8 @@ DWORD NVGetStampStringSize(HMODULE module, WORD fontId, int available, LPCSTR te
     const BYTE* m = NVResourceBytes500(module, fontId, NV500_RT_FONTMETRICS, &size);
     if (!m || size < 58)
         return 0;
-    const BYTE charset = m[20], pitch = m[26], first = m[32], last = m[33], def = m[34];
-    const WORD height = M16(m, 24), single = M16(m, 28), dbl = M16(m, 30);
-    const bool proportional = (pitch & 1) != 0;
-    const size_t tableEntries = last >= first ? size_t(last - first + 1) : 0;
-    auto tableWidth = [&](size_t i) -> DWORD { return 58 + 2 * i + 2 <= size ? M16(m, 58 + 2 * i) : 0; };
-    const bool dbcs = charset == 128 || charset == 129 || charset == 134 || charset == 136;
-    uint64_t e = 0;
-    for (const BYTE* p = (const BYTE*)text; *p; ++p) {
-        if (dbcs) {
-            if (LeadByte(charset, *p) && p[1]) {
-                e += dbl;
-                ++p;
-            } else {
-                e += single;
-            }
-        } else if (proportional) {
-            e += *p >= first && *p <= last && size_t(*p - first) < tableEntries ? tableWidth(*p - first) : tableWidth(def);
-        } else {
-            e += single;
-        }
-    }
+    const WORD height = M16(m, 24);
+    const uint64_t e = NVFontMetricsTextWidth(m, size, (const BYTE*)text, std::strlen(text));
     // Glyphs of no width: nothing to scale, nothing drawn.
     if (e == 0)
         return 0;

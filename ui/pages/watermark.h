@@ -9,6 +9,7 @@
 // field, the preview reader and the aspect measurement read.
 #pragma once
 #include <windows.h>
+#include "common/stamp_preview.h"
 #include "ui/uidata.h"
 
 enum : WORD {
@@ -147,7 +148,6 @@ BOOL DensityControl(HWND hDlg, UiData* ui);
 int ReadDib(HWND hDlg, UiData* ui);
 DWORD CreateSmallDIB(HWND hDlg, int bitCount, UiData* ui);
 HPALETTE CreateBIPalette(const void* dib);
-DWORD ChangeRGB(DWORD color);
 DWORD GetDibInfoHeaderSize(const void* dib);
 WORD GetDibWidth(const void* dib);
 DWORD GetDibHeight(const void* dib);

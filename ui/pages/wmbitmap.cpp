@@ -123,18 +123,6 @@ DWORD PaletteSize(const void* dib) {
 
 BYTE* GetDibBitsAddr(void* dib) { return (BYTE*)dib + GetDibInfoHeaderSize(dib) + PaletteSize(dib); }
 
-DWORD ChangeRGB(DWORD color) {
-    switch (color) {
-    case 0x0000FF: return 0xFF0000;
-    case 0x00FF00: return 0x00FF00;
-    case 0x00FFFF: return 0xFFFF00;
-    case 0xFF0000: return 0x0000FF;
-    case 0xFF00FF: return 0xFF00FF;
-    case 0xFFFF00: return 0x00FFFF;
-    default: return 0;
-    }
-}
-
 HPALETTE CreateBIPalette(const void* dib) {
     if (!dib || GetDibInfoHeaderSize(dib) != 40)
         return nullptr;
@@ -338,12 +326,7 @@ BOOL DensityControl(HWND, UiData* ui) {
     if (DelvoDisplayBitsPerPixel() <= 4)
         d = 100;
     if (d != 100) {
-        const DWORD n = std::min<DWORD>(TableEntries(dib), 256);
-        for (DWORD i = 0; i < n; ++i)
-            for (int k = 0; k < 3; ++k) {
-                BYTE& c = table[4 * i + k];
-                c = BYTE(255 - (255 - c) * d / 100);
-            }
+        NVLightenColorTable(table, std::min<DWORD>(TableEntries(dib), 256), d);
     }
     return TRUE;
 }

@@ -210,34 +210,8 @@ DWORD NVGetStampStringSize(HMODULE module, WORD fontId, DWORD extent, LPCSTR tex
         GlobalFree(mt);
         return 0;
     }
-    const BYTE charset = mt[20], first = mt[32], last = mt[33], dflt = mt[34];
-    const bool variable = mt[26] & 1;
-    const DWORD single = U16(mt + 28), wide = U16(mt + 30), cell = U16(mt + 24);
-    // A width of the table, 0 for an entry the resource does not hold.
-    auto table = [&](DWORD index) -> DWORD { return 58 + 2 * index + 2 <= size ? U16(mt + 58 + 2 * index) : 0; };
-    const BYTE* s = (const BYTE*)text;
-    const size_t n = strnlen(text, 260);
-    uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const BYTE c = s[i];
-        bool lead = false;
-        switch (charset) {
-        case 128: lead = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)); break;
-        case 136: lead = c >= 0x80; break;
-        case 134: lead = c >= 0xA1 && c <= 0xF7; break;
-        case 129: lead = c >= 0xA1 && c <= 0xFE; break;
-        default:
-            sum += variable ? (c >= first && c <= last ? table(DWORD(c - first)) : table(dflt)) : single;
-            continue;
-        }
-        // A lead byte makes one double-byte character with the byte after it.
-        if (lead && i + 1 < n) {
-            sum += wide;
-            ++i;
-        } else {
-            sum += single;
-        }
-    }
+    const DWORD cell = U16(mt + 24);
+    const uint64_t sum = NVFontMetricsTextWidth(mt, size, (const BYTE*)text, strnlen(text, 260));
     GlobalFree(mt);
     // No width to fit: nothing to set.
     if (sum == 0)
