@@ -14,6 +14,7 @@
 #include "common/devmode.h"
 #include "delvo/spooler_admin.h"
 #include "mono/ui/common/devmode500.h"
+#include "sheets.h"
 #include "ui/devdata.h"
 #include "win/spool.h"
 
@@ -202,15 +203,9 @@ int PrinterDeviceDataCommand(const std::vector<std::string>& args)
         std::fprintf(stderr, "delvo printer dd: no printer named '%s'\n", printer.c_str());
         return 1;
     }
-    DWORD needed = 0;
-    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed ? needed : 1);
-    HMODULE ui = nullptr;
-    bool w2k = false;
-    if (needed && GetPrinterDriverW(h, nullptr, 2, info.data(), needed, &needed)) {
-        ui = LoadLibraryW(((DRIVER_INFO_2W*)info.data())->pConfigFile);
-        w2k = ((DRIVER_INFO_2W*)info.data())->cVersion == 3;
-    }
+    DWORD version = 0;
+    HMODULE ui = DelvoLoadUiLibrary(h, &version);
+    const bool w2k = version == 3;
     DocPropsProc docProps = ui ? (DocPropsProc)(void*)GetProcAddress(ui, "DrvDocumentProperties") : nullptr;
     GetProc get = ui ? (GetProc)(void*)GetProcAddress(ui, "NVDD_GetData") : nullptr;
     SetProc put = ui ? (SetProc)(void*)GetProcAddress(ui, "NVDD_SetData") : nullptr;

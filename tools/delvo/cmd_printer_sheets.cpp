@@ -235,21 +235,12 @@ struct Library {
 
 // The Windows 2000 library's device sheet has the same pages and controls
 // as the NT 3.51 printer sheet: `anyGeneration` takes its library too.
-HMODULE LoadAnyUiLibrary(HANDLE printer) {
-    DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed ? needed : 1);
-    if (needed && GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed))
-        return LoadLibraryW(((DRIVER_INFO_2W*)info.data())->pConfigFile);
-    return nullptr;
-}
-
 bool OpenNamed(const std::string& printer, const char* command, HANDLE* h, Library* lib, bool anyGeneration = false) {
     if (!OpenPrinterA((LPSTR)printer.c_str(), h, nullptr)) {
         std::fprintf(stderr, "delvo printer %s: no printer named '%s'\n", command, printer.c_str());
         return false;
     }
-    lib->dll = anyGeneration ? LoadAnyUiLibrary(*h) : DelvoLoadSheetLibrary(*h);
+    lib->dll = anyGeneration ? DelvoLoadUiLibrary(*h) : DelvoLoadSheetLibrary(*h);
     if (!lib->dll) {
         std::fprintf(stderr, "delvo printer %s: '%s' has no NT 3.51 user-interface library to show\n", command,
                      printer.c_str());
@@ -1384,14 +1375,26 @@ int PrinterFormsCommand(const std::vector<std::string>& args) {
     return 0;
 }
 
-HMODULE DelvoLoadSheetLibrary(HANDLE printer) {
+// The printer's user-interface library, loaded unless its generation is
+// `unless` (0: none refused); *version gets the driver's generation.
+static HMODULE LoadUiLibraryOf(HANDLE printer, DWORD unless, DWORD* version) {
     DWORD needed = 0;
     GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
     std::vector<BYTE> info(needed ? needed : 1);
-    if (needed && GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed) &&
-        ((DRIVER_INFO_2W*)info.data())->cVersion != 3)
-        return LoadLibraryW(((DRIVER_INFO_2W*)info.data())->pConfigFile);
-    return nullptr;
+    if (!needed || !GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed))
+        return nullptr;
+    const DRIVER_INFO_2W* d = (const DRIVER_INFO_2W*)info.data();
+    if (version)
+        *version = d->cVersion;
+    return unless && d->cVersion == unless ? nullptr : LoadLibraryW(d->pConfigFile);
+}
+
+HMODULE DelvoLoadUiLibrary(HANDLE printer, DWORD* version) {
+    return LoadUiLibraryOf(printer, 0, version);
+}
+
+HMODULE DelvoLoadSheetLibrary(HANDLE printer) {
+    return LoadUiLibraryOf(printer, 3, nullptr);
 }
 
 bool DelvoOpenSheetEntry(const std::string& printer, const char* command, const char* entry, const char* sheet,

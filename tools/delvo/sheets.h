@@ -28,6 +28,10 @@ std::string DelvoRunBasicPage(DelvoDocPropsProc docProps, HANDLE h, const NVMode
 // The printer's NT 3.51 user-interface library, loaded (FreeLibrary when
 // done); none when its driver names none or is of the later generation.
 HMODULE DelvoLoadSheetLibrary(HANDLE printer);
+// The printer's user-interface library of whatever generation, loaded
+// (FreeLibrary when done), or none; *version (when given) gets the
+// driver's generation (1 NT 3.51, 2 NT 4.0, 3 Windows 2000).
+HMODULE DelvoLoadUiLibrary(HANDLE printer, DWORD* version = nullptr);
 // The printer named, its library and the library's `entry`, for the command
 // "delvo printer <command>": false, with the reason on stderr and nothing left
 // open, when the printer is unknown or the library lacks `entry` (`sheet` says
