@@ -445,7 +445,8 @@ WINBASEAPI BOOL WINAPI DeleteObject(HGDIOBJ h) {
             d = S().dcs.erase(d);
             continue;
         }
-        if (d->second.pen == Key(h) || d->second.brush == Key(h) || d->second.bitmap == Key(h))
+        if (d->second.pen == Key(h) || d->second.brush == Key(h) || d->second.bitmap == Key(h) ||
+            d->second.palette == Key(h))
             return FALSE;  // still selected
         ++d;
     }

@@ -36,6 +36,7 @@ struct Dc {
     ULONG_PTR pen = 0, brush = 0;  // 0: the defaults (black cosmetic pen, white brush)
     ULONG_PTR font = 0;            // 0: the device's default font
     ULONG_PTR bitmap = 0;          // memory DCs: the selected bitmap
+    ULONG_PTR palette = 0;         // 0: the default palette
     int rop2 = R2_COPYPEN;
     int bkMode = OPAQUE;
     COLORREF bkColor = 0xFFFFFF;

@@ -527,6 +527,13 @@ WINBASEAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, L
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    TEXTMETRICW tm;
+    if (DelvoWindowDcMetrics(hdc, &tm)) {
+        // A window DC measures in the cell its text is recorded in.
+        psizl->cx = LONG(c) * tm.tmAveCharWidth;
+        psizl->cy = tm.tmHeight;
+        return TRUE;
+    }
     std::lock_guard<std::recursive_mutex> g(S().lock);
     SURFOBJ* so = nullptr;
     Realized* f = FontOf(hdc, &so);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dcstate.h"
-#include "raster.h"
+#include "spans.h"
 
 using namespace delvo_gdi;
 
@@ -32,11 +32,6 @@ BYTE CubeIndex(COLORREF c) {
     const unsigned g = std::min(7u, (GetGValue(c) + 16u) / 32u);
     const unsigned b = std::min(3u, (GetBValue(c) + 32u) / 64u);
     return BYTE(r + 8 * g + 64 * b);
-}
-
-// Light (1, white) or dark (0, black) by the colour's luminance.
-unsigned LightBit(COLORREF c) {
-    return (299u * GetRValue(c) + 587u * GetGValue(c) + 114u * GetBValue(c)) >= 128000u ? 1u : 0u;
 }
 
 struct Locked {
@@ -80,7 +75,8 @@ WINBASEAPI int WINAPI GetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, LPVOI
         bh.biClrUsed = 0;
         return 1;
     }
-    if (bits != 1 && bits != 8 && bits != 24 && bits != 32) return Fail(ERROR_INVALID_PARAMETER);
+    const ULONG format = bits == 1 ? BMF_1BPP : bits == 8 ? BMF_8BPP : bits == 24 ? BMF_24BPP : bits == 32 ? BMF_32BPP : 0;
+    if (!format) return Fail(ERROR_INVALID_PARAMETER);
     const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
     bh.biWidth = w;
     bh.biHeight = topDown ? -h : h;
@@ -110,26 +106,18 @@ WINBASEAPI int WINAPI GetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, LPVOI
             const ULONG v = DelvoEngGetPixel(so, x, y);
             row[size_t(x)] = indexed ? (v < table.size() ? table[v] : 0) : DelvoEngColourOf(so->iBitmapFormat, v, PAL_BGR);
         }
+        // A DIB row of 1, 24 or 32 bits is laid out as the engine's bitmap
+        // row of that depth, light or dark and blue, green, red as the
+        // engine converts colours; 8 bits index the cube instead of greys.
         BYTE* d = out + size_t(i) * stride;
         std::memset(d, 0, stride);
-        switch (bits) {
-        case 1:
-            for (LONG x = 0; x < w; ++x)
-                if (LightBit(row[size_t(x)])) d[x >> 3] |= BYTE(0x80 >> (x & 7));
-            break;
-        case 8:
-            for (LONG x = 0; x < w; ++x) d[x] = CubeIndex(row[size_t(x)]);
-            break;
-        default: {
-            const size_t step = bits / 8;
+        delvo_span::WithFormat(format, [&](auto f) {
+            constexpr ULONG F = decltype(f)::value;
             for (LONG x = 0; x < w; ++x) {
                 const COLORREF c = row[size_t(x)];
-                d[size_t(x) * step] = GetBValue(c);
-                d[size_t(x) * step + 1] = GetGValue(c);
-                d[size_t(x) * step + 2] = GetRValue(c);
+                delvo_span::Put<F>(d, x, F == BMF_8BPP ? CubeIndex(c) : delvo_span::PixelOf(F, c));
             }
-        }
-        }
+        });
     }
     return int(lines);
 }

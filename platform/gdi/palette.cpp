@@ -1,13 +1,12 @@
 // Logical palettes and the display's answers to GetDeviceCaps (see
 // win/palette.h). A palette is a drawing object of its own kind; which one a
-// device context has selected is kept here, beside the DC's state.
+// device context has selected is part of the DC's state.
 #include <windows.h>
 #include "win/palette.h"
 #include "win/syscolor.h"
 
 #include <algorithm>
 #include <climits>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -22,11 +21,6 @@ namespace {
 struct Entries {
     std::vector<PALETTEENTRY> e;
 };
-
-std::map<ULONG_PTR, ULONG_PTR>& Selected() {
-    static auto* m = new std::map<ULONG_PTR, ULONG_PTR>;
-    return *m;
-}
 
 // The default palette: the 20 colours every display keeps (black, the dark
 // and light primaries, greys, white).
@@ -71,18 +65,17 @@ WINBASEAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* lp) {
 
 WINBASEAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hpal, BOOL) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
-    if (!DcOf(hdc) || !EntriesOf(hpal)) return nullptr;
-    auto& sel = Selected();
-    auto it = sel.find(Key(hdc));
-    const ULONG_PTR old = it != sel.end() ? it->second : DefaultPalette();
-    sel[Key(hdc)] = Key(hpal);
+    Dc* dc = DcOf(hdc);
+    if (!dc || !EntriesOf(hpal)) return nullptr;
+    const ULONG_PTR old = dc->palette ? dc->palette : DefaultPalette();
+    dc->palette = Key(hpal);
     return reinterpret_cast<HPALETTE>(old);
 }
 
 WINBASEAPI HPALETTE DelvoSelectedPalette(HDC hdc) {
     std::lock_guard<std::recursive_mutex> g(S().lock);
-    auto it = Selected().find(Key(hdc));
-    if (it != Selected().end() && Find(it->second, Obj::kPalette)) return reinterpret_cast<HPALETTE>(it->second);
+    const Dc* dc = DcOf(hdc);
+    if (dc && dc->palette && Find(dc->palette, Obj::kPalette)) return reinterpret_cast<HPALETTE>(dc->palette);
     return reinterpret_cast<HPALETTE>(DefaultPalette());
 }
 

@@ -50,12 +50,5 @@ WINBASEAPI BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LP
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    TEXTMETRICW tm;
-    if (DelvoWindowDcMetrics(hdc, &tm)) {
-        // A window DC measures in its cell.
-        psizl->cx = LONG(w.size()) * tm.tmAveCharWidth;
-        psizl->cy = tm.tmHeight;
-        return TRUE;
-    }
     return GetTextExtentPoint32W(hdc, w.data(), int(w.size()), psizl);
 }
