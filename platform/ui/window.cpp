@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <sys/syscall.h>
 #include "ui_internal.h"
+#include "../base/internal.h"
 
 namespace delvo_ui {
 
@@ -186,15 +187,17 @@ std::string narrow(const std::u16string& s) {
 
 std::u16string wideOf(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
+// Texts of A callers are in the ANSI code page, as the A entry points of the
+// other services take them: a text cut at a character's end reads back as cut.
 std::u16string textIn(LPARAM p, bool ansi) {
     if (!p) return {};
-    return ansi ? widen((const char*)p) : wideOf((const WCHAR*)p);
+    return ansi ? delvo::base::AnsiToWide((const char*)p) : wideOf((const WCHAR*)p);
 }
 
 LRESULT copyTextOut(const std::u16string& text, WPARAM cch, LPARAM buf, bool ansi) {
     if (!buf || cch == 0) return 0;
     if (ansi) {
-        std::string n = narrow(text);
+        std::string n = delvo::base::WideToAnsi(text.c_str());
         size_t k = std::min(n.size(), (size_t)cch - 1);
         memcpy((char*)buf, n.data(), k);
         ((char*)buf)[k] = 0;
@@ -207,7 +210,7 @@ LRESULT copyTextOut(const std::u16string& text, WPARAM cch, LPARAM buf, bool ans
 }
 
 LRESULT textLength(const std::u16string& text, bool ansi) {
-    return ansi ? (LRESULT)narrow(text).size() : (LRESULT)text.size();
+    return ansi ? (LRESULT)delvo::base::WideToAnsi(text.c_str()).size() : (LRESULT)text.size();
 }
 
 int compareNoCase(const std::u16string& a, const std::u16string& b) {
@@ -602,6 +605,9 @@ LPCSTR nameFromWide(LPCWSTR name, std::string& keep) {
 }
 
 INT_PTR runModal(HWND h, HWND owner) {
+    // The owner is active again once the dialog ends, its keyboard back where
+    // it was when the dialog took it.
+    HWND ownerFocus = GetFocus();
     bool ownerWasEnabled = owner && IsWindowEnabled(owner);
     if (ownerWasEnabled) EnableWindow(owner, FALSE);
     INT_PTR result = -1;
@@ -641,6 +647,16 @@ INT_PTR runModal(HWND h, HWND owner) {
         DestroyWindow(h);
     }
     if (ownerWasEnabled) EnableWindow(owner, TRUE);
+    if (owner && get(owner) && !get(t_focus)) {
+        HWND top = owner;
+        while (auto tw = get(top)) {
+            if (!tw->parent || !get(tw->parent)) break;
+            top = tw->parent;
+        }
+        HWND back = owner;
+        if (ownerFocus && get(ownerFocus) && (ownerFocus == top || IsChild(top, ownerFocus))) back = ownerFocus;
+        SetFocus(back);
+    }
     return result;
 }
 

@@ -106,19 +106,11 @@ BOOL EditNameCanged(HWND hDlg, UiData* ui) {
     char name[260] = {};
     GetDlgItemTextA(hDlg, IDC_PRESET_NAME, name, sizeof name);
     const int limit = NameLimit(ui->wPresetKind);
-    // The cut text set back into the edit comes here again: it is taken as
-    // the edit then holds it, never cut a second time (a text that reads
-    // back longer would otherwise set itself for ever).
-    static thread_local bool cutting = false;
-    if (cutting)
-        return TRUE;
     if (int(strnlen(name, sizeof name)) > limit) {
         // Never half a double-byte character.
         const int cut = IsDBCSLeadByte(BYTE(name[limit - 1])) ? limit - 1 : limit;
         name[cut] = 0;
-        cutting = true;
         SetDlgItemTextA(hDlg, IDC_PRESET_NAME, name);
-        cutting = false;
         SendDlgItemMessageW(hDlg, IDC_PRESET_NAME, EM_SETSEL, cut, cut);
     }
     bool blank = true;

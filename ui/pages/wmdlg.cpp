@@ -399,8 +399,6 @@ BOOL OnPushPresetButton(HWND hDlg, UiData* ui) {
     NVStampMark* m = NVStampOf(ui);
     const WORD before = m->Id;
     const INT_PTR r = NVDialogBoxParam(NVUiModule(), NV_DLG_PRESET, hDlg, fnPresetDlg, (LPARAM)ui);
-    // The keyboard comes back to the button that opened the dialog.
-    SetFocus(GetDlgItem(hDlg, IDC_STAMP_PRESET));
     if (r != 1)
         return FALSE;
     if (m->Id != before) {
