@@ -133,8 +133,10 @@ void CStatusMonitorDlg::RecoverChannelLibrary() {
 }
 
 LRESULT CStatusMonitorDlg::OnRecoveryAnswer(WPARAM, LPARAM lp) {
-    // Only the answer the started tool owes counts.
+    // Only the answer the started tool owes counts, and only from that tool
+    // (a tool that was only recorded, process 0, is answered for in-process).
     if (m_recoveryState != 1) return 0;
+    if (DelvoMessageSenderProcess() != m_toolProcess) return 0;
     CResString caption;
     caption.LoadText(1100);
     auto say = [&](UINT text) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "delvo/platform_config.h"
@@ -294,13 +295,18 @@ std::string Install(const Product& p) {
     // the resource library the profile names lies in the product's folder
     std::string lib = delvo::config::ToLinuxPath(p.folder + "\\" + kLibraryName);
     if (FILE* l = std::fopen(lib.c_str(), "ab")) std::fclose(l);
-    // The channel library's recovery tool: here a program that repairs
-    // nothing and ends.
+    // The channel library's recovery tool: the built one, which answers the
+    // window that started it; a program that ends at once where it is missing.
     std::string tool = delvo::config::ToLinuxPath(p.folder + "\\qbapiset.exe");
-    if (FILE* t = std::fopen(tool.c_str(), "wb")) {
-        std::fputs("#!/bin/sh\nexit 0\n", t);
-        std::fclose(t);
-        chmod(tool.c_str(), 0755);
+    unlink(tool.c_str());
+    const std::string built = delvo::config::DriverDirectory() + "/qbapiset";
+    if (delvo::config::DriverDirectory().empty() || access(built.c_str(), X_OK) != 0 ||
+        symlink(built.c_str(), tool.c_str()) != 0) {
+        if (FILE* t = std::fopen(tool.c_str(), "wb")) {
+            std::fputs("#!/bin/sh\nexit 0\n", t);
+            std::fclose(t);
+            chmod(tool.c_str(), 0755);
+        }
     }
 
     const std::string driverKey = "software\\Norva\\QTM3\\Driver\\" + p.driver;

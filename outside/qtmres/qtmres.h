@@ -31,7 +31,8 @@ COLORREF PictureColour(int id);
 //  - HKCU target key NVLTarget\NNN with Name = printer (when missing);
 //  - HKLM QTMCommon (QBAPIRECOVER 1, no flags), VODARInfo (InstallDir,
 //    Version) and the request router with no ports;
-//  - the recovery tool qbapiset.exe in the folder (a program that ends at once).
+//  - the recovery tool qbapiset.exe in the folder (the built qbapiset, which
+//    answers the window that started it).
 struct Product {
     std::string printer;
     std::string driver;

@@ -246,7 +246,11 @@ int serviceFds(const std::vector<int>& fds, int timeoutMs) {
             get(target)) {
             Reply rep{kMagic, 0};
             if (q.flags & kPost) {
-                PostMessageW(target, q.msg, q.wParam, q.lParam);
+                // The queue keeps who posted it, for windows that take a
+                // message only from the process they expect.
+                auto w = get(target);
+                postToThread(w->thread, MSG{target, q.msg, (WPARAM)q.wParam, (LPARAM)q.lParam, GetTickCount(), {0, 0}},
+                             DWORD(cred.pid));
                 rep.result = 1;
             } else {
                 rep.result = (int32_t)SendMessageW(target, q.msg, q.wParam, q.lParam);
@@ -282,6 +286,28 @@ bool remoteAlive(const WindowPtr& w) {
     if (kill(w->remotePid, 0) != 0 && errno == ESRCH) return false;
     struct stat st;
     return stat(w->sockPath.c_str(), &st) == 0;
+}
+
+// A proxy for the window a process published under the given handle.
+HWND findRemoteOf(int pid, unsigned handle) {
+    std::string dir = runtimeDir();
+    if (dir.empty() || pid <= 0 || pid == (int)getpid()) return nullptr;
+    char name[64];
+    snprintf(name, sizeof name, "/w%d-%08x", pid, handle);
+    std::string base = dir + name;
+    std::u16string c, t;
+    if (!readTitleFile(base + ".title", &c, &t)) return nullptr;
+    auto w = std::make_shared<Window>();
+    w->h = allocHandle();
+    w->kind = Kind::Remote;
+    w->cls = narrow(c);
+    w->text = t;
+    w->remotePid = pid;
+    w->remoteHandle = handle;
+    w->sockPath = base + ".sock";
+    w->thread = std::this_thread::get_id();
+    registerWindow(w);
+    return w->h;
 }
 
 HWND findRemote(const std::u16string* cls, const std::u16string* title) {
@@ -345,4 +371,10 @@ WINBASEAPI int DelvoServiceCrossProcess(DWORD timeoutMs) {
     auto fds = listenFdsOfThisThread();
     if (fds.empty()) return 0;
     return serviceFds(fds, (int)timeoutMs);
+}
+
+WINBASEAPI HWND DelvoFindWindowOfProcess(DWORD processId, DWORD handle) {
+    HWND h = findRemoteOf((int)processId, (unsigned)handle);
+    if (!h) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return h;
 }

@@ -119,6 +119,6 @@ int serviceFds(const std::vector<int>& fds, int timeoutMs);
 DWORD crossProcessTimeout();
 
 // Queue helpers.
-void postToThread(std::thread::id t, const MSG& m);
+void postToThread(std::thread::id t, const MSG& m, DWORD senderProcess = 0);
 
 }  // namespace delvo_ui

@@ -28,10 +28,16 @@ struct ClassInfo {
 };
 std::map<std::string, ClassInfo> g_classes;
 
+// A queued message and the process that posted it (0: this one).
+struct Queued {
+    MSG m;
+    DWORD sender = 0;
+};
+
 struct Queue {
     std::mutex mu;
     std::condition_variable cv;
-    std::deque<MSG> msgs;
+    std::deque<Queued> msgs;
 };
 std::mutex g_queuesMu;
 std::map<std::thread::id, std::shared_ptr<Queue>> g_queues;
@@ -77,6 +83,7 @@ std::map<uintptr_t, std::vector<MenuItem>> g_menus;
 uintptr_t g_nextMenu = 0x00E00010;
 
 thread_local DelvoIdleHook t_idleHook = nullptr;
+thread_local DWORD t_lastSender = 0;
 thread_local void* t_idleCtx = nullptr;
 thread_local HWND t_focus = nullptr;
 thread_local MSG t_lastMsg{};
@@ -120,11 +127,11 @@ std::vector<WindowPtr> topLevelWindows() {
     return out;
 }
 
-void postToThread(std::thread::id t, const MSG& m) {
+void postToThread(std::thread::id t, const MSG& m, DWORD senderProcess) {
     auto q = queueOf(t);
     {
         std::lock_guard<std::mutex> lk(q->mu);
-        q->msgs.push_back(m);
+        q->msgs.push_back(Queued{m, senderProcess});
     }
     q->cv.notify_all();
 }
@@ -293,9 +300,12 @@ bool takeMessage(MSG* out, HWND h, UINT first, UINT last, bool remove) {
     auto q = queueOf(std::this_thread::get_id());
     std::lock_guard<std::mutex> lk(q->mu);
     for (auto it = q->msgs.begin(); it != q->msgs.end(); ++it) {
-        if (it->message != WM_QUIT && !matches(*it, h, first, last)) continue;
-        *out = *it;
-        if (remove) q->msgs.erase(it);
+        if (it->m.message != WM_QUIT && !matches(it->m, h, first, last)) continue;
+        *out = it->m;
+        if (remove) {
+            t_lastSender = it->sender;
+            q->msgs.erase(it);
+        }
         return true;
     }
     return false;
@@ -1146,7 +1156,7 @@ WINBASEAPI BOOL WINAPI PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wp, L
         if ((DWORD)std::hash<std::thread::id>()(t) != threadId) continue;
         {
             std::lock_guard<std::mutex> qlk(q->mu);
-            q->msgs.push_back(MSG{nullptr, msg, wp, lp, nowMs(), {0, 0}});
+            q->msgs.push_back(Queued{MSG{nullptr, msg, wp, lp, nowMs(), {0, 0}}, 0});
         }
         q->cv.notify_all();
         return TRUE;
@@ -1502,7 +1512,8 @@ WINBASEAPI BOOL WINAPI KillTimer(HWND h, UINT_PTR id) {
         auto q = queueOf(std::this_thread::get_id());
         std::lock_guard<std::mutex> lk(q->mu);
         q->msgs.erase(std::remove_if(q->msgs.begin(), q->msgs.end(),
-                                     [&](const MSG& m) {
+                                     [&](const Queued& e) {
+                                         const MSG& m = e.m;
                                          return m.message == WM_TIMER && m.hwnd == h && m.wParam == id;
                                      }),
                       q->msgs.end());
@@ -1572,3 +1583,5 @@ WINBASEAPI LRESULT WINAPI CallNextHookEx(HHOOK hook, int code, WPARAM wp, LPARAM
 
 WINBASEAPI void WINAPI InitCommonControls(void) {}
 WINBASEAPI BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) { return icc ? TRUE : FALSE; }
+
+WINBASEAPI DWORD DelvoMessageSenderProcess(void) { return t_lastSender; }

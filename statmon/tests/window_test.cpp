@@ -295,6 +295,45 @@ TEST_F(MonitorWindow, SilentPrinterStartsTheRecoveryToolOnceAndPollsAgain) {
 }
 
 
+// The tool started for real: its answer comes from its own process, and a
+// post of the same message from anyone else is not taken for it.
+TEST_F(MonitorWindow, RecoveryToolAnswersFromItsOwnProcess) {
+    delvo::shell::SetLaunch(true);
+    DelvoServeOtherProcesses(TRUE);
+    setenv("DELVO_QBAPISET_RESULT", "0x200000", 1);
+    std::vector<Step> steps;
+    FirstPoll(steps);
+    steps.push_back([this](CStatusMonitorDlg&) { sim_->Stop(); });
+    NextPoll(steps);
+    // The tool's answer arrives in real time; the clock stands still meanwhile.
+    auto waited = std::make_shared<int>(0);
+    steps.push_back([waited](CStatusMonitorDlg& d) {
+        if (d.m_recoveryState == 1 && ++*waited < 1000) {
+            Sleep(10);
+            g_again = true;
+            return;
+        }
+        EXPECT_EQ(delvo::shell::StartedPrograms().size(), 1u);
+        EXPECT_NE(d.m_toolProcess, 0u);
+        EXPECT_EQ(d.m_recoveryState, 3);
+        auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, Resource(1233));
+        // Awaited again, an answer from any other process is not the tool's.
+        d.m_recoveryState = 1;
+        PostMessageA(d.m_hWnd, 0x4C8, 0, 0x400);
+    });
+    steps.push_back([](CStatusMonitorDlg& d) {
+        EXPECT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(d.m_recoveryState, 1);
+        d.m_recoveryState = 3;
+    });
+    Run(false, steps);
+    unsetenv("DELVO_QBAPISET_RESULT");
+    DelvoServeOtherProcesses(FALSE);
+}
+
+
 // ---- printing: the stored status and one-second polling -------------------------------------------
 
 TEST_F(MonitorWindow, WhilePrintingTheStoredStatusIsShownEverySecondWithItsSound) {

@@ -172,6 +172,9 @@ int Run(const std::vector<std::string>& args) {
     std::fflush(stdout);
 
     DelvoUseRealClock(TRUE);
+    // The channel library's recovery tool answers the window from a process
+    // of its own.
+    DelvoServeOtherProcesses(TRUE);
     Watch watch;
     watch.snapshot = snapshot;
     watch.endAt = GetTickCount() + DWORD(seconds) * 1000;

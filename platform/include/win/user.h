@@ -171,6 +171,8 @@ typedef LRESULT (*HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
 #define BS_AUTORADIOBUTTON 0x00000009L
 #define BS_OWNERDRAW 0x0000000BL
 #define BS_TYPEMASK 0x0000000FL
+#define BS_BITMAP 0x00000080L
+#define BS_PUSHLIKE 0x00001000L
 #define BN_CLICKED 0
 #define BN_DOUBLECLICKED 5
 #define BM_GETCHECK 0x00F0
@@ -185,6 +187,8 @@ typedef LRESULT (*HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
 #define BST_CHECKED 0x0001
 #define BST_INDETERMINATE 0x0002
 #define BST_PUSHED 0x0004
+// BM_SETIMAGE's image kind.
+#define IMAGE_BITMAP 0
 
 // ---- controls: static ----------------------------------------------------------
 #define SS_LEFT 0x00000000L
@@ -193,6 +197,7 @@ typedef LRESULT (*HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
 #define SS_ICON 0x00000003L
 #define SS_BITMAP 0x0000000EL
 #define SS_OWNERDRAW 0x0000000DL
+#define SS_ETCHEDHORZ 0x00000010L
 #define STM_SETICON 0x0170
 #define STM_GETICON 0x0171
 #define STM_SETIMAGE 0x0172
@@ -826,6 +831,13 @@ WINBASEAPI void DelvoSetCrossProcessTimeout(DWORD ms);
 // Services requests from other processes for this thread's windows, waiting
 // at most timeoutMs for one to arrive; returns the number serviced.
 WINBASEAPI int DelvoServiceCrossProcess(DWORD timeoutMs);
+// The window another process (processId) serves under the handle it gave
+// out, as a handle of this process; NULL when that process serves no such
+// window. Handles are numbered per process, so the owner must be named.
+WINBASEAPI HWND DelvoFindWindowOfProcess(DWORD processId, DWORD handle);
+// The process that posted the message GetMessage or PeekMessage (removing)
+// last took on this thread: 0 when it came from this process.
+WINBASEAPI DWORD DelvoMessageSenderProcess(void);
 
 #ifndef ERROR_TIMEOUT
 #define ERROR_TIMEOUT 1460
