@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "win/palette.h"
 #include "win/syscolor.h"
 
 namespace statmon {
@@ -204,11 +206,32 @@ void CBMP256Ctrl::OnPaint() {
         // A palette is built only where the display needs one for 256 colours.
         int bpp = DelvoDisplayBitsPerPixel();
         m_paletteUsed = dib.colourCount == 256 && bpp > 4 && bpp <= 8 && DelvoDisplayHasPalette();
+        m_paletteRealised = 0;
+        HPALETTE palette = nullptr, oldPalette = nullptr;
+        if (m_paletteUsed && dib.table.size() >= 256) {
+            std::vector<uint8_t> block(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
+            auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+            lp->palVersion = 0x300;
+            lp->palNumEntries = 256;
+            for (int i = 0; i < 256; ++i) {
+                const COLORREF c = dib.table[size_t(i)];
+                lp->palPalEntry[i] = PALETTEENTRY{GetRValue(c), GetGValue(c), GetBValue(c), 0};
+            }
+            palette = CreatePalette(lp);
+            if (palette) {
+                oldPalette = SelectPalette(dc, palette, FALSE);
+                m_paletteRealised = RealizePalette(dc);
+            }
+        }
         HBITMAP bm = MakeBitmap(dib.width, dib.height,
                                 [&](int x, int y) { return dib.pixels[size_t(y) * size_t(dib.width) + size_t(x)]; });
         if (bm) {
             Blit(dc, 0, 0, m_width, m_height, bm, dib.width, dib.height, SRCCOPY);
             DeleteObject(bm);
+        }
+        if (palette) {
+            SelectPalette(dc, oldPalette, FALSE);
+            DeleteObject(palette);
         }
     }
     EndPaint(m_hWnd, &ps);
@@ -297,10 +320,17 @@ const DibImage* CGaugePicture::SetBackground(const DibImage* bg, int width, int 
             *bm = nullptr;
         }
     m_backBitmap = MakeBitmap(m_cx, m_cy, backAt);
-    // the mask: white where the background has the transparent colour
-    m_mask = MakeBitmap(m_cx, m_cy, [&](int x, int y) -> COLORREF {
-        return backAt(x, y) == transparent ? RGB(255, 255, 255) : RGB(0, 0, 0);
-    });
+    // The mask, monochrome: white (1) where the background has exactly the
+    // transparent colour, black elsewhere. Rows are padded to 16 bits.
+    {
+        const int w = std::max(m_cx, 1), h = std::max(m_cy, 1);
+        const size_t row = size_t(w + 15) / 16 * 2;
+        std::vector<uint8_t> bits(row * size_t(h), 0);
+        for (int y = 0; y < m_cy; ++y)
+            for (int x = 0; x < m_cx; ++x)
+                if (backAt(x, y) == transparent) bits[size_t(y) * row + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+        m_mask = CreateBitmap(w, h, 1, 1, bits.data());
+    }
     if (m_hWnd) {
         RECT rc;
         GetWindowRect(&rc);

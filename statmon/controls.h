@@ -47,8 +47,10 @@ public:
 
     UINT CurrentId() const { return m_nID; }
     int FrameCount() const { return m_nFrames; }
-    // Whether the last paint built and selected a logical palette.
+    // Whether the last paint built and selected a logical palette, and how
+    // many of its entries the display realised.
     bool PaletteUsed() const { return m_paletteUsed; }
+    UINT PaletteRealised() const { return m_paletteRealised; }
     // Test hook: makes the copy of the frame list fail.
     static bool s_failFrameCopy;
 
@@ -62,6 +64,7 @@ private:
     int m_nFrame = 0, m_nFrames = 0;
     UINT_PTR m_timer = 0;
     bool m_paletteUsed = false;
+    UINT m_paletteRealised = 0;
     DECLARE_MESSAGE_MAP()
 };
 

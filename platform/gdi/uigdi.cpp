@@ -195,7 +195,9 @@ WINBASEAPI BOOL WINAPI EndPaint(HWND h, const PAINTSTRUCT* ps) {
 }
 
 WINBASEAPI BOOL DelvoWindowDcText(HDC hdc, int x, int y, LPCWSTR text, int count) {
-    if (!IsWindowDc(hdc)) return FALSE;
+    // Set while the text is drawn: the engine's text call then draws it.
+    thread_local bool drawing = false;
+    if (drawing || !IsWindowDc(hdc)) return FALSE;
     int n = 0;
     if (text) {
         if (count < 0)
@@ -209,6 +211,31 @@ WINBASEAPI BOOL DelvoWindowDcText(HDC hdc, int x, int y, LPCWSTR text, int count
     RECT rc{x, y, x + n * cw, y + ch};
     Record(hdc, DELVO_DC_TEXT, rc, delvo_gdi::GetDcField(hdc, &delvo_gdi::Dc::textColor), -1, nullptr, Narrow(text, n),
            &lf);
+    if (n <= 0) return TRUE;
+    // Drawn one character a cell and cut to the cells, so the pixels stand
+    // where the text cell's measures put them; a DC without a font of its own
+    // draws in a face of the cell's size.
+    drawing = true;
+    HFONT temp = nullptr;
+    HGDIOBJ old = nullptr;
+    LOGFONTW own{};
+    if (!SelectedFont(hdc, &own)) {
+        LOGFONTW cell{};
+        cell.lfHeight = ch;
+        cell.lfWidth = cw;
+        temp = CreateFontIndirectW(&cell);
+        if (temp) old = SelectObject(hdc, temp);
+    }
+    const std::vector<INT> advance(static_cast<size_t>(n), static_cast<INT>(cw));
+    if (own.lfEscapement % 3600 != 0)
+        ExtTextOutW(hdc, x, y, 0, nullptr, text, UINT(n), nullptr);  // turned text runs where its font takes it
+    else
+        ExtTextOutW(hdc, x, y, ETO_CLIPPED, &rc, text, UINT(n), advance.data());
+    if (temp) {
+        SelectObject(hdc, old);
+        DeleteObject(temp);
+    }
+    drawing = false;
     return TRUE;
 }
 

@@ -1,6 +1,8 @@
 // Text on a window DC: the wide and ANSI calls measure in the cell the text
-// is recorded in.
+// is recorded in, and the text is drawn inside that cell.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "windows.h"
 
@@ -32,6 +34,37 @@ TEST(WindowDcText, MeasuredInTheRecordedCell) {
     }
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
+}
+
+TEST(WindowDcText, DrawnInsideItsCells) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "DelvoTextTarget";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, "DelvoTextTarget", "", WS_OVERLAPPED, 0, 0, 120, 40, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    RECT client{};
+    GetClientRect(w, &client);
+    HDC dc = GetDC(w);
+    ASSERT_NE(dc, nullptr);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 255));
+    ASSERT_TRUE(TextOutA(dc, 10, 5, "HH", 2));
+    ReleaseDC(w, dc);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(DelvoGetWindowRaster(w, &cx, &cy, nullptr, 0));
+    std::vector<COLORREF> px(size_t(cx) * size_t(cy));
+    ASSERT_TRUE(DelvoGetWindowRaster(w, nullptr, nullptr, px.data(), DWORD(px.size())));
+    int inside = 0, outside = 0;
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < cx; ++x) {
+            if (px[size_t(y) * size_t(cx) + size_t(x)] != RGB(0, 0, 255)) continue;
+            const bool in = x >= 10 && x < 10 + 2 * DELVO_WINDOW_CELL_WIDTH && y >= 5 && y < 5 + DELVO_WINDOW_CELL_HEIGHT;
+            ++(in ? inside : outside);
+        }
+    EXPECT_GT(inside, 10);  // two letters' strokes
+    EXPECT_EQ(outside, 0);
+    DestroyWindow(w);
 }
 
 }  // namespace

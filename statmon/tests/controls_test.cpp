@@ -183,6 +183,7 @@ TEST_F(ControlWindow, PictureFramesAnimateAndStop) {
     EXPECT_EQ(shown.at(0, 0), qtmres::PictureColour(515));  // the frame's edge, stretched
     EXPECT_EQ(shown.at(99, 84), qtmres::PictureColour(515));
     EXPECT_TRUE(picture.PaletteUsed());
+    EXPECT_EQ(picture.PaletteRealised(), 256u);  // the bitmap's whole colour table
     for (UINT want : {516u, 517u, 515u}) {
         DelvoAdvanceClock(500);
         MSG m;
@@ -199,6 +200,7 @@ TEST_F(ControlWindow, PictureFramesAnimateAndStop) {
     DelvoSetDisplay(24, TRUE);
     picture.ShowFrame(511);
     EXPECT_FALSE(picture.PaletteUsed());
+    EXPECT_EQ(picture.PaletteRealised(), 0u);
     // a missing bitmap leaves the area as it was
     picture.ShowFrame(9999);
     EXPECT_EQ(ShownOn(picture.m_hWnd).at(0, 0), qtmres::PictureColour(511));

@@ -225,6 +225,35 @@ TEST_F(MonitorWindow, ShowsEachStateTheSimulatorReports) {
     EXPECT_TRUE(delvo::shell::StartedPrograms().empty());
 }
 
+// A channel marked for slow polling (0x8000 beside the status attribute)
+// triples the idle interval once it is open; one without keeps it.
+TEST_F(MonitorWindow, SlowPollingChannelTriplesTheInterval) {
+    auto setChannels = Export<void (*)(const void*, int)>(vodar_, "DelvoVodarSetChannels");
+    ASSERT_NE(setChannels, nullptr);
+#pragma pack(push, 1)
+    struct Entry {
+        int32_t kind;
+        uint16_t attributes;
+        int16_t number;
+    };
+#pragma pack(pop)
+    for (uint16_t attributes : {uint16_t(0x8004), uint16_t(0x0004)}) {
+        SCOPED_TRACE(attributes);
+        const Entry list[] = {{0x10010002, attributes, 1}};
+        setChannels(list, 1);
+        std::vector<Step> steps;
+        FirstPoll(steps);
+        steps.push_back([attributes](CStatusMonitorDlg& d) {
+            EXPECT_EQ(Text(d.m_hWnd, 212), Resource(3000));
+            const int interval = attributes & 0x8000 ? 30 : 10;
+            EXPECT_EQ(d.m_pollInterval, interval);
+            EXPECT_EQ(d.m_countdown, interval);
+        });
+        Run(false, steps);
+    }
+    setChannels(nullptr, -1);
+}
+
 TEST_F(MonitorWindow, AnotherPrinterOnThePortShowsTheWrongModel) {
     SetSim("model", "Other-B");
     std::vector<Step> steps;
