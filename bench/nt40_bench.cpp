@@ -1,8 +1,11 @@
 // The NT 4.0 kernel image through the engine: a page's channel blocks
 // flushed with the engine's printer write into a spool side that discards
-// them, and a bit-image page played whole against the same page banded.
+// them, and a bit-image page played whole against the same page banded; the
+// spool side's stamp bands coded in mode 4 in memory beside the rendering
+// side's coding into a channel.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "delvo/spooler_admin.h"
 #include "delvo/store_testing.h"
 #include "render/gfx.h"
+#include "render/image_out.h"
+#include "render/stamp_spool.h"
 #include "win/engbitmap.h"
 #include "win/module_table.h"
 
@@ -131,6 +136,64 @@ void BM_BitImagePage(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BitImagePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A halftoned stamp as the spool side reads it back: 2400 x 2400 pixels of
+// a radial tone under a 4 x 4 ordered dither, packed top-down, 1 = black.
+constexpr DWORD kStamp = 2400, kStampRow = kStamp / 8;
+const std::vector<BYTE>& Stamp() {
+    static std::vector<BYTE> bits;
+    if (!bits.empty()) return bits;
+    static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    bits.assign(size_t(kStampRow) * kStamp, 0);
+    for (DWORD y = 0; y < kStamp; y++)
+        for (DWORD x = 0; x < kStamp; x++) {
+            const long dx = long(x) - 1200, dy = long(y) - 1200;
+            const int tone = int(((dx * dx + dy * dy) / 90000) % 17);
+            if (tone > bayer[y % 4][x % 4]) bits[size_t(y) * kStampRow + x / 8] |= BYTE(0x80 >> (x % 8));
+        }
+    return bits;
+}
+
+BOOL DropBlock(LPVOID ctx, LPVOID, DWORD cb, LPDWORD written) {
+    *static_cast<int64_t*>(ctx) += cb;
+    *written = cb;
+    return TRUE;
+}
+
+// Arg 0: each band counted, then coded into memory (the spool side);
+// 1: counted, then coded into a channel that drops its blocks.
+void BM_StampMode4(benchmark::State& state) {
+    const std::vector<BYTE>& bits = Stamp();
+    const LONG band = NVHalftoneBandLines(LONG(kStamp), LONG(kStamp));
+    std::vector<BYTE> out(size_t(band) * kStampRow * 2);
+    int64_t coded = 0;
+    for (auto _ : state) {
+        NVCHNL ch;
+        NVInitChnl(&ch, nullptr);
+        ch.pfnWrite = DropBlock;
+        ch.pSplCtx = &coded;
+        ch.lJobId = 1;
+        NVStartBlockChnl(&ch);
+        for (DWORD y = 0; y < kStamp; y += DWORD(band)) {
+            const DWORD lines = std::min<DWORD>(DWORD(band), kStamp - y);
+            const BYTE* b = bits.data() + size_t(y) * kStampRow;
+            if (state.range(0) == 0) {
+                const DWORD n = _RasterCompImage(nullptr, 0, b, kStampRow, kStamp, lines);
+                _RasterCompImage(out.data(), DWORD(out.size()), b, kStampRow, kStamp, lines);
+                coded += n;
+            } else {
+                _CompImage4(&ch, b, 0, LONG(kStampRow), WORD(kStamp), WORD(lines), FALSE);
+                _CompImage4(&ch, b, 0, LONG(kStampRow), WORD(kStamp), WORD(lines), TRUE);
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+        NVFlushChnl(&ch);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bits.size()));
+    state.counters["coded_per_stamp"] = double(coded) / double(state.iterations());
+    state.SetLabel(state.range(0) ? "channel" : "memory");
+}
+BENCHMARK(BM_StampMode4)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -182,6 +182,9 @@ static_assert(sizeof(NVDevmode40) == 1348 && offsetof(NVDevmode40, priv.OwnMark)
 
 // OptionFlags
 #define NVOPT_BITIMAGE 0x0002
+// NT 4.0 build (the Utility page's check box): start the status monitor when
+// a document starts printing. Validation and conversion keep it.
+#define NVOPT_WATCH_JOB 0x0008
 #define NVOPT_TGX 0x0020
 #define NVOPT_HISPEED 0x0040
 #define NVOPT_ZOOMPAPER 0x0100

@@ -44,7 +44,7 @@ struct NVDeviceProperty {
     BYTE Reserved788[4];    // 788
     BYTE PanelSettings[100];  // 792 printer-panel settings, taken whole from the model default (laid out as
                               // NVPanelSettings of the user interface)
-    WORD Flags;             // 892 0x0001 always, 0x0008 hard disk unit
+    WORD Flags;             // 892 0x0001 always, 0x0002 options by hand, 0x0004 monitor found, 0x0008 hard disk unit
     BYTE Reserved894[2];    // 894
 };
 #pragma pack(pop)
@@ -63,6 +63,11 @@ static_assert(offsetof(NVDeviceProperty, FontCards) == 6 && offsetof(NVDevicePro
 
 #define NVPROP_DUPLEX_UNIT 0x0001
 #define NVPROP_FLAG_ALWAYS 0x0001
+// NT 4.0 build, the printer sheet's status-monitor link (validation keeps
+// them): the options were entered by hand and are not taken from the
+// printer; a generation-3 status monitor has been found once.
+#define NVPROP_FLAG_MANUAL_OPTIONS 0x0002
+#define NVPROP_FLAG_MONITOR3_FOUND 0x0004
 #define NVPROP_FLAG_HARDDISK 0x0008
 
 struct NVModelInfo;

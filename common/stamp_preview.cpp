@@ -1,8 +1,11 @@
 #include "common/stamp_preview.h"
 
+#include <vector>
+
 namespace {
 
 WORD U16(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
+DWORD U32(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | DWORD(p[3]) << 24; }
 
 // Whether b starts a double-byte character in charset; -1 for a charset that
 // has none.
@@ -63,4 +66,27 @@ uint64_t NVFontMetricsTextWidth(const BYTE* m, size_t size, const BYTE* text, si
         }
     }
     return sum;
+}
+
+HPALETTE NVCreateDibPalette(const void* packedDib)
+{
+    const BYTE* p = (const BYTE*)packedDib;
+    if (!p || U32(p) != 40)
+        return nullptr;
+    const WORD bits = U16(p + 14);
+    DWORD n = U32(p + 32);
+    if (!n)
+        n = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
+    const DWORD entries = n ? (n < 256 ? n : 256) : (bits == 24 ? 256 : 0);
+    if (!entries)
+        return nullptr;
+    std::vector<BYTE> block(sizeof(LOGPALETTE) + entries * sizeof(PALETTEENTRY));
+    LOGPALETTE* lp = (LOGPALETTE*)block.data();
+    lp->palVersion = 0x300;
+    lp->palNumEntries = WORD(entries);
+    const BYTE* table = p + 40;
+    for (DWORD i = 0; i < entries; ++i)
+        lp->palPalEntry[i] = n ? PALETTEENTRY{table[4 * i + 2], table[4 * i + 1], table[4 * i], 0}
+                               : PALETTEENTRY{BYTE(32 * (i % 8)), BYTE(32 * ((i / 8) % 8)), BYTE(64 * (i / 64)), 0};
+    return CreatePalette(lp);
 }

@@ -15,6 +15,14 @@ DWORD ChangeRGB(DWORD color);
 // density 100 leaves them and 0 makes them white.
 void NVLightenColorTable(BYTE* table, DWORD n, int density);
 
+// The logical palette a packed bitmap (40-byte header, colour table,
+// pixels) is shown through on a palette display: its colour table (used
+// colours, else 2, 16 or 256 for 1, 4 and 8 bits; at most 256), or for a
+// 24-bit bitmap without one the 256-entry cube (red 0, 32, ... 224 fastest,
+// then green, then blue 0, 64, 128, 192); null for other headers and bit
+// counts.
+HPALETTE NVCreateDibPalette(const void* packedDib);
+
 // The summed widths of the first n bytes of text in the font-metrics resource
 // m (size bytes, at least 58): double-byte characters take the double width
 // in the four double-byte character sets, a proportional font takes its width

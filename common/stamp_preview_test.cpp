@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstring>
 #include <vector>
 #include "common/stamp_preview.h"
 
@@ -49,3 +50,45 @@ TEST(StampPreview, ColourAndIntensity)
 }
 
 } // namespace
+
+TEST(StampPreview, PaletteOfAPackedBitmap)
+{
+    // 40-byte header, then the colour table.
+    auto packed = [](WORD bits, DWORD used, std::vector<BYTE> table) {
+        std::vector<BYTE> b(40, 0);
+        b[0] = 40, b[12] = 1, b[14] = BYTE(bits);
+        std::memcpy(b.data() + 32, &used, 4);
+        b.insert(b.end(), table.begin(), table.end());
+        b.resize(b.size() + 1024, 0);
+        return b;
+    };
+    auto entries = [](HPALETTE p) {
+        std::vector<PALETTEENTRY> e(p ? GetPaletteEntries(p, 0, 0, nullptr) : 0);
+        if (p)
+            GetPaletteEntries(p, 0, UINT(e.size()), e.data());
+        return e;
+    };
+    // A two-colour table: its entries, blue-green-red turned into red-green-blue.
+    HPALETTE two = NVCreateDibPalette(packed(1, 0, {10, 20, 30, 0, 40, 50, 60, 0}).data());
+    std::vector<PALETTEENTRY> e = entries(two);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[1].peRed, 60);
+    EXPECT_EQ(e[1].peBlue, 40);
+    DeleteObject(two);
+    // Used colours count; 24 bits without a table: the cube.
+    HPALETTE three = NVCreateDibPalette(packed(8, 3, {}).data());
+    EXPECT_EQ(entries(three).size(), 3u);
+    DeleteObject(three);
+    HPALETTE cube = NVCreateDibPalette(packed(24, 0, {}).data());
+    e = entries(cube);
+    ASSERT_EQ(e.size(), 256u);
+    EXPECT_EQ(e[9].peRed, 32);
+    EXPECT_EQ(e[9].peGreen, 32);
+    EXPECT_EQ(e[200].peBlue, 192);
+    DeleteObject(cube);
+    // No palette: 16 bits, another header size.
+    EXPECT_EQ(NVCreateDibPalette(packed(16, 0, {}).data()), nullptr);
+    std::vector<BYTE> core = packed(8, 0, {});
+    core[0] = 108;
+    EXPECT_EQ(NVCreateDibPalette(core.data()), nullptr);
+}

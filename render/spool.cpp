@@ -123,7 +123,7 @@ BOOL NVSplTakeString(char* dst, DWORD cap, const BYTE* data, DWORD cb) {
     return TRUE;
 }
 
-const NVSPLVARIANT kNVSplNT351 = {nullptr, TRUE, JobMailboxMask};
+const NVSPLVARIANT kNVSplNT351 = {nullptr, TRUE, JobMailboxMask, FALSE};
 namespace {
 const NVSPLVARIANT* g_variant = &kNVSplNT351;
 }

@@ -82,6 +82,10 @@ struct NVSPLVARIANT {
     // NT 4.0: the user's own mailbox values of the printer, else the default
     // mask of UMD 200/201.
     DWORD (*pfnMailboxMask)(const NVSPLCTX* ctx);
+    // Bitmap stamps: NT 3.51 knows only the grey raster; NT 4.0 halftones
+    // through a printer DC unless the job asked for the grey raster (UMD
+    // 250/257).
+    BOOL bStampHalftone;
 };
 extern const NVSPLVARIANT kNVSplNT351;
 void NVSplSetVariant(const NVSPLVARIANT* v);

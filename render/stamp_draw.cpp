@@ -9,6 +9,7 @@
 #include "format.h"
 #include "overlay.h"
 #include "stamp_text.h"
+#include "sysseam_render.h"
 #include "templates.h"
 #include "vectmpl.h"
 
@@ -94,6 +95,17 @@ int _PrintBitmap(DEVDATA* pdev) {
     NVSendUMDCommand(ch, 250, 258);
     NVSetClipMode(&ps, &ts, ch, 0);
     NVPrintChnl(ch, GS_caE, 0, 0, ps.ptPrintable.x, ps.ptPrintable.y);
+    if (NVKernelImage()) {
+        // The NT 4.0 spool side sends a halftoned 1-bit picture of its own:
+        // no grey colour space, TGX adjustment, resolution or reset around it.
+        NVPrintChnl(ch, GS_wfE, 3, 136);
+        ts.dwBkMode = ts.dwRop = -1;
+        ts.dwDrawObjectSent = 4;
+        NVFlushChnl(ch);
+        NVSendUMDCommand(ch, 250, 260);
+        NVSendUMDCommand(ch, 250, 259);
+        return 1;
+    }
     NVSendGreyColorSpace(pdev);
     NVPrintChnl(ch, GS_wfE, 3, 136);
     ts.dwBkMode = ts.dwRop = -1;

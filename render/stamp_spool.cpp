@@ -179,5 +179,10 @@ void NVStampEndBitmap(NVSPLCTX* ctx) {
 
 LONG NVStampPrintBitmap(NVSPLCTX* ctx) {
     if (!(ctx->wStampFlags & NVSPL_STAMP_LOADED) || !ctx->pStampJob) return 0;
-    return _PrintTGX(ctx);
+    if (!NVSplVariant().bStampHalftone) return _PrintTGX(ctx);
+    switch (ctx->wStampMethod) {
+    case 1: return _PrintHalftone(ctx);
+    case 2: return _PrintTGX(ctx);
+    default: return 0;
+    }
 }

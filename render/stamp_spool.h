@@ -30,3 +30,23 @@ BOOL _GetScrIPapameter(const NVSPLCTX* ctx, const NVStampJob& job, WORD* coder, 
 // Rows per band for a bitmap width and height.
 LONG NVStampBandHeight(LONG bw, LONG bh);
 BOOL _PrintTGX(NVSPLCTX* ctx);
+
+// Absolute position templates of the spool side's raster output.
+extern const char GSU_X[];
+extern const char GSU_Y[];
+
+// Stamp method 1 (the NT 4.0 spool side's default): the picture halftoned by
+// the engine through a device context of the job's printer, sent in bands in
+// compression mode 4 (stamp compression 1) or 5 (2), a band uncompressed when
+// coding does not make it smaller. TRUE when every band was sent.
+BOOL _PrintHalftone(NVSPLCTX* ctx);
+// Lines per band of a w x h halftoned stamp: the whole stamp while its
+// engine bitmap (rows padded to 4 bytes) stays within 8192 bytes, else as
+// many as fit, a multiple of 16 and at least 16.
+LONG NVHalftoneBandLines(LONG w, LONG h);
+// Mode 4 of lines packed rows (bytesPerLine apart) of width pixels: without
+// out, the coded length; with out, the coding written there (at most cbOut
+// bytes) and 0. Each call starts without a line above.
+DWORD _RasterCompImage(BYTE* out, DWORD cbOut, const BYTE* bits, DWORD bytesPerLine, DWORD width, DWORD lines);
+// Test hook: the mode-5 band buffer cannot be allocated while set.
+extern bool g_NVStampMode5FailAlloc;

@@ -221,6 +221,8 @@ void FreeUiData(UiData* ui) {
     for (HANDLE list : {ui->hImgPaper, ui->hImgOutput})
         if (list)
             ImageList_Destroy((HIMAGELIST)list);
+    if (ui->hUtilityBitmap)
+        DeleteObject(ui->hUtilityBitmap);
     HeapDestroy(ui->hHeap);
 }
 

@@ -129,6 +129,8 @@ struct UiData {
     HANDLE hComPropSheet;
     HANDLE hPrtUtilityPage;
     HANDLE hDocUtilityPage;
+    // The Utility pages' monitor-button picture, loaded once per record.
+    HBITMAP hUtilityBitmap;
 };
 
 #define NVUI_STAMP_STORE_OPEN 0x0001

@@ -105,6 +105,9 @@ extern const NVIdStringFact kDelvoMedia[3];
 extern const ModelFacts kModelDelvoA;   // id 1
 extern const ModelFacts kModelDelvoB;   // id 2
 extern const ModelFacts kModelDelvoC;   // id 5
+// The high-end model of the Windows 2000 driver set only (not in
+// NVAllModelFacts: the NT generations know the three above).
+extern const ModelFacts kModelDelvoD;   // id 6
 std::span<const ModelFacts* const> NVAllModelFacts();
 
 // ---- facts every model shares (model_shared.cpp) ------------------------------

@@ -52,7 +52,10 @@ struct ModelFacts500 {
 // built-in duplex unit; A and B take compact command mode, B wants the
 // job-information lines; B a class-2 model of the third generation with an
 // output-tray unit; C a class-4 Japanese-language model with a mailbox
-// unit (372), offset stacking, staple tray 306 and tray 307.
+// unit (372), offset stacking, staple tray 306 and tray 307; D the
+// high-end class-5 model (flag byte 81 bit 7) with three resolutions, the
+// enhanced resolution combo, bitmap watermarks, panel commands, a mailbox
+// unit (373) and the stapler unit (374) that holds the staple tray.
 const std::vector<ModelFacts500>& Facts500()
 {
     static const std::vector<ModelFacts500> facts = {
@@ -63,6 +66,9 @@ const std::vector<ModelFacts500>& Facts500()
         {&kModelDelvoC, 0x0411, 0x08, 0x51, 0x41, 0x01, 0x17, 0x12, 2, 4, 4, 3, 65536, 500, 301, 932,
          {0, 1}, {0, 1}, {0, 1}, {{1, 330, {301, 302}}}, {{372, 341, {303, 304, 305, 306, 307}}},
          {{372, 1, 10, 0}}, {9, 12, 8}, false},
+        {&kModelDelvoD, 0x0409, 0x2C, 0x41, 0x0D, 0x82, 0xDF, 0x16, 2, 5, 6, 3, 0, 990, 301, 437,
+         {0, 1, 2}, {0, 1, 0}, {0, 2, 3, 4}, {{1, 330, {301, 302}}},
+         {{373, 341, {303, 304, 305}}, {374, 342, {306}}}, {{373, 1, 3, 0}}, {9, 1, 8, 12}, true},
     };
     return facts;
 }
@@ -304,8 +310,8 @@ std::vector<BYTE> BuildModelInfo(const ModelFacts500& w)
     h.miFlags78 = w.flags78, h.miFlags79 = w.flags79, h.miFlags80 = w.flags80, h.miFlags81 = w.flags81;
     h.miFlags84 = w.flags84, h.miFlags85 = w.flags85;
     h.miCardSlots = w.cardSlots;
-    // chosen: A offers no form overlay, B forms by name and number, C by name.
-    h.miFormOverlay = m.id == 2 ? 2 : m.id == 5 ? 1 : 0;
+    // chosen: A offers no form overlay, B and D forms by name and number, C by name.
+    h.miFormOverlay = m.id == 2 || m.id == 6 ? 2 : m.id == 5 ? 1 : 0;
     h.miModelClass = w.modelClass;
     h.miCollateMemory = w.collateMemoryKB;
     h.miMonitorKind = w.monitorKind;
@@ -492,7 +498,10 @@ std::vector<BYTE> BuildDefaults(const ModelFacts500& w)
     v.pvSize = NV500_PRIVATE_SIZE;
     v.pvColorFine = 1;
     v.pvRenderKind = 2;
-    v.pvResolutionX = v.pvResolutionY = SHORT(m.resX >> w.resShifts.front());
+    // Each direction from its own base: a model whose vertical base is
+    // lower (C) prints its default 1200 x 600.
+    v.pvResolutionX = SHORT(m.resX >> w.resShifts.front());
+    v.pvResolutionY = SHORT(m.resY >> w.resShifts.front());
     v.pvPkValue = w.pkValues.front();
     v.pvOutputBin = w.defOutputBin;
     v.pvCustomUnit = v.pvOutCustomUnit = 1;
@@ -503,7 +512,8 @@ std::vector<BYTE> BuildDefaults(const ModelFacts500& w)
     v.pvNupCode = 1, v.pvNupOrder = 4;
     v.pvFormFlags = 1 | 6;
     v.pvGraphicsMode = 2;
-    v.pvHtResolutionX = v.pvHtResolutionY = WORD(v.pvResolutionX);
+    v.pvHtResolutionX = WORD(v.pvResolutionX);
+    v.pvHtResolutionY = WORD(v.pvResolutionY);
     v.pvColorCopy = 1;
     v.pvHalftone = 2, v.pvScreenTable = 3;
     for (NVColorBlock500* blk : {&v.pvAdjustText, &v.pvAdjustGraphics, &v.pvAdjustImage})
@@ -594,6 +604,7 @@ struct ResourceSet500 {
         String(330, u"Output trays");
         String(340, u"Output tray unit");
         String(341, u"Mailbox unit");
+        String(342, u"Stapler unit");
         String(350, u"Font card");
         // The barcode faces' family names, one set for every language: the
         // journal recognises a face by its family name.

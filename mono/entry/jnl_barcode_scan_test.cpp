@@ -2,36 +2,18 @@
 // its face at each quarter turn, the recorded page composed from its glyph
 // records and decoded with zbar.
 #include <gtest/gtest.h>
-#include <zbar.h>
 
 #include <set>
 #include <string>
 #include <utility>
 
 #include "jnl_barcode_test_support.h"
+#include "render/text/barcode_scan.h"
 
 namespace {
 
-using namespace zbar;  // the C interface, declared in the namespace under C++
-using Symbol = std::pair<std::string, std::string>;  // zbar's symbology name, data
-
-std::set<Symbol> Scan(const jnlbar::Picture& pic) {
-    std::set<Symbol> found;
-    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(scanner, ZBAR_UPCA, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(scanner, ZBAR_CODABAR, ZBAR_CFG_ENABLE, 1);
-    zbar_image_t* image = zbar_image_create();
-    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(image, unsigned(pic.width), unsigned(pic.height));
-    zbar_image_set_data(image, pic.grey.data(), pic.grey.size(), nullptr);
-    if (zbar_scan_image(scanner, image) > 0)
-        for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s; s = zbar_symbol_next(s))
-            found.insert({zbar_get_symbol_name(zbar_symbol_get_type(s)), zbar_symbol_get_data(s)});
-    zbar_image_destroy(image);
-    zbar_image_scanner_destroy(scanner);
-    return found;
-}
+using barscan::Scan;
+using barscan::Symbol;
 
 // The picture around a symbol typed from (3000, 3000) at angle.
 jnlbar::Picture Around(const std::vector<BYTE>& s, LONG angle) {

@@ -464,17 +464,37 @@ BOOL Stretch(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, 
     }
     RECTL into{prclDest->right < prclDest->left ? w : 0, prclDest->bottom < prclDest->top ? h : 0,
                prclDest->right < prclDest->left ? 0 : w, prclDest->bottom < prclDest->top ? 0 : h};
-    BOOL ok = EngStretchBlt(tmp, psoSrc, psoMask, nullptr, nullptr, pca, pptlHTOrg, &into, prclSrc, pptlMask,
-                            COLORONCOLOR);
-    (void)withRop;
+    // With a raster operation the printer applies it, once, against the
+    // page: the intermediate holds the source only, mirrored (the engine's
+    // stretch-with-ROP as a plain copy), and a mask the operation reads
+    // travels mirrored beside it.
+    BOOL ok = withRop ? EngStretchBltROP(tmp, psoSrc, nullptr, nullptr, nullptr, pca, pptlHTOrg, &into, prclSrc,
+                                         nullptr, COLORONCOLOR, nullptr, 0xCCCC)
+                      : EngStretchBlt(tmp, psoSrc, psoMask, nullptr, nullptr, pca, pptlHTOrg, &into, prclSrc,
+                                      pptlMask, COLORONCOLOR);
+    HSURF hm = nullptr;
+    SURFOBJ* mirroredMask = nullptr;
+    POINTL maskAt{0, 0};
+    if (ok && withRop && psoMask && static_cast<uint8_t>(rop4) != static_cast<uint8_t>(rop4 >> 8)) {
+        const POINTL m = pptlMask ? *pptlMask : POINTL{0, 0};
+        RECTL mr{m.x, m.y, m.x + (prclSrc->right - prclSrc->left), m.y + (prclSrc->bottom - prclSrc->top)};
+        hm = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{w, h}, static_cast<LONG>((w + 31) / 32 * 4), BMF_1BPP,
+                                                    psoMask->fjBitmap, nullptr));
+        mirroredMask = hm ? EngLockSurface(hm) : nullptr;
+        ok = mirroredMask && EngStretchBlt(mirroredMask, psoMask, nullptr, nullptr, nullptr, nullptr, nullptr, &into,
+                                           &mr, nullptr, COLORONCOLOR);
+    }
     if (ok) {
         RECTL all{0, 0, w, h};
         RECTL dst{prclDest->left < prclDest->right ? prclDest->left : prclDest->right,
                   prclDest->top < prclDest->bottom ? prclDest->top : prclDest->bottom, 0, 0};
         dst.right = dst.left + w;
         dst.bottom = dst.top + h;
-        ok = JnlWriteBlt(p, tmp, nullptr, pbo, pxlo, &all, nullptr, pptlHTOrg, &dst, rop4);
+        ok = JnlWriteBlt(p, tmp, mirroredMask, pbo, pxlo, &all, mirroredMask ? &maskAt : nullptr, pptlHTOrg, &dst,
+                         rop4);
     }
+    if (mirroredMask) EngUnlockSurface(mirroredMask);
+    if (hm) EngDeleteSurface(hm);
     EngUnlockSurface(tmp);
     EngDeleteSurface(hs);
     return ok;
@@ -520,14 +540,17 @@ BOOL JnlCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
 BOOL JnlRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ*, XLATEOBJ* pxlo, ULONG iHatch) {
     JournalPdev* p = JnlOf(psoTarget);
     if (!p || !pbo) return FALSE;
-    if (iHatch & 0x80000000u) {
-        // Dither request of a solid colour: a solid brush record.
+    if (iHatch & RB_DITHERCOLOR) {
+        // Dither request of a solid colour: a solid brush record. The
+        // request carries the colour red-first; journal colours are made
+        // from the device's blue-first form.
         auto* rec = static_cast<journal::BrushRecord*>(BRUSHOBJ_pvAllocRbrush(pbo, sizeof(journal::BrushRecord)));
         if (!rec) return FALSE;
         *rec = {};
         rec->type = journal::kBrush;
         rec->kind = journal::kBrushSolid;
-        rec->colour1 = JnlColour(p, iHatch & 0xFFFFFF, false);
+        const ULONG rgb = iHatch & 0xFFFFFF;
+        rec->colour1 = JnlColour(p, ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16), false);
         pbo->pvRbrush = rec;
         return TRUE;
     }
@@ -569,6 +592,41 @@ BOOL JnlRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SUR
         p->jnl.realizing = 0;
         return ok && pbo->pvRbrush ? TRUE : FALSE;
     }
+    // A colour device's printer takes patterns of 8, 16 or 32 pixels square:
+    // any other is painted by the engine over the next of those sizes (cut
+    // at 32) and sent as 24-bit pixels.
+    SURFOBJ* pattern = psoPattern;
+    XLATEOBJ* xlo = pxlo;
+    HSURF resized = nullptr;
+    const LONG pw = psoPattern->sizlBitmap.cx, ph = psoPattern->sizlBitmap.cy;
+    if ((p->jnl.flags & kJnlColourDevice) && !(pw == ph && (pw == 8 || pw == 16 || pw == 32))) {
+        const LONG side = pw > ph ? pw : ph;
+        const LONG d = side <= 8 ? 8 : side <= 16 ? 16 : 32;
+        resized = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{d, d}, ((24 * d + 31) / 32) * 4, BMF_24BPP,
+                                                          BMF_TOPDOWN, nullptr));
+        pattern = resized ? EngLockSurface(resized) : nullptr;
+        RECTL all{0, 0, d, d};
+        POINTL org{0, 0};
+        if (!pattern ||
+            !EngBitBlt(pattern, nullptr, nullptr, nullptr, nullptr, &all, nullptr, nullptr, pbo, &org, 0xF0F0)) {
+            if (pattern) EngUnlockSurface(pattern);
+            if (resized) EngDeleteSurface(resized);
+            return FALSE;
+        }
+        xlo = nullptr;
+    }
+    struct Resized {
+        SURFOBJ* so;
+        HSURF h;
+        ~Resized() {
+            if (h) {
+                EngUnlockSurface(so);
+                EngDeleteSurface(h);
+            }
+        }
+    } keep{pattern, resized};
+    psoPattern = pattern;
+    pxlo = xlo;
     Block b;
     if (!BuildBlock(p, psoPattern, pxlo, nullptr, &b)) return FALSE;
     const size_t n = 16 + static_cast<size_t>(b.L);

@@ -191,6 +191,42 @@ TEST(JournalBlt, InvertedStretchIsMirroredWithANormalisedTarget) {
     EXPECT_EQ(rs[0].sourceBlock.bits[0], 0x55);  // the right pixel now comes first
 }
 
+TEST(JournalBlt, InvertedStretchWithARopSendsTheSourceAndItsMaskMirrored) {
+    // The printer applies the operation against the page, so the mirrored
+    // intermediate holds the source itself (not the operation over a blank
+    // bitmap), and the mask the operation reads is mirrored beside it.
+    Host h(true);
+    h.StartPage();
+    Bitmap src(2, 1, BMF_24BPP), mask(2, 1, BMF_1BPP);
+    src.Row(0)[0] = 0xAA;  // left pixel
+    src.Row(0)[3] = 0x55;  // right pixel
+    mask.Row(0)[0] = 0x80;  // left pixel set
+    RECTL srcRect{0, 0, 2, 1};
+    RECTL trg{20, 5, 10, 10};
+    POINTL at{0, 0};
+    jnltest::Stream().clear();
+    EXPECT_TRUE(JnlStretchBltROP(&h.so, src.so, mask.so, nullptr, nullptr, nullptr, nullptr, &trg, &srcRect, &at, 3,
+                                 nullptr, 0xAACC));
+    auto rs = Records();
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_EQ(rs[0].flags, journal::kBltSource | journal::kBltMask);
+    EXPECT_EQ(rs[0].word, 0xAACC);
+    EXPECT_EQ(rs[0].rect.left, 10);
+    EXPECT_EQ(rs[0].sourceBlock.bits[0], 0x55);
+    ASSERT_EQ(rs[0].maskBlock.header.width, 10u);
+    // The left source pixel (mask set) now fills the right half.
+    EXPECT_EQ(rs[0].maskBlock.bits[0], 0x07);
+    EXPECT_EQ(rs[0].maskBlock.bits[1] & 0xC0, 0xC0);
+    // Without a ROP that reads the mask none travels.
+    jnltest::Stream().clear();
+    EXPECT_TRUE(JnlStretchBltROP(&h.so, src.so, mask.so, nullptr, nullptr, nullptr, nullptr, &trg, &srcRect, &at, 3,
+                                 nullptr, 0x8888));
+    rs = Records();
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_EQ(rs[0].flags, journal::kBltSource);
+    EXPECT_EQ(rs[0].sourceBlock.bits[0], 0x55);
+}
+
 }  // namespace
 
 namespace {

@@ -66,7 +66,7 @@ const EntryRow kEntries[19] = {
 
 // The capability that asks the engine to realise solid colours as brushes
 // (the journal's brush records then carry the colour).
-constexpr FLONG kDitherOnRealize = 0x00200000;
+constexpr FLONG kDitherOnRealize = GCAPS_DITHERONREALIZE;
 
 // The barcode state of a document, kept for the barcode renderer.
 constexpr size_t kBarcodeState = sizeof(BarcodeDoc);

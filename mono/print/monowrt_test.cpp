@@ -131,6 +131,9 @@ TEST_F(MonoWrt, DocumentStartSetsUpUnitsResolutionAndPaper) {
         EXPECT_TRUE(Has(out, "\x1D" "rhE\x1D" "1;0mmE"));
         EXPECT_TRUE(Has(out, "\x1D" "9psE") || Has(out, "psE")) << out;
         EXPECT_TRUE(Has(out, "\x1D" "0poE\x1D" "1abP"));
+        // The model's paper type 0 has no printer name: no paper-type command
+        // (an empty one would leave the command without its name).
+        EXPECT_FALSE(Has(out, "ptE")) << out;
         EXPECT_EQ(out.substr(out.size() - 12), "\x1D" "rhE\x1B\x01@KWL \n");
     }
 }

@@ -366,8 +366,10 @@ TEST_F(Figures, GlyphsPrintedOnceDownloadedAndDeleted) {
     monowrt::DsplGlyphOut16(c, rec, g);
     out = output();
     EXPECT_NE(out.find(";2;8;8;0db{I"), std::string::npos) << out;
-    EXPECT_NE(out.find(G("2dbI")), std::string::npos);
-    EXPECT_NE(out.find(G("-8H")), std::string::npos) << out;  // back from the last glyph's end
+    // The printer stays where the last glyph stood: the same place needs no
+    // move, and the stream ends with the print after the download.
+    EXPECT_EQ(out.rfind(G("2dbI")), out.size() - G("2dbI").size()) << out;
+    EXPECT_EQ(out.find(G("-8H")), std::string::npos) << out;
     monowrt::DsplDeleteGlyphSet(c, 1);
     EXPECT_EQ(output(), G("0;0;0;0;0db{I"));
 }

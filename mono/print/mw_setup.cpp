@@ -139,6 +139,8 @@ void PaperType(Priv* p, const NVModelInfo500* m) {
         if (S16(row, 0) == want) {
             char name[7] = {};
             std::memcpy(name, row + 4, 6);
+            // A paper type without a printer name has nothing to select.
+            if (!name[0]) return;
             Compact(p, false);
             outmod::OutputObject* o = Out(p);
             outmod::OutEntry<outmod::PFN_OutWriteFormatted>(o, o->writeFormatted)(o, GS "%sptE", name);

@@ -388,7 +388,10 @@ DWORD Glyph(void* ctx, const uint8_t* rec, const uint8_t* g, bool wide) {
         if (x != p->curX) Write(p, GS "%lH", x - p->curX);
         if (y != p->curY) Write(p, GS "%lV", y - p->curY);
     }
-    p->curX = x + w;
+    // Printing a glyph leaves the printer's position where the glyph
+    // stands (as the other generation's text relies on): the next glyph
+    // moves from there, not from the glyph's right edge.
+    p->curX = x;
     p->curY = y;
     if (w <= 0 || h <= 0) return 1;
     const DWORD need = DWORD(h) * DWORD((w + 7) / 8);

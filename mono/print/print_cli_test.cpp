@@ -2,52 +2,12 @@
 // calls through the graphics entry, journal, despooler, job control and the
 // print module to the port), and its stream compared with the NT 3.51
 // driver's for the same model and settings.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
+#include <cstdio>
+#include <cstdlib>
 
-#include <map>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "render/delvo_program_test_support.h"
+#include "print_cli_fixture.h"
 
 namespace {
-
-class PrintCli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        delvo_ = DelvoProgram();
-        if (delvo_.empty()) GTEST_SKIP() << "the delvo program is not built";
-        char tmpl[] = "/tmp/delvo-print-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        if (!dir_.empty()) (void)!std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
-    int Run(const std::string& args, std::string* out = nullptr) {
-        int status = -1;
-        const std::string o =
-            RunCommand("cd '" + dir_ + "' && DELVO_STORE=store.db " + delvo_ + " " + args + " 2>>err.txt", &status);
-        if (out) *out = o;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::vector<std::string> Decode(const std::string& file) {
-        int status = -1;
-        auto lines = DecodedLines("cd '" + dir_ + "' && DELVO_STORE=store.db " + delvo_, file, &status);
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << file << " does not decode whole";
-        return lines;
-    }
-    std::string delvo_, dir_;
-};
-
-size_t CountPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    size_t n = 0;
-    for (const auto& l : lines) n += l.rfind(prefix, 0) == 0;
-    return n;
-}
 
 TEST_F(PrintCli, AWindows2000PrinterPrintsWholeJobs) {
     ASSERT_EQ(Run("printer add W2 --model 'Norva Delvo-B Advanced' --driver win2000 --port FILE:port.prn"), 0);
@@ -81,58 +41,111 @@ TEST_F(PrintCli, AWindows2000PrinterPrintsWholeJobs) {
     EXPECT_TRUE(copies);
 }
 
-// The values of the SET line by key.
-std::map<std::string, std::string> SetValues(const std::vector<std::string>& lines) {
-    std::map<std::string, std::string> v;
-    for (const auto& l : lines)
-        if (l.rfind("@KWL SET", 0) == 0) {
-            std::stringstream ss(l.substr(8));
-            for (std::string item; ss >> item;) {
-                const size_t eq = item.find('=');
-                if (eq != std::string::npos) v[item.substr(0, eq)] = item.substr(eq + 1);
-            }
+// The start points of the figures, in absolute dots: the moves that open
+// each figure of a path ("x;y" after the figure's flag) and the start of
+// each line command; (0, 0) opens the clip paths.
+std::vector<std::pair<long, long>> FigureStarts(const std::vector<std::string>& lines) {
+    std::vector<std::pair<long, long>> v;
+    for (const auto& l : lines) {
+        long f = 0, x = 0, y = 0;
+        char cmd[8] = {};
+        if ((std::sscanf(l.c_str(), "GS %ld;%ld;%ld %7s", &f, &x, &y, cmd) == 4 && std::string(cmd) == "mvpG") ||
+            std::sscanf(l.c_str(), "ENC mvpG %ld %ld %ld", &f, &x, &y) == 3 ||
+            std::sscanf(l.c_str(), "ENC lG %ld %ld", &x, &y) == 2) {
+            if (x || y) v.push_back({x, y});
         }
+    }
     return v;
 }
 
-TEST_F(PrintCli, SameSettingsAgreeWithTheNt351Driver) {
-    ASSERT_EQ(Run("printer add N --model 'Norva Delvo-A Advanced' --port FILE:n.prn"), 0);
-    ASSERT_EQ(Run("printer add W --model 'Norva Delvo-A Advanced' --driver win2000 --port FILE:w.prn"), 0);
-    struct Case {
-        const char* settings;
-    };
-    // The settings both generations take through delvo (a Windows 2000
-    // printer has no output-bin, stacking, form or option settings there).
-    for (const Case& c : {Case{"resolution=600 paper=A4"}, Case{"resolution=300 paper=Letter"},
-                          Case{"orientation=landscape"}, Case{"copies=3 resolution=300"}}) {
-        std::string set;
-        std::stringstream ss(c.settings);
-        for (std::string kv; ss >> kv;) set += " --set " + kv;
-        ASSERT_EQ(Run("printer settings N" + set), 0) << c.settings;
-        ASSERT_EQ(Run("printer settings W" + set), 0) << c.settings;
-        ASSERT_EQ(Run("print --printer N --sample yes --out n.out"), 0) << c.settings;
-        ASSERT_EQ(Run("print --printer W --sample yes --out w.out"), 0) << c.settings;
+// The points of `a` with no point of `b` within one dot.
+std::vector<std::pair<long, long>> Unmatched(const std::vector<std::pair<long, long>>& a,
+                                            const std::vector<std::pair<long, long>>& b) {
+    std::vector<std::pair<long, long>> out;
+    for (const auto& p : a) {
+        bool near = false;
+        for (const auto& q : b) near |= std::labs(p.first - q.first) <= 1 && std::labs(p.second - q.second) <= 1;
+        if (!near) out.push_back(p);
+    }
+    return out;
+}
+
+std::string Points(const std::vector<std::pair<long, long>>& v) {
+    std::string s;
+    for (const auto& p : v) s += " (" + std::to_string(p.first) + "," + std::to_string(p.second) + ")";
+    return s;
+}
+
+// Model B on both generations, its duplex unit installed on both: the same
+// settings (the same keys for both) give the same job lines and put the
+// figures in the same places.
+class Nt351Comparison : public PrintCli {
+protected:
+    void SetUp() override {
+        PrintCli::SetUp();
+        if (dir_.empty()) return;
+        OwnDriverFolderWithForm5();
+        ASSERT_EQ(Run("printer add N --model 'Norva Delvo-B Advanced' --port FILE:n.prn"), 0);
+        ASSERT_EQ(Run("printer add W --model 'Norva Delvo-B Advanced' --driver win2000 --port FILE:w.prn"), 0);
+        ASSERT_EQ(Run("printer options N --set duplex-unit=on"), 0) << Errors();
+        ASSERT_EQ(Run("printer options W --set duplex-unit=on"), 0) << Errors();
+    }
+    void Compare(const std::string& name) {
+        std::string keys;
+        std::stringstream ss(name);
+        for (std::string kv; ss >> kv;) keys += " --set " + kv;
+        ASSERT_EQ(Run("printer settings N" + keys), 0) << name << Errors();
+        ASSERT_EQ(Run("printer settings W" + keys), 0) << name << Errors();
+        ASSERT_EQ(Run("print --printer N --sample yes --out n.out"), 0) << name << Errors();
+        ASSERT_EQ(Run("print --printer W --sample yes --out w.out"), 0) << name << Errors();
         const auto n = Decode("n.out"), w = Decode("w.out");
         // Framing lines.
         for (const auto* lines : {&n, &w}) {
-            EXPECT_EQ((*lines)[0], "ESC 0x01") << c.settings;
-            EXPECT_EQ(CountPrefix(*lines, "@KWL SE LA=TAVLIN"), 1u) << c.settings;
-            EXPECT_EQ(CountPrefix(*lines, "@KWL EN LA=TAVLIN"), 1u) << c.settings;
+            ASSERT_FALSE(lines->empty()) << name;
+            EXPECT_EQ((*lines)[0], "ESC 0x01") << name;
+            EXPECT_EQ(CountPrefix(*lines, "@KWL SE LA=TAVLIN"), 1u) << name;
+            EXPECT_EQ(CountPrefix(*lines, "@KWL EN LA=TAVLIN"), 1u) << name;
         }
-        EXPECT_EQ(CountPrefix(n, "FF"), CountPrefix(w, "FF")) << c.settings;
+        EXPECT_EQ(CountPrefix(n, "FF"), CountPrefix(w, "FF")) << name;
         // The SET values both generations write must agree (offsets as numbers).
         auto nv = SetValues(n), wv = SetValues(w);
         for (const char* key : {"RS", "PU", "PS", "ZO", "EC", "DX", "BD", "FO", "FN", "QT"}) {
             if (!nv.count(key) || !wv.count(key)) continue;
-            EXPECT_EQ(nv[key], wv[key]) << key << " with " << c.settings;
+            EXPECT_EQ(nv[key], wv[key]) << key << " with " << name;
         }
-        for (const char* key : {"RS", "PS", "ZO", "EC", "DX", "TO", "LO"})
-            EXPECT_TRUE(nv.count(key) && wv.count(key)) << key << " with " << c.settings;
-        for (const char* key : {"TO", "TB", "LO", "LB"})
-            if (nv.count(key) && wv.count(key)) {
-                EXPECT_EQ(std::stod(nv[key]), std::stod(wv[key])) << key;
+        for (const char* key : {"RS", "PU", "PS", "ZO", "EC", "DX", "TO", "LO"})
+            EXPECT_TRUE(nv.count(key) && wv.count(key)) << key << " with " << name;
+        const bool duplex = nv["DX"] == "ON";
+        for (const char* key : {"TO", "TB", "LO", "LB"}) {
+            if (duplex || std::string(key) == "TO" || std::string(key) == "LO") {
+                ASSERT_TRUE(nv.count(key) && wv.count(key)) << key << " with " << name;
+                EXPECT_EQ(std::stod(nv[key]), std::stod(wv[key])) << key << " with " << name;
             }
+        }
+        // The kept form is named by both or by neither.
+        EXPECT_EQ(nv.count("FO"), wv.count("FO")) << name;
+        if (name.find("overlay") != std::string::npos) EXPECT_EQ(wv["FN"], "5") << name;
+        // Every figure starts in the same place, within one dot.
+        const auto nf = FigureStarts(n), wf = FigureStarts(w);
+        EXPECT_GT(nf.size(), 20u) << name;
+        EXPECT_EQ(Points(Unmatched(nf, wf)), "") << "only the NT 3.51 driver's, with " << name;
+        EXPECT_EQ(Points(Unmatched(wf, nf)), "") << "only the Windows 2000 driver's, with " << name;
     }
+};
+
+TEST_F(Nt351Comparison, PaperResolutionOrientationAndCopiesAgree) {
+    for (const char* name : {"resolution=600 paper=A4", "resolution=300 paper=Letter", "orientation=landscape",
+                             "copies=3 resolution=300 orientation=portrait"})
+        Compare(name);
+}
+
+TEST_F(Nt351Comparison, DuplexBindingMarginsAndAKeptFormAgree) {
+    for (const char* name : {"duplex=left duplex-margin=5,3", "duplex=top duplex-margin=5,3",
+                             "duplex=right duplex-margin=4,2",
+                             // turned, the top edge is the long one
+                             "orientation=landscape duplex=top duplex-margin=5,3",
+                             "duplex=off orientation=portrait overlay=FORM0005"})
+        Compare(name);
 }
 
 }  // namespace

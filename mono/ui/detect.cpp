@@ -6,35 +6,22 @@
 // reply or value, and every list written stays inside its array.
 #include <cstring>
 #include <string>
+#include "common/option_reading.h"
 #include "dialogs500.h"
 #include "statmon/printer_info.h"
 #include "win/registry.h"
 
 namespace {
 
-enum { kFormat1 = 0x101, kFormat2 = 0x102 };
+using optread::kFormat2;
+using optread::Keys;
+using optread::Reading;
+using optread::TrayPresent;
+using optread::U32;
 const WORD kMaxCards = 5, kMaxFeeders = 3, kMaxOptSources = 6, kMaxSlots = 10, kMaxOut = 10;
 const int kHeaderLength = 17;   // "@KWL STATUS CODE="
-
-// What one reading found, before it is put into the property.
-struct Reading {
-    int kind = 0;
-    DWORD memoryKB = 0;           // 0: leave the stored value
-    int trays = 0;
-    int code[6] = {};
-    unsigned capacity[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-    bool paperIsId = false;       // format 1: the tray's code is the model paper id
-    int card[2] = {};             // codes of slots A and B
-    bool cardsDirect = false;     // format 1: card ids found by name
-    WORD directCards[kMaxCards] = {};
-    int directCount = 0;
-    int duplex = 0;
-    bool output = false;
-    int outTray = 0, outType = 0, outVariant = 0;
-    bool hdd = false;
-    int hddByte = 0;
-    bool variant41 = false;
-};
+// The source key of the first tray group in this generation's model lists.
+const WORD kFirstTrayKey = 120;
 
 // ---- the model's lists -----------------------------------------------------------------------------
 // The second word of a source row: the detection's source key.
@@ -67,20 +54,10 @@ WORD FeederSourceOfKey(const NVModelInfo500* m, WORD key)
     return FindSourceByKey(m, m->miFeederList, m->miFeederCount, key, &id) ? id : 0;
 }
 
-struct Keys {
-    WORD key[4];
-    int n;
-};
+// The source keys tried for a tray, in order; tray 5's second key only with136.
 Keys TrayKeys(int tray, bool with136)
 {
-    switch (tray) {
-    case 0: return {{126, 127, 135}, 3};
-    case 1: return {{120, 121, 130, 131}, 4};
-    case 2: return {{122, 132}, 2};
-    case 3: return {{123}, 1};
-    case 4: return {{124}, 1};
-    default: return with136 ? Keys{{125, 136}, 2} : Keys{{125}, 1};
-    }
+    return optread::TrayKeys(tray, with136, kFirstTrayKey);
 }
 
 // The model paper whose paper-select code (the paper table's decimal text) is code.
@@ -125,11 +102,6 @@ bool OutUnitListsTray(const NVModelInfo500* m, WORD tray)
 }
 
 // ---- putting a reading into the property ------------------------------------------------------
-bool TrayPresent(const Reading& r, int j)
-{
-    return r.paperIsId ? r.code[j] != 0 : r.capacity[j] != 0xFFFF;
-}
-
 void WritePaperSlots(const NVUiContext500* c, const Reading& r, DeviceProperty500* p)
 {
     bool any = false;
@@ -138,6 +110,7 @@ void WritePaperSlots(const NVUiContext500* c, const Reading& r, DeviceProperty50
     if (!any)
         return;
     NVFillMem(p->dpSourceSlots, 0, sizeof p->dpSourceSlots);
+    const bool variant41 = r.kind == optread::kKind41;
     WORD count = 0;
     bool written[kMaxSlots] = {};
     for (int j = 0; j < r.trays; ++j) {
@@ -146,7 +119,7 @@ void WritePaperSlots(const NVUiContext500* c, const Reading& r, DeviceProperty50
         const WORD paper = r.paperIsId ? PaperOfId(c, r.code[j]) : PaperOfCode(c, r.code[j]);
         WORD source = 0;
         int slot = -1;
-        const Keys keys = TrayKeys(j, r.variant41);
+        const Keys keys = TrayKeys(j, variant41);
         for (int k = 0; k < keys.n && slot < 0 && !source; ++k) {
             const WORD id = SourceOfKey(c->modelRecord, keys.key[k]);
             for (int s = 0; s < int(kMaxSlots) && id; ++s)
@@ -155,7 +128,7 @@ void WritePaperSlots(const NVUiContext500* c, const Reading& r, DeviceProperty50
             source = id;
         }
         if (slot < 0) {
-            if (r.variant41) {
+            if (variant41) {
                 for (int s = 0; s < int(kMaxSlots) && slot < 0; ++s)
                     if (!written[s])
                         slot = s;
@@ -175,7 +148,7 @@ void WritePaperSlots(const NVUiContext500* c, const Reading& r, DeviceProperty50
             NVCopyMem(&p->dpSourceSlots[slot], &e, sizeof e);
             written[slot] = true;
         }
-        if ((!r.variant41 || source) && count < kMaxSlots)
+        if ((!variant41 || source) && count < kMaxSlots)
             ++count;
     }
     p->dpSourceTotal = p->dpSourceSlotCount = count;
@@ -195,15 +168,15 @@ void WriteCards(const NVModelInfo500* m, const Reading& r, DeviceProperty500* p)
     NVFillMem(p->dpCardIdsA, 0, sizeof p->dpCardIdsA);
     const int slots = m->miCardSlots < kMaxCards ? m->miCardSlots : kMaxCards;
     WORD count = 0;
-    if (r.cardsDirect) {
-        for (int i = 0; i < r.directCount && count < slots; ++i)
-            p->dpCardIdsA[count++] = r.directCards[i];
+    if (r.cardsByName) {
+        for (int i = 0; i < r.cardCount && count < slots; ++i)
+            p->dpCardIdsA[count++] = WORD(r.card[i]);
     } else {
         // Each code is taken once: a card in slot B alone is listed once.
         int next = 0;
         for (int i = 0; i < slots; ++i) {
             int at = -1;
-            for (int k = next > i ? next : i; k < 2 && at < 0; ++k)
+            for (int k = next > i ? next : i; k < r.cardCount && at < 0; ++k)
                 if (r.card[k] != 0 && r.card[k] != 0xFFFF)
                     at = k;
             if (at < 0)
@@ -226,21 +199,14 @@ bool SourceInSlots(const DeviceProperty500* p, WORD id)
 
 void WriteFeeders(const NVModelInfo500* m, const Reading& r, DeviceProperty500* p)
 {
-    NVFillMem(p->dpOptSourceIds, 0, sizeof p->dpOptSourceIds);
-    WORD n = 0;
-    for (int j = 0; j < r.trays; ++j) {
-        if (!TrayPresent(r, j))
-            continue;
-        const Keys keys = TrayKeys(j, true);
-        for (int k = 0; k < keys.n; ++k)
-            if (const WORD id = FeederSourceOfKey(m, keys.key[k])) {
-                if (n < kMaxOptSources)
-                    p->dpOptSourceIds[n++] = id;
-                break;
-            }
-    }
-    p->dpOptSourceCount = n;
-    NVFillMem(p->dpFeederIds, 0, sizeof p->dpFeederIds);
+    // The property's lists are packed and unaligned: the ids are gathered apart, then copied in.
+    WORD ids[kMaxOptSources] = {};
+    static_assert(sizeof ids == sizeof p->dpOptSourceIds);
+    p->dpOptSourceCount = optread::OptionSources(
+        r, kFirstTrayKey, [m](WORD key) { return FeederSourceOfKey(m, key); }, ids, kMaxOptSources);
+    NVCopyMem(p->dpOptSourceIds, ids, sizeof p->dpOptSourceIds);
+    WORD feeders[kMaxFeeders] = {};
+    static_assert(sizeof feeders == sizeof p->dpFeederIds);
     WORD count = 0;
     if (m->miFeederCount && (m->miFeederStyle == 1 || m->miFeederStyle == 3)) {
         const NVUnitRow500* row = NVModelList500<NVUnitRow500>(m, m->miFeederList);
@@ -249,37 +215,14 @@ void WriteFeeders(const NVModelInfo500* m, const Reading& r, DeviceProperty500* 
             const NVSourceRow500* rows = NVModelList500<NVSourceRow500>(m, row->list);
             for (WORD k = 0; installed && k < row->count; ++k)
                 installed = SourceInSlots(p, rows[k].sourceId);
-            if (!installed)
-                continue;
-            if (m->miFeederStyle == 3 && row->id == 518) {
-                bool replaced = false;
-                for (WORD k = 0; k < count; ++k)
-                    if (p->dpFeederIds[k] == 517) {
-                        p->dpFeederIds[k] = 518;
-                        replaced = true;
-                    }
-                if (replaced)
-                    continue;
-            }
-            if (count < kMaxFeeders)
-                p->dpFeederIds[count++] = row->id;
+            if (installed)
+                optread::AddFeeder(row->id, m->miFeederStyle == 3, feeders, &count, kMaxFeeders);
         }
     } else if (m->miFeederCount && m->miFeederStyle == 2) {
-        const unsigned c2 = r.capacity[2], c3 = r.capacity[3], c4 = r.capacity[4];
-        WORD id = 0;
-        if (c4 != 0 && c4 != 0xFFFF)
-            id = 515;
-        if (c3 == 500 && c4 == 0xFFFF)
-            id = 514;
-        if (c3 == 2500 && c4 == 0xFFFF)
-            id = 516;
-        if (c2 == 2500 && c3 == 0xFFFF)
-            id = 512;
-        if (c2 == 500 && c3 == 0xFFFF)
-            id = 513;
-        if (id)
-            p->dpFeederIds[count++] = id;
+        if (const WORD id = optread::StackedFeeder(r))
+            feeders[count++] = id;
     }
+    NVCopyMem(p->dpFeederIds, feeders, sizeof p->dpFeederIds);
     p->dpFeederCount = count;
 }
 
@@ -320,7 +263,7 @@ void Apply(const NVUiContext500* c, const Reading& r, DeviceProperty500* p)
     WritePaperSlots(c, r, p);
     WriteCards(m, r, p);
     WriteFeeders(m, r, p);
-    const bool output = r.kind == 0x21 || r.kind == 0x22 || r.kind == 0x41 || r.kind == kFormat2;
+    const bool output = r.output;
     if (output)
         WriteOutput(m, r, p);
     if (m->miFlags78 & NV500_F78_DUPLEX)
@@ -329,87 +272,11 @@ void Apply(const NVUiContext500* c, const Reading& r, DeviceProperty500* p)
     if (r.hdd && !(m->miFlags79 & NV500_F79_NO_HARDDISK))
         p->dpOptionFlags = WORD(r.hddByte == 1 ? p->dpOptionFlags | NV500_PROP_HARDDISK
                                                : p->dpOptionFlags & ~NV500_PROP_HARDDISK);
-    if (output) {
-        static const WORD kModes[5] = {1, 1, 4, 2, 3};
-        p->dpMailboxMode = r.outType >= 1 && r.outType <= 4 ? kModes[r.outType] : 1;
-    }
-}
-
-// ---- the status record ------------------------------------------------------------------------
-// The record's bytes as a reading takes them; bytes past the end read as absent.
-struct Record {
-    const BYTE* b;
-    size_t n;
-    bool bigEndianCapacity;
-    bool bigEndianMemory;
-    int u8(size_t k) const { return b[k]; }
-    unsigned u16(size_t k, bool big) const { return big ? unsigned(b[k] << 8 | b[k + 1]) : unsigned(b[k + 1] << 8 | b[k]); }
-};
-
-// The record's byte count each kind reads.
-size_t NeededBytes(int kind)
-{
-    return kind == 0x01 ? 47 : 51;
-}
-
-bool FromRecord(const Record& rec, int kind, Reading* r)
-{
-    if (kind != 0x01 && kind != 0x02 && kind != 0x21 && kind != 0x22 && kind != 0x41 && kind != kFormat2)
-        return false;
-    if (rec.n < NeededBytes(kind == kFormat2 ? 0x21 : kind))
-        return false;
-    r->kind = kind;
-    const bool six = kind != 0x01 && kind != 0x02;
-    r->trays = kind == 0x01 ? 3 : kind == 0x02 ? 4 : 6;
-    const size_t codeAt[6] = {39, 40, 41, 50, 14, 18};
-    const size_t capAt[6] = {33, 35, 37, 48, 12, 16};
-    for (int j = 0; j < r->trays; ++j) {
-        r->code[j] = rec.u8(codeAt[j]);
-        r->capacity[j] = rec.u16(capAt[j], rec.bigEndianCapacity);
-    }
-    const unsigned mb = six ? rec.u16(4, rec.bigEndianMemory) : unsigned(rec.u8(46));
-    r->memoryKB = mb * 1024;
-    const bool ffNone = kind == 0x22 || kind == 0x41 || kind == kFormat2;
-    for (int k = 0; k < 2; ++k) {
-        r->card[k] = rec.u8(43 + size_t(k));
-        if (ffNone && r->card[k] == 0xFF)
-            r->card[k] = 0;
-    }
-    r->duplex = rec.u8(42);
-    if (six) {
-        r->outTray = rec.u8(24);
-        r->outType = rec.u8(25);
-        r->outVariant = rec.u8(26);
-    }
-    r->hdd = kind == 0x22 || kind == 0x41;
-    r->hddByte = r->hdd ? rec.u8(46) : 0;
-    r->variant41 = kind == 0x41;
-    return true;
-}
-
-int Hex(char ch)
-{
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    return -1;
+    if (output)
+        p->dpMailboxMode = optread::MultiBinMode(r.outType);
 }
 
 // ---- the older monitor's value ------------------------------------------------------------------
-DWORD U32(const BYTE* v, size_t at)
-{
-    return DWORD(v[at]) | DWORD(v[at + 1]) << 8 | DWORD(v[at + 2]) << 16 | DWORD(v[at + 3]) << 24;
-}
-
-// A table of count entries of size bytes at offset lies inside the value.
-bool Inside(size_t size, DWORD offset, DWORD count, DWORD entry)
-{
-    return offset <= size && uint64_t(count) * entry <= size - offset;
-}
-
 // The card name of a font-card row as the older monitor writes it: ANSI, cut at the first 0xA5.
 std::string CardRowName(const NVUiContext500* c, WORD stringId)
 {
@@ -417,46 +284,28 @@ std::string CardRowName(const NVUiContext500* c, WORD stringId)
     if (!NVLoadLangString(c->resourceModule, stringId, w, MAX_PATH, !c->langMatch) || !w[0])
         return {};
     LPSTR a = NVWideToAnsi(w);
-    std::string s = a ? a : "";
+    std::string s = optread::OlderMonitorCardName(a);
     NVFreeMem(a);
-    const size_t cut = s.find('\xA5');
-    return cut == std::string::npos ? s : s.substr(0, cut);
+    return s;
 }
 
+// The printer-information record: its trays name model papers; a card of no row is no card.
 bool FromFormat1(const BYTE* v, size_t size, const NVUiContext500* c, Reading* r)
 {
-    statmon::PrinterInfoHeader h;
-    if (size < sizeof h)
-        return false;
-    std::memcpy(&h, v, sizeof h);
-    if (!Inside(size, h.trayOffset, h.trayCount, 4) || !Inside(size, h.cardOffset, h.cardCount, statmon::kCardEntrySize))
-        return false;
-    r->kind = kFormat1;
-    r->paperIsId = true;
-    r->trays = h.trayCount < 5 ? int(h.trayCount) : 5;
-    for (int j = 0; j < r->trays; ++j)
-        r->code[j] = int(U32(v, h.trayOffset + 4u * j) & 0xFFFF);
-    r->memoryKB = h.memory;
-    r->duplex = int(h.duplex);
-    r->cardsDirect = true;
     const NVModelInfo500* m = c->modelRecord;
     const NVCardRow500* rows = NVModelList500<NVCardRow500>(m, m->miCardAList);
-    for (DWORD i = 0; i < h.cardCount; ++i) {
-        const BYTE* e = v + h.cardOffset + statmon::kCardEntrySize * i;
-        const DWORD flags = U32(e, 0);
-        if (!(flags & 0x80000000u) || !(flags & 0x00010000u) || (flags & 0xFFFF))
-            continue;
-        char name[33] = {};
-        std::memcpy(name, e + 4, 32);
-        // A card of no row is no card; the reading goes on.
+    optread::CardNaming cards;
+    cards.keepUnnamed = false;
+    cards.maxCards = kMaxCards;
+    cards.cardOfName = [&](const char* name, WORD* id) {
         for (WORD k = 0; k < m->miCardACount; ++k)
             if (CardRowName(c, rows[k].stringId) == name) {
-                if (r->directCount < int(kMaxCards))
-                    r->directCards[r->directCount++] = rows[k].id;
-                break;
+                *id = rows[k].id;
+                return true;
             }
-    }
-    return true;
+        return false;
+    };
+    return optread::FromFormat1(v, size, cards, r);
 }
 
 // ---- the bidirectional library ---------------------------------------------------------------------
@@ -469,7 +318,6 @@ typedef int (*QBStatus)(int, char*, int*);
 const char* const kEntries[7] = {"QBInitialize",  "QBRelease",      "QBGetDeviceID", "QBGetAvailableChannel",
                                  "QBOpenChannel", "QBCloseChannel", "QBGetStatus"};
 enum { kInit, kRelease, kDevId, kChannels, kOpen, kClose, kStatus };
-const int kMoreData = -4, kMoreData2 = -15;
 
 template <class F>
 F Entry(const NVUiContext500* c, int i)
@@ -492,23 +340,12 @@ bool Bind(NVUiContext500* c)
     return true;
 }
 
-// The two-call protocol: the size first, then the bytes.
+// The two-call protocol: the size first, then the bytes; a first call that
+// succeeds with a size is taken too.
 template <class F>
 bool TwoCalls(F call, std::string* out)
 {
-    int size = 0;
-    const int first = call(nullptr, &size);
-    if (first != kMoreData && first != kMoreData2 && !(first >= 0 && size > 0))
-        return false;
-    if (size <= 0 || size > (1 << 20))
-        return false;
-    std::string buf(size_t(size), '\0');
-    int got = size;
-    if (call(buf.data(), &got) < 0 || got < 0 || got > size)
-        return false;
-    buf.resize(size_t(got));
-    *out = buf;
-    return true;
+    return optread::TwoCalls(call, out, size_t(1) << 20, true);
 }
 
 bool ModelAccepted(const NVModelInfo500* m, const std::string& id)
@@ -516,37 +353,32 @@ bool ModelAccepted(const NVModelInfo500* m, const std::string& id)
     char full[33] = {};
     std::memcpy(full, m->miModelName, 32);
     const std::string name = std::strlen(full) > 6 ? std::string(full + 6) : std::string();
-    for (size_t at = id.find("MDL:"); at != std::string::npos; at = id.find("MDL:", at + 1)) {
-        const size_t start = at + 4, end = id.find(';', start);
-        const std::string value = end == std::string::npos ? std::string() : id.substr(start, end - start);
-        if (name.compare(0, value.size(), value) == 0 && value.size() <= name.size())
-            return true;
-    }
-    return false;
+    // Any field may name the model; an ID without one names none.
+    optread::ModelMatch how;
+    how.everyField = true;
+    return optread::ModelFieldAccepts(id, name, how);
 }
+
+// The printer sends its record big-endian; the older monitor stores the
+// kind-0x21 record with its capacities little-endian, and reports an empty
+// card slot there as 0xFF.
+const optread::RecordForm kRecordForm = {true, true, false};
+const optread::RecordForm kStoredForm = {false, true, true};
 
 } // namespace
 
 int NVReadStatusReply500(const char* text, size_t length, DeviceProperty500* out, const NVUiContext500* c)
 {
-    if (!text || !out || !c || length < 2)
+    if (!text || !out || !c)
         return 0;
-    const int hi = Hex(text[0]), lo = Hex(text[1]);
-    if (hi < 0 || lo < 0)
+    BYTE kind = 0;
+    if (!optread::HexBytes(text, length, 0, 1, &kind))
         return 0;
-    const int kind = hi << 4 | lo;
-    const size_t need = NeededBytes(kind);
-    if (length / 2 < need)
-        return 0;
-    BYTE record[51] = {};
-    for (size_t k = 0; k < need; ++k) {
-        const int a = Hex(text[2 * k]), b = Hex(text[2 * k + 1]);
-        if (a < 0 || b < 0)
-            return 0;
-        record[k] = BYTE(a << 4 | b);
-    }
+    const size_t need = optread::NeededBytes(kind);
+    BYTE record[optread::kMaxRecordBytes] = {};
     Reading r;
-    if (!FromRecord(Record{record, need, true, true}, kind, &r))
+    if (!optread::HexBytes(text, length, 0, need, record) ||
+        !optread::FromRecord(record, need, kind, kRecordForm, &r))
         return 0;
     Apply(c, r, out);
     return 1;
@@ -566,7 +398,7 @@ int NVReadPrinterInfoValue500(const BYTE* v, size_t size, DeviceProperty500* out
         // memory big-endian and its capacities little-endian as its writer sends them.
         if (size < 25 || v[24] != 0x21)
             return 0;
-        if (!FromRecord(Record{v + 24, size - 24, false, true}, kFormat2, &r))
+        if (!optread::FromRecord(v + 24, size - 24, kFormat2, kStoredForm, &r))
             return 0;
     } else {
         return 0;

@@ -178,6 +178,7 @@ TEST_F(Detect500, RefusedReadingsWriteNothing)
         {"short reply", {{"model", "Delvo-B"}, {"reply", "@KWL STATUS CODE=2100"}}},
         {"not hexadecimal", {{"model", "Delvo-B"}, {"reply", "@KWL STATUS CODE=21" + std::string(100, 'Z')}}},
         {"unknown kind", {{"model", "Delvo-B"}, {"reply", "@KWL STATUS CODE=33" + std::string(100, '0')}}},
+        {"a device ID without MDL:", {{"device-id", "MFG:Norva;CMD:KWL,TAVLIN;CLS:PRINTER;"}}},
     };
     for (const Case& k : cases) {
         NVUiContext500* c = printer();
@@ -191,6 +192,20 @@ TEST_F(Detect500, RefusedReadingsWriteNothing)
         DeviceProperty500 none = {};
         EXPECT_NE(NVReadPrinterData(c->printer, NV500_PROPERTY_VALUE, &none), 0) << k.what;
         EXPECT_NE(c->bidiModule, nullptr);   // bound until the context ends
+    }
+}
+
+TEST_F(Detect500, ModelWordsTheDeviceIdMayCarry)
+{
+    // The printer's model word, a shorter start of it, an empty one, one
+    // without its closing ";", a later field after another model's: each
+    // is this model (the NT generation takes the first field only).
+    for (const char* id : {"MFG:Norva;MDL:Delvo-B;", "MDL:Delvo;CLS:PRINTER;", "MDL:;", "CMD:KWL;MDL:Delvo-B",
+                           "MDL:Delvo-X;MDL:Delvo-B;"}) {
+        NVUiContext500* c = printer();
+        set({{"device-id", id}, {"memory", "32"}});
+        EXPECT_EQ(NVBidiDetectOptions(c), 1) << id;
+        EXPECT_EQ(+c->deviceProperty->dpMemory, 32768u) << id;
     }
 }
 

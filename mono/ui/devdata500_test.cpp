@@ -175,7 +175,7 @@ TEST_F(DevData500, OpeningFailures)
 
 TEST_F(DevData500, RangesOfEachModel)
 {
-    for (int id : {1, 2, 5}) {
+    for (int id : kMonoModels) {
         SCOPED_TRACE(id);
         std::vector<BYTE> b = block(id);
         const NVModelInfo500* m = model(id);
@@ -706,6 +706,53 @@ TEST_F(DevData500, WatermarkByName)
     EXPECT_EQ(w(rec, 12), 70);
     EXPECT_STREQ((const char*)rec + 14, "Secret");
     EXPECT_STREQ((const char*)rec + 54, "SECRET");
+}
+
+// Items that open the printer a second time answer -6 when that open fails,
+// and -7 when the first one (the call's own) does.
+TEST_F(DevData500, SecondHandleRefused)
+{
+    struct Case {
+        const char* what;
+        int model;
+        WORD item;
+        bool range;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        // The tray item reads the user's mailbox bins of the printer for tray 302.
+        {"output tray 302", 5, NVDD_OUTPUTTRAY, false,
+         [this] {
+             storeProperty(5, [](DeviceProperty500& p) {
+                 p.dpOutUnitCount = 1;
+                 p.dpOutUnitIds[0] = 372;
+             });
+         }},
+        // The overlay range asks the form module; without it, the printer answers whether it is there.
+        {"ext-overlay without the form module", 2, NVDD_EXTOVERLAY, true,
+         [] { DelvoFailModuleLoad("NVOVLAY.dll", TRUE); }},
+    };
+    for (const Case& k : cases) {
+        k.before();
+        std::vector<BYTE> b = block(k.model);
+        if (k.item == NVDD_OUTPUTTRAY)
+            edit(b, [](Devmode500& d) { d.priv.pvOutputBin = 302; });
+        BYTE rec[64] = {};
+        auto call = [&] {
+            return k.range ? NVDD_GetRange(b.data(), k.item, rec) : NVDD_GetData(b.data(), k.item, rec);
+        };
+        const DWORD before = DelvoPrinterOpenCount();
+        ASSERT_EQ(call(), NVDD_OK) << k.what;
+        const DWORD opens = DelvoPrinterOpenCount() - before;
+        ASSERT_GE(opens, 2u) << k.what;
+        DelvoFailNthPrinterOpen(opens);   // the last open of the call: the second handle
+        EXPECT_EQ(call(), NVDD_NO_PRINTER) << k.what;
+        DelvoFailNthPrinterOpen(1);
+        EXPECT_EQ(call(), NVDD_NO_PROPERTY) << k.what;
+        DelvoFailNthPrinterOpen(0);
+        EXPECT_EQ(call(), NVDD_OK) << k.what;
+        DelvoFailModuleLoad("NVOVLAY.dll", FALSE);
+    }
 }
 
 }  // namespace

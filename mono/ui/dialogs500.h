@@ -8,6 +8,7 @@
 // 1xxx id when the context's langMatch is set, else the 2xxx id.
 #pragma once
 #include <string>
+#include "common/monitor_launch.h"
 #include "common/stamp_preview.h"
 #include "uimono.h"
 
@@ -88,13 +89,8 @@ extern const char kNVPanelOpcLine[];
 // ---- status-monitor launch ------------------------------------------------------------------------
 // kind 1-5 the programs of the launch modes, 7 the information file, 6 nvupdate.exe.
 BOOL NVBidiGetMonitorPath(HANDLE printer, LPCSTR printerName, LPSTR out260, int kind);
-BOOL NVBidiGetNVW2Program(LPSTR out260);
 int NVBidiLaunchNVW2(HANDLE printer, LPCSTR printerName, LPCSTR driverName, LPCSTR port);
-// The second blank-separated word of the driver name ("" without a blank).
-std::string NVModelWord(LPCSTR driverName);
-// A name the launcher may put between quotation marks: no quotation mark,
-// CR or LF, at most 259 characters.
-BOOL NVLaunchNameSafe(LPCSTR name);
+// NVBidiGetNVW2Program, NVModelWord and NVLaunchNameSafe: common/monitor_launch.h.
 
 // ---- installed-option detection ---------------------------------------------------------------------
 // 1 done or nothing to do, 2 detection failed, 0 the bidirectional library could not be bound.

@@ -197,6 +197,36 @@ TEST_F(Stamp500, ReadDibAcceptsItsHeadersAndRefusesLies)
     c->stampModule = nullptr;
 }
 
+TEST_F(Stamp500, RunLengthBitmapsArePreviewed)
+{
+    // 8 x 2 pixels, bottom row blue (index 1), top row green (index 2), in
+    // 8-bit and 4-bit run-length data.
+    const std::vector<BYTE> rle8 = {8, 1, 0, 0, 8, 2, 0, 1}, rle4 = {8, 0x11, 0, 0, 8, 0x22, 0, 1};
+    for (const auto& [bits, data] : {std::pair<WORD, std::vector<BYTE>>{8, rle8}, {4, rle4}}) {
+        NVUiContext500* c = doc();
+        std::vector<BYTE> file = {'B', 'M'};
+        file.resize(14);
+        const std::vector<BYTE> info = Info40(8, 2, bits, bits == 8 ? 1 : 2, DWORD(data.size()));
+        file.insert(file.end(), info.begin(), info.end());
+        const BYTE table[12] = {255, 255, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0};   // white, blue, green
+        file.insert(file.end(), table, table + 12);
+        file.resize(file.size() + (bits == 8 ? 1024 : 64) - 12, 0);
+        file.insert(file.end(), data.begin(), data.end());
+        ASSERT_EQ(ReadDib(nullptr, bmp("rle.bmp", file).c_str(), c, FALSE), 0) << bits;
+        ASSERT_NE(c->stampDibOriginal, nullptr);
+        const BITMAPINFOHEADER* h = (const BITMAPINFOHEADER*)c->stampDibOriginal;
+        ASSERT_EQ(h->biWidth, 128);
+        ASSERT_EQ(h->biHeight, 32);
+        const RGBQUAD* q = (const RGBQUAD*)((const BYTE*)h + 40);
+        const BYTE* rows = (const BYTE*)h + 40 + 4 * 256;
+        const RGBQUAD bottom = q[rows[5]], top = q[rows[31 * 128 + 5]];
+        // The nearest entries of the display's 8-bit table.
+        EXPECT_TRUE(bottom.rgbBlue > 150 && bottom.rgbGreen < 60 && bottom.rgbRed < 60) << bits;
+        EXPECT_TRUE(top.rgbGreen > 150 && top.rgbBlue < 60 && top.rgbRed < 60) << bits;
+        FreeStampResources(c);
+    }
+}
+
 TEST_F(Stamp500, TextWatermarkEditedAndStored)
 {
     NVUiContext500* c = doc();
@@ -261,6 +291,36 @@ TEST_F(Stamp500, TextWatermarkEditedAndStored)
                                                              click(d, IDOK);
                                                          }}});
     EXPECT_EQ(std::strlen(s.szStampString), 259u);
+}
+
+// On a palette display the text takes the first free entry of a palette of
+// the system's entries, and draws in that entry's colour.
+TEST_F(Stamp500, TextPreviewOnAPaletteDisplayTakesTheFirstFreeEntry)
+{
+    NVUiContext500* c = doc();
+    NVStampMark500& s = c->devmode->priv.pvStamp;
+    s.wStampID = 1;
+    for (const bool palette : {true, false}) {
+        DelvoSetDisplay(palette ? 8 : 24, palette ? TRUE : FALSE);
+        COLORREF seen = CLR_INVALID, rgb = 0;
+        run([&] { return NVOpenStampDialog(nullptr, c); }, {{kTitle, [&](HWND d) {
+                                                                 const BYTE* m = (const BYTE*)&s.crStampColor;
+                                                                 auto light = [&](BYTE v) {
+                                                                     return BYTE(255 - (255 - v) *
+                                                                                 std::min<int>(s.wDensity, 100) / 100);
+                                                                 };
+                                                                 rgb = RGB(light(m[0]), light(m[1]), light(m[2]));
+                                                                 DelvoClearWindowDcRecords();
+                                                                 ShowStampMark(d, c);
+                                                                 DelvoDcRecord r{};
+                                                                 for (DWORD i = 0; DelvoGetWindowDcRecord(i, &r); ++i)
+                                                                     if (r.kind == DELVO_DC_TEXT)
+                                                                         seen = r.color;
+                                                                 click(d, IDCANCEL);
+                                                             }}});
+        EXPECT_EQ(seen, palette ? PALETTEINDEX(20) : rgb) << palette;
+    }
+    DelvoSetDisplay(8, TRUE);
 }
 
 TEST_F(Stamp500, BuiltInBitmapAndRights)

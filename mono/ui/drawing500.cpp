@@ -150,11 +150,7 @@ BOOL NVDrawPageItem500(HWND page, NVUiContext500* c, const DRAWITEMSTRUCT* di)
     switch (di->CtlID) {
     case 10001: return NVDrawSettingsSummary(di->hDC, c, &di->rcItem);
     case 10002: return NVDrawOwnerBitmap(page, c, di);
-    case 10000:
-        // The preview's image lists come from bitmaps of the UI resource
-        // module; without them the box stays in the window colour.
-        FillRect(di->hDC, &di->rcItem, GetSysColorBrush(COLOR_WINDOW));
-        return TRUE;
+    case 10000: return NVDrawSettingsPreview(page, di->hDC, c, &di->rcItem);
     default: return FALSE;
     }
 }

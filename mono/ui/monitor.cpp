@@ -9,8 +9,6 @@
 
 namespace {
 
-const char kNvw2Key[] = "Software\\NORVA\\QBPrinter\\QTMCommon";
-
 // The name of the NSM_GetInfo record for a kind: 7 the information file,
 // 1-5 the programs of the launch modes.
 int RecordField(int kind)
@@ -58,50 +56,6 @@ bool WriteParameterFile(const std::string& text, LPSTR name260)
 }
 
 } // namespace
-
-BOOL NVLaunchNameSafe(LPCSTR name)
-{
-    if (!name)
-        return FALSE;
-    size_t n = 0;
-    for (LPCSTR p = name; *p; ++p, ++n)
-        if (*p == '"' || *p == '\r' || *p == '\n' || n >= MAX_PATH - 1)
-            return FALSE;
-    return TRUE;
-}
-
-std::string NVModelWord(LPCSTR driverName)
-{
-    if (!driverName)
-        return {};
-    const char* blank = driverName;
-    while (*blank && *blank != ' ')
-        ++blank;
-    if (!*blank)
-        return {};
-    const char* start = blank + 1;
-    const char* end = start;
-    while (*end && *end != ' ')
-        ++end;
-    return std::string(start, end);
-}
-
-BOOL NVBidiGetNVW2Program(LPSTR out260)
-{
-    if (!out260)
-        return FALSE;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kNvw2Key, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return FALSE;
-    CHAR value[MAX_PATH + 1] = {};
-    DWORD type = 0, size = MAX_PATH;
-    const LONG rc = RegQueryValueExA(key, "QTMDtail", nullptr, &type, (LPBYTE)value, &size);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS || type != REG_SZ)
-        return FALSE;
-    value[MAX_PATH - 1] = 0;
-    return CopyOut(value, out260);
-}
 
 BOOL NVBidiGetMonitorPath(HANDLE printer, LPCSTR printerName, LPSTR out260, int kind)
 {

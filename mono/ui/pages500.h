@@ -8,6 +8,8 @@
 #include "dlg500.h"
 
 // Page procedures by page kind (context.cpp's page table).
+INT_PTR CALLBACK fnBasicPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);            // kind 1
+INT_PTR CALLBACK fnLayoutSettingsPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);   // kind 2
 INT_PTR CALLBACK fnPrinterSettingPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);   // kind 8
 INT_PTR CALLBACK fnFontSubstPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);        // kind 7
 INT_PTR CALLBACK fnDevOptionPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);        // kind 6
@@ -41,6 +43,9 @@ enum : int {
     NV500_OP_STATUS = 10406, NV500_OP_EXTENDED = 10408,
     NV500_PAGE_VERSION = 10003,
 };
+// UI resource strings of the output trays 300-307 (the model names its
+// tray groups, not the trays): NV500_TRAY_NAME_BASE + tray - 300.
+#define NV500_TRAY_NAME_BASE 1160
 
 // The installed-options list of both Optional Settings pages (tab-separated lines).
 void NVMakeOptionList500(HWND page, int listId, NVUiContext500* ctx);
@@ -73,6 +78,11 @@ BOOL NVDrawOwnerBitmap(HWND window, const NVUiContext500* ctx, const DRAWITEMSTR
 // The preview's images for a devmode: [0] base, [1] copies (-1 none), [2]
 // small image, [3] duplex (-1 none), [4] staple (-1 none). 5.
 int NVPreviewImages500(const Devmode500* dm, int images[5]);
+// The preview's image lists in the context (88 x 88 from bitmaps
+// 30100-30169, 85 x 26 from 30200-30203, white transparent), made once.
+BOOL NVCreateImageLists(NVUiContext500* ctx);
+// The preview box (picture 10000) of the working devmode in rc.
+BOOL NVDrawSettingsPreview(HWND window, HDC dc, NVUiContext500* ctx, const RECT* rc);
 int NVDrawSettingsSummary(HDC dc, const NVUiContext500* ctx, const RECT* rc);
 // WM_DRAWITEM of the pictures 10000-10002 of the document pages.
 BOOL NVDrawPageItem500(HWND page, NVUiContext500* ctx, const DRAWITEMSTRUCT* item);
@@ -80,5 +90,15 @@ BOOL NVDrawPageItem500(HWND page, NVUiContext500* ctx, const DRAWITEMSTRUCT* ite
 void NVStartPagePictures500(HWND page);
 // WM_MEASUREITEM of the pictures: each line as high as picture 10000.
 BOOL NVMeasurePageItem500(HWND page, MEASUREITEMSTRUCT* item);
+// Redraws a picture of the document pages by selecting its one line again.
+void NVRedrawPicture500(HWND page, int id);
+// The zoom words from the output paper and the paper (width and length in
+// turn); a paper missing from the list or of no size keeps 100.
+void NVRecalcZoom500(NVUiContext500* ctx);
+// The binding side (0 left, 1 top, 2 right) of a two-page duplex order.
+WORD NVBindingOfNup500(WORD nupBinding);
+// The user's mailbox bin the Basic page names with tray 302: bin n is bit
+// n - 1 of the context's mailbox flag; the unit's first bin when none is set.
+WORD NVUserMailboxBin500(const NVUiContext500* ctx);
 // Reports the page's Apply to the property-sheet host.
 void NVPageApplied500(HWND page, NVUiContext500* ctx, HANDLE pageHandle);

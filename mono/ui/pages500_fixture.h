@@ -15,6 +15,8 @@ protected:
     void TearDown() override
     {
         DelvoSetIdleHook(nullptr, nullptr);
+        // Pages made outside a sheet leave their tool tips to the thread's entry.
+        NVToolTipDestroy(0xFFFF);
         UiMonoFixture::TearDown();
     }
 

@@ -329,6 +329,8 @@ INT_PTR CALLBACK fnDevOptionPage(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
 DLGPROC NVPageProc500(int kind)
 {
     switch (kind) {
+    case 1: return &fnBasicPage;
+    case 2: return &fnLayoutSettingsPage;
     case 3: return &fnDocOptionPage;
     case 4: return &fnOverlaySettingsPage;
     case 6: return &fnDevOptionPage;

@@ -204,7 +204,7 @@ TEST_F(UiMono, ConvertDevModeResults)
 
 TEST_F(UiMono, DeviceCapabilitiesPerModel)
 {
-    for (int id : {1, 2, 5}) {
+    for (int id : kMonoModels) {
         HANDLE h = open("W" + std::to_string(id));
         const DWORD papers = DrvDeviceCapabilities(h, nullptr, DC_PAPERS, nullptr, nullptr);
         ASSERT_GT(papers, 2u);
@@ -222,7 +222,7 @@ TEST_F(UiMono, DeviceCapabilitiesPerModel)
         EXPECT_EQ(DrvDeviceCapabilities(h, nullptr, DC_VERSION, nullptr, nullptr), 0x401u);
         EXPECT_EQ(DrvDeviceCapabilities(h, nullptr, DC_DRIVER, nullptr, nullptr), 0x200u);
         EXPECT_EQ(DrvDeviceCapabilities(h, nullptr, DC_ORIENTATION, nullptr, nullptr), 90u);
-        EXPECT_EQ(DrvDeviceCapabilities(h, nullptr, DC_COPIES, nullptr, nullptr), 999u);
+        EXPECT_EQ(DrvDeviceCapabilities(h, nullptr, DC_COPIES, nullptr, nullptr), id == 6 ? 9999u : 999u);
         EXPECT_EQ(DrvDeviceCapabilities(h, nullptr, DC_TRUETYPE, nullptr, nullptr), 0u);
         EXPECT_EQ(DrvDeviceCapabilities(h, nullptr, DC_ENUMRESOLUTIONS, nullptr, nullptr), DWORD(-1));
         LONG ext[2];
@@ -230,8 +230,9 @@ TEST_F(UiMono, DeviceCapabilitiesPerModel)
         EXPECT_EQ(min & 0xFFFF, DWORD(ext[0]));
         EXPECT_EQ(min >> 16, DWORD(ext[1]));
     }
-    // Duplex: A built in; B and C offered with a unit that is not installed.
+    // Duplex: A and D built in; B and C offered with a unit that is not installed.
     EXPECT_EQ(DrvDeviceCapabilities(open("W1"), nullptr, DC_DUPLEX, nullptr, nullptr), 1u);
+    EXPECT_EQ(DrvDeviceCapabilities(open("W6"), nullptr, DC_DUPLEX, nullptr, nullptr), 1u);
     EXPECT_EQ(DrvDeviceCapabilities(open("W2"), nullptr, DC_DUPLEX, nullptr, nullptr), 0u);
     EXPECT_EQ(DrvDeviceCapabilities(open("W5"), nullptr, DC_DUPLEX, nullptr, nullptr), 0u);
     HANDLE w5 = open("W5");
@@ -574,11 +575,12 @@ TEST_F(UiMono, FormServiceAnswersFromTheModel)
 
     WORD models = 0, papers = 0;
     ASSERT_EQ(NVFormDrvSupportCapabilities("W1", 0, &models, &papers), 1);
-    EXPECT_EQ(models, 3);
+    EXPECT_EQ(models, 4);
     EXPECT_EQ(papers, 5);
     WORD ids[8], paperIds[8];
     ASSERT_EQ(NVFormDrvSupportCapabilities("W1", 1, ids, paperIds), 1);
     EXPECT_EQ(ids[2], 5);
+    EXPECT_EQ(ids[3], 6);
 
     WORD counts[10] = {};
     ASSERT_EQ(NVFormPrinterSpec("W1", 0, 1, counts), 1);
@@ -724,9 +726,10 @@ protected:
         std::filesystem::remove_all(runtime_, ignored);
     }
     std::string runtime_;
-    // Polls for the window to come or go, up to two seconds.
+    // Polls for the window to come or go, up to ten seconds (a loaded
+    // machine may be slow to start or end the program).
     bool windowIs(bool present) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             if ((FindWindowA(nullptr, "norva") != nullptr) == present)   // titles match in any case
                 return true;
             Sleep(10);

@@ -2,6 +2,7 @@
 // the port, the driver directory and the status-monitor library, and the
 // per-user mailbox flag.
 #include <string>
+#include "common/monitor_launch.h"
 #include "uimono.h"
 #include "win/registry.h"
 #include "win/shell.h"
@@ -32,27 +33,7 @@ BOOL NVRunProgram(LPCSTR program, LPCSTR arguments, int show)
 
 BOOL NVStartProgram500(LPCSTR program, LPCSTR arguments, int show, HANDLE* process)
 {
-    if (!program || !*program)
-        return FALSE;
-    // The program is named as the application, and quoted on the command
-    // line: a blank in its path can then never start another program.
-    std::string line = std::string("\"") + program + "\"";
-    if (arguments && *arguments)
-        line += std::string(" ") + arguments;
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = WORD(show);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return FALSE;
-    if (process)
-        *process = pi.hProcess;
-    else if (pi.hProcess)
-        CloseHandle(pi.hProcess);
-    if (pi.hThread && pi.hThread != pi.hProcess)
-        CloseHandle(pi.hThread);
-    return TRUE;
+    return NVStartQuotedProgram(program, arguments, show, process);
 }
 
 BOOL NVShowMessageProgram(NVUiContext500* c, int message, int waitFlag)

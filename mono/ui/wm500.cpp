@@ -4,6 +4,7 @@
 // size of a text watermark in the device font's metrics; the miniature
 // page with the watermark on it.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,6 +116,29 @@ int Pack(const BYTE* info, size_t avail, Packed* out)
     return 0;
 }
 
+// On a display of at most 8 bits per pixel with a palette, a bitmap is
+// stretched through a palette made from it: selected and realised for the
+// stretch, then put back.
+struct DibPalette {
+    HDC dc;
+    HPALETTE pal = nullptr, old = nullptr;
+    DibPalette(HDC d, const void* packedDib) : dc(d)
+    {
+        if ((GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) && GetDeviceCaps(dc, BITSPIXEL) <= 8 &&
+            (pal = NVCreateDibPalette(packedDib))) {
+            old = SelectPalette(dc, pal, FALSE);
+            RealizePalette(dc);
+        }
+    }
+    ~DibPalette()
+    {
+        if (pal) {
+            SelectPalette(dc, old, FALSE);
+            DeleteObject(pal);
+        }
+    }
+};
+
 // The preview bitmap of bit count b (1 or 8) from a packed source: at most
 // 128 pixels on its longer side and at least 1 on each.
 bool CreateSmallDIB(Packed& src, int b, NVUiContext500* c)
@@ -144,8 +168,12 @@ bool CreateSmallDIB(Packed& src, int b, NVUiContext500* c)
     HGDIOBJ old = SelectObject(dc, bm);
     SetStretchBltMode(dc, COLORONCOLOR);
     const BYTE* bits = src.bytes.data() + 40 + (s->biCompression == BI_BITFIELDS ? 12 : 0) + 4 * s->biClrUsed;
-    const int drawn = StretchDIBits(dc, 0, 0, tw, th, 0, 0, w, h, bits, (const BITMAPINFO*)src.bytes.data(),
-                                    DIB_RGB_COLORS, SRCCOPY);
+    int drawn = 0;
+    {
+        DibPalette palette(dc, src.bytes.data());
+        drawn = StretchDIBits(dc, 0, 0, tw, th, 0, 0, w, h, bits, (const BITMAPINFO*)src.bytes.data(), DIB_RGB_COLORS,
+                              SRCCOPY);
+    }
     SelectObject(dc, old);
     BYTE* out = (BYTE*)NVAllocMem(size);
     bool ok = drawn != 0 && out;
@@ -477,9 +505,35 @@ int ShowStampMark(HWND d, NVUiContext500* c)
                     const long dx = (pw / 2) * s.sOffsetX / div, dy = (ph / 2) * s.sOffsetY / div;
                     auto light = [&](BYTE v) { return BYTE(255 - (255 - v) * (s.wDensity > 100 ? 100 : s.wDensity) / 100); };
                     const DWORD col = s.crStampColor;
-                    SetTextColor(dc, RGB(light(GetRValue(col)), light(GetGValue(col)), light(GetBValue(col))));
+                    const COLORREF rgb = RGB(light(GetRValue(col)), light(GetGValue(col)), light(GetBValue(col)));
+                    // A palette display shows the colour through a palette of
+                    // the system's entries with the first free one set to it.
+                    HPALETTE pal = nullptr, oldPal = nullptr;
+                    COLORREF colour = rgb;
+                    if ((GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) && GetDeviceCaps(dc, BITSPIXEL) <= 8) {
+                        const int size = GetDeviceCaps(dc, SIZEPALETTE), reserved = GetDeviceCaps(dc, NUMRESERVED);
+                        if (size > 0 && size <= 256) {
+                            std::vector<BYTE> block(sizeof(LOGPALETTE) + size_t(size) * sizeof(PALETTEENTRY));
+                            LOGPALETTE* lp = (LOGPALETTE*)block.data();
+                            lp->palVersion = 0x300;
+                            lp->palNumEntries = WORD(size);
+                            GetSystemPaletteEntries(dc, 0, UINT(size), lp->palPalEntry);
+                            const int at = std::min(reserved == size ? reserved - 1 : reserved, size - 1);
+                            lp->palPalEntry[at] = PALETTEENTRY{GetRValue(rgb), GetGValue(rgb), GetBValue(rgb), 0};
+                            if ((pal = CreatePalette(lp))) {
+                                oldPal = SelectPalette(dc, pal, FALSE);
+                                RealizePalette(dc);
+                                colour = PALETTEINDEX(GetNearestPaletteIndex(pal, rgb));
+                            }
+                        }
+                    }
+                    SetTextColor(dc, colour);
                     SetBkMode(dc, TRANSPARENT);
                     TextOutA(dc, int(x + dx), int(y + dy), text, int(n));
+                    if (pal) {
+                        SelectPalette(dc, oldPal, FALSE);
+                        DeleteObject(pal);
+                    }
                     SelectObject(dc, old);
                     DeleteObject(font);
                 }
@@ -491,6 +545,7 @@ int ShowStampMark(HWND d, NVUiContext500* c)
             const BITMAPINFOHEADER* h = (const BITMAPINFOHEADER*)c->stampDib;
             const BYTE* bits = (const BYTE*)c->stampDib + 40 + 4 * (h->biClrUsed ? h->biClrUsed : 1u << h->biBitCount);
             SetStretchBltMode(dc, COLORONCOLOR);
+            DibPalette palette(dc, c->stampDib);
             StretchDIBits(dc, int(page.left + r.left * iw / 100 + s.sOffsetX * iw / 100 + 1),
                           int(page.top + r.top * ih / 100 + s.sOffsetY * ih / 100 + 1), int(pw * (r.right - r.left) / 100),
                           int(ph * (r.bottom - r.top) / 100), 0, 0, h->biWidth, h->biHeight, bits,

@@ -109,6 +109,7 @@ struct Table {
             }
         NVAddMonoDialogResources(resources, strings);
         NVAddMonoPageResources(resources, strings);
+        NVAddMonoPreviewBitmaps(resources);
         table.resources = resources.data();
         table.resourceCount = DWORD(resources.size());
         table.strings = strings.data();

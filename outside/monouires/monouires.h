@@ -19,3 +19,7 @@ void NVAddMonoDialogResources(std::vector<DelvoResource>& resources, std::vector
 // placeholders leave out the templates these give.
 void NVAddMonoPageResources(std::vector<DelvoResource>& resources, std::vector<DelvoString>& strings);
 bool NVMonoPageHasTemplate(WORD id);
+
+// The settings preview's pictures: bitmaps 30100-30169 (88 x 88) and
+// 30200-30203 (85 x 26), one set for both languages.
+void NVAddMonoPreviewBitmaps(std::vector<DelvoResource>& resources);

@@ -188,10 +188,19 @@ TEST_F(Overlay, EngineNamesTheFileOfAForm) {
     text << std::ifstream(log).rdbuf();
     EXPECT_NE(text.str().find("form 4242: C:\\broken.ovc"), std::string::npos) << text.str();
 
-    // The NT 4.0 spool side calls its own engine, which is not installed here.
+    // The NT 4.0 spool side calls its own engine, which serves the same
+    // forms and keeps the same log.
     NVSetGeneration(kNVGenSpl40);
-    EXPECT_EQ(NVCallGetOverlayForm(h, info, "", 4242, path, sizeof path), 0);
-    EXPECT_EQ(NVCallErrorForm(h, 4242, "x"), 0);
+    char spl[262] = {};
+    EXPECT_EQ(NVCallGetOverlayForm(h, info, "", 4242, spl, sizeof spl), 1);
+    EXPECT_NE(std::string(spl).find("NVFORMS\\FORM4242.OVP"), std::string::npos) << spl;
+    EXPECT_EQ(NVCallGetOverlayForm(h, info, "", 4244, spl, sizeof spl), 1);
+    EXPECT_NE(std::string(spl).find("NVFORMS\\FORM4244.OVC"), std::string::npos) << spl;
+    EXPECT_EQ(NVCallErrorForm(h, 4244, "C:\\spool.ovc"), 1);
+    std::stringstream again;
+    again << std::ifstream(log).rdbuf();
+    EXPECT_NE(again.str().find("form 4244: C:\\spool.ovc"), std::string::npos) << again.str();
+    NVSetGeneration(kNVGenNT351);
     NVFormDeletePInfo(info);
 }
 

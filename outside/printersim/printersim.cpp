@@ -75,7 +75,7 @@ const std::pair<const char*, bool Options::*> kBoolOptions[] = {
     {"duplex", &Options::duplex}, {"silent", &Options::silent}, {"hard-disk", &Options::hardDisk}};
 const std::pair<const char*, std::string Options::*> kTextOptions[] = {
     {"card-a", &Options::cardA}, {"card-b", &Options::cardB}, {"model", &Options::model},
-    {"reply", &Options::reply},  {"state-file", &Options::stateFile}};
+    {"reply", &Options::reply},  {"state-file", &Options::stateFile}, {"device-id", &Options::deviceId}};
 
 }  // namespace
 
@@ -245,7 +245,9 @@ std::string StatusReply(const Options& o) {
     return text + "\r\n";
 }
 
-std::string DeviceId(const Options& o) { return "MFG:Norva;CMD:KWL,TAVLIN;MDL:" + o.model + ";CLS:PRINTER;"; }
+std::string DeviceId(const Options& o) {
+    return o.deviceId.empty() ? "MFG:Norva;CMD:KWL,TAVLIN;MDL:" + o.model + ";CLS:PRINTER;" : o.deviceId;
+}
 
 std::string OptionCardReply(const Options& o) {
     static const char digits[] = "0123456789ABCDEF";

@@ -63,6 +63,7 @@ struct Options {
     int outputVariant = 0;    // byte 26: output-unit variant 1-4
     bool hardDisk = false;    // byte 46 of kinds 0x22 and 0x41 (kinds 0x01, 0x02: memory in MB)
     std::string reply;    // when set, sent as the status reply as it stands
+    std::string deviceId; // when set, sent as the device ID as it stands (without "MDL:", say)
     bool silent = false;  // answers nothing
     std::string jobsDir;  // where job files go (none kept when empty)
     std::string stateFile;

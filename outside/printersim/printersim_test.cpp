@@ -261,6 +261,9 @@ TEST(StatusRecord, CarriesTheOptionsDetectionReads) {
              {"tray-codes", "1,,2"}})
         EXPECT_FALSE(printersim::SetOption(o, name, value, &error)) << name << "=" << value;
     EXPECT_EQ(printersim::DeviceId(o), "MFG:Norva;CMD:KWL,TAVLIN;MDL:Delvo-A;CLS:PRINTER;");
+    // A whole device ID of the test's own, without the model field say.
+    ASSERT_TRUE(printersim::SetOption(o, "device-id", "MFG:Norva;CLS:PRINTER;", &error));
+    EXPECT_EQ(printersim::DeviceId(o), "MFG:Norva;CLS:PRINTER;");
 }
 
 }  // namespace

@@ -152,6 +152,7 @@ WINBASEAPI void DelvoResetTestHooks(void) {
         g_hooks = Hooks{};
     }
     DelvoResetModuleHooks();
+    DelvoFailNthPrinterOpen(0);
 }
 
 // ---- global and local memory ----------------------------------------------

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dcstate.h"
+#include "dibrle.h"
 
 namespace {
 
@@ -150,14 +151,17 @@ bool CutSource(Transfer* t) {
 
 // The colour translation of a source: its values to 0x00BBGGRR colours (a
 // table for indexed sources; deep sources are blue-first), which the driver
-// and the engine turn into their own.
+// and the engine turn into their own. A device whose colours are blue-first
+// (bgr) gets the table in that form, marked PAL_BGR.
 struct Xlate {
     XLATEOBJ xo{};
     std::vector<ULONG> table;
-    Xlate(const SURFOBJ* src, const std::vector<COLORREF>& colors) {
-        xo.iDstType = PAL_RGB;
+    Xlate(const SURFOBJ* src, const std::vector<COLORREF>& colors, bool bgr = false) {
+        xo.iDstType = bgr ? PAL_BGR : PAL_RGB;
         if (Indexed(src->iBitmapFormat)) {
-            table.assign(colors.begin(), colors.end());
+            for (COLORREF c : colors)
+                table.push_back(bgr ? ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF) : c);
+            if (bgr) xo.iSrcType = PAL_BGR;
             xo.flXlate = XO_TABLE;
             xo.cEntries = static_cast<ULONG>(table.size());
             xo.pulXlate = table.data();
@@ -187,7 +191,12 @@ BOOL Run(HDC hdc, Transfer t) {
         EBrush* b = bo ? bo->brush.get() : &white;
         if (!b) return TRUE;
         b->target = so;
-        if (b->bo.iSolidColor == 0xFFFFFFFF) b->xlate[0] = dc->bkColor & 0xFFFFFF;
+        if (b->bo.iSolidColor == 0xFFFFFFFF && b->xlate[0] != (dc->bkColor & 0xFFFFFF)) {
+            // A hatch realised over another background colour is realised anew.
+            b->xlate[0] = dc->bkColor & 0xFFFFFF;
+            b->bo.pvRbrush = nullptr;
+            b->rbrush.clear();
+        }
         pbo = &b->bo;
     }
     if (!t.src) t.srcRect = {0, 0, 0, 0};
@@ -235,20 +244,28 @@ BOOL Run(HDC hdc, Transfer t) {
     POINTL org{0, 0};
     TempBitmap stretched;
     const ULONG mode = static_cast<ULONG>(dc->stretchMode);
+    COLORADJUSTMENT* pca = dc->colorAdjustSet ? &dc->colorAdjust : nullptr;
     if (stretch && t.rop4 != 0xCCCC) {
         // A driver hooking DrvStretchBltROP takes the stretch with its
         // raster operation as it stands.
         if (auto drv = reinterpret_cast<PFN_DrvStretchBltROP>(
                 reinterpret_cast<void*>(DcDriverEntry(so, hooks, INDEX_DrvStretchBltROP, HOOK_STRETCHBLTROP)))) {
-            std::unique_ptr<Xlate> x;
-            if (t.src) x = std::make_unique<Xlate>(t.src, t.srcColors);
             DriverColours colours(so);
-            colours.Add(pbo);
-            return drv(so, t.src, t.mask, pco, x ? &x->xo : nullptr, nullptr, &org, &t.dst, &t.srcRect,
+            colours.AddFill(pbo);
+            std::unique_ptr<Xlate> x;
+            if (t.src) x = std::make_unique<Xlate>(t.src, t.srcColors, colours.Bgr());
+            return drv(so, t.src, t.mask, pco, x ? &x->xo : nullptr, pca, &org, &t.dst, &t.srcRect,
                        t.mask ? &t.maskOrg : nullptr, mode, pbo, t.rop4);
         }
-        // A raster operation other than a copy runs on the source resized
-        // first, in the source's own format.
+        // Where the engine draws, its own stretch with a raster operation.
+        if (!DcDriverEntry(so, hooks, INDEX_DrvBitBlt, HOOK_BITBLT)) {
+            std::unique_ptr<Xlate> x;
+            if (t.src) x = std::make_unique<Xlate>(t.src, t.srcColors, DriverColours(so).Bgr());
+            return EngStretchBltROP(so, t.src, t.mask, pco, x ? &x->xo : nullptr, pca, &org, &t.dst, &t.srcRect,
+                                    t.mask ? &t.maskOrg : nullptr, mode, pbo, t.rop4);
+        }
+        // A driver's DrvBitBlt gets the source resized first, in the
+        // source's own format.
         const LONG w = std::abs(t.dst.right - t.dst.left), h = std::abs(t.dst.bottom - t.dst.top);
         if (!stretched.Make(w, h, t.src->iBitmapFormat, true)) return FALSE;
         RECTL d{t.dst.right < t.dst.left ? w : 0, t.dst.bottom < t.dst.top ? h : 0,
@@ -263,8 +280,9 @@ BOOL Run(HDC hdc, Transfer t) {
         stretch = false;
         if (!CutToSurfaces(&t, so)) return TRUE;
     }
+    DriverColours colours(so);
     std::unique_ptr<Xlate> xl;
-    if (t.src) xl = std::make_unique<Xlate>(t.src, t.srcColors);
+    if (t.src) xl = std::make_unique<Xlate>(t.src, t.srcColors, colours.Bgr());
     XLATEOBJ* pxlo = xl ? &xl->xo : nullptr;
     POINTL srcPt{t.srcRect.left, t.srcRect.top};
     POINTL* pSrc = t.src ? &srcPt : nullptr;
@@ -272,8 +290,8 @@ BOOL Run(HDC hdc, Transfer t) {
     if (stretch) {
         auto drv = reinterpret_cast<PFN_DrvStretchBlt>(
             reinterpret_cast<void*>(DcDriverEntry(so, hooks, INDEX_DrvStretchBlt, HOOK_STRETCHBLT)));
-        return drv ? drv(so, t.src, t.mask, pco, pxlo, nullptr, &org, &t.dst, &t.srcRect, pMask, mode)
-                   : EngStretchBlt(so, t.src, t.mask, pco, pxlo, nullptr, &org, &t.dst, &t.srcRect, pMask, mode);
+        return drv ? drv(so, t.src, t.mask, pco, pxlo, pca, &org, &t.dst, &t.srcRect, pMask, mode)
+                   : EngStretchBlt(so, t.src, t.mask, pco, pxlo, pca, &org, &t.dst, &t.srcRect, pMask, mode);
     }
     auto bitblt = reinterpret_cast<PFN_DrvBitBlt>(
         reinterpret_cast<void*>(DcDriverEntry(so, hooks, INDEX_DrvBitBlt, HOOK_BITBLT)));
@@ -282,8 +300,7 @@ BOOL Run(HDC hdc, Transfer t) {
     if (t.src && t.rop4 == 0xCCCC && !t.mask && copybits && (t.copy || !bitblt))
         return copybits(so, t.src, pco, pxlo, &t.dst, pSrc);
     if (bitblt) {
-        DriverColours colours(so);
-        colours.Add(pbo);
+        colours.AddFill(pbo);
         return bitblt(so, t.src, t.mask, pco, pxlo, &t.dst, pSrc, pMask, pbo, &org, t.rop4);
     }
     if (t.src && t.rop4 == 0xCCCC && !t.mask) return EngCopyBits(so, t.src, pco, pxlo, &t.dst, pSrc);
@@ -328,8 +345,12 @@ struct DibSource {
         if (!bmi || !bits || usage != DIB_RGB_COLORS) return false;
         const BITMAPINFOHEADER& h = bmi->bmiHeader;
         const ULONG format = FormatOfBits(h.biBitCount);
+        // Run-length pixels come bottom-up, 8 or 4 bits a pixel, as many bytes as the header says.
+        const bool rle = (h.biCompression == BI_RLE8 && h.biBitCount == 8) ||
+                         (h.biCompression == BI_RLE4 && h.biBitCount == 4);
         if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1 ||
-            h.biCompression != BI_RGB || !format || h.biHeight == LONG(0x80000000))
+            (h.biCompression != BI_RGB && !rle) || !format || h.biHeight == LONG(0x80000000) ||
+            (rle && (h.biHeight < 0 || h.biSizeImage == 0)))
             return false;
         width = h.biWidth;
         height = std::abs(h.biHeight);
@@ -345,6 +366,16 @@ struct DibSource {
         if (!bm.Make(width, count, format, !bottomUp)) return false;
         const size_t stride = static_cast<size_t>((static_cast<ULONG>(width) * h.biBitCount + 31) / 32 * 4);
         if (static_cast<size_t>(std::abs(bm.so->lDelta)) != stride) return false;
+        if (rle) {
+            // The whole picture, bottom row first; the rows asked for are taken from it.
+            std::vector<BYTE> all(stride * static_cast<size_t>(height));
+            if (!ExpandRunLength(h.biBitCount == 4, width, height, static_cast<const BYTE*>(bits), h.biSizeImage,
+                                 all.data(), stride))
+                return false;
+            std::memcpy(bm.so->pvBits, all.data() + stride * static_cast<size_t>(first),
+                        stride * static_cast<size_t>(count));
+            return true;
+        }
         std::memcpy(bm.so->pvBits, bits, stride * static_cast<size_t>(count));
         return true;
     }
@@ -405,6 +436,8 @@ WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC hdc) {
     const ULONG_PTR h = S().next += 4;
     Dc dc;
     dc.bitmap = Key(stock);
+    // A printer's memory DC, or one made from such a DC, is a printer's too.
+    dc.printerMemDc = hdc && (!IsMemDc(hdc) || S().dcs[Key(hdc)].printerMemDc);
     S().dcs[h] = std::move(dc);
     MemDcs()[h] = Key(stock);
     return reinterpret_cast<HDC>(h);

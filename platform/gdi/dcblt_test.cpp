@@ -182,6 +182,38 @@ TEST(MemoryDc, OneBitPatternBrushTakesTextAndBackgroundColours) {
     DeleteObject(bits);
 }
 
+TEST(MemoryDc, EightBitPatternBrushPaintsItsOwnColours) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* px = nullptr;
+    HBITMAP canvas = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &px, nullptr, 0);
+    ASSERT_NE(canvas, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldBitmap = SelectObject(dc, canvas);
+    // A 2 x 1 pattern of palette entries 0 (red) and 1 (blue).
+    Dib pat = MakeDib(8, {{0, 1}}, true, {RGB(255, 0, 0), RGB(0, 0, 255)});
+    void* pp = nullptr;
+    HBITMAP pb = CreateDIBSection(nullptr, pat.bmi(), DIB_RGB_COLORS, &pp, nullptr, 0);
+    ASSERT_NE(pb, nullptr);
+    std::memcpy(pp, pat.bits.data(), pat.bits.size());
+    HBRUSH brush = CreatePatternBrush(pb);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    EXPECT_TRUE(PatBlt(dc, 0, 0, 8, 1, PATCOPY));
+    const BYTE* row = static_cast<const BYTE*>(px);
+    for (int x = 0; x < 8; ++x) {
+        // blue, green, red bytes
+        EXPECT_EQ(row[3 * x], x % 2 ? 0xFF : 0x00) << x;
+        EXPECT_EQ(row[3 * x + 1], 0x00) << x;
+        EXPECT_EQ(row[3 * x + 2], x % 2 ? 0x00 : 0xFF) << x;
+    }
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+    DeleteObject(pb);
+    SelectObject(dc, oldBitmap);
+    DeleteDC(dc);
+    DeleteObject(canvas);
+}
+
 TEST(MemoryDc, BlitsConvertTheSourceIntoTheBitmapsColours) {
     GreyCanvas c(8, 3, 0x80);
     // A 1-bit source, white on black, bottom-up.

@@ -179,11 +179,17 @@ BOOL Draw(HDC hdc, PATHOBJ* ppo, int kind, const POINTFIX* line = nullptr) {
         fill->target = so;
         // A hatch's gaps take the background colour; a one-bit pattern's
         // 0 bits take the text colour and its 1 bits the background.
+        const ULONG was[2] = {fill->xlate[0], fill->xlate[1]};
         if (fill->bo.iSolidColor == 0xFFFFFFFF && fill->iHatch <= HS_DDI_MAX) {
             fill->xlate[0] = dc->bkColor & 0xFFFFFF;
         } else if (fill->bo.iSolidColor == 0xFFFFFFFF) {
             fill->xlate[0] = dc->textColor & 0xFFFFFF;
             fill->xlate[1] = dc->bkColor & 0xFFFFFF;
+        }
+        if (fill->xlate[0] != was[0] || fill->xlate[1] != was[1]) {
+            // A realisation made with the colours before is made anew.
+            fill->bo.pvRbrush = nullptr;
+            fill->rbrush.clear();
         }
     }
     EBrush pen;
@@ -232,12 +238,12 @@ BOOL Draw(HDC hdc, PATHOBJ* ppo, int kind, const POINTFIX* line = nullptr) {
         ok = f ? f(so, ppo, pco, xo, &pen.bo, &org, &la, mix) : EngStrokePath(so, ppo, pco, xo, &pen.bo, &org, &la, mix);
     } else if (kind == 1) {
         auto f = reinterpret_cast<PFN_DrvFillPath>(reinterpret_cast<void*>(entry(INDEX_DrvFillPath, HOOK_FILLPATH)));
-        if (f) colours.Add(&fill->bo);
+        if (f) colours.AddFill(&fill->bo);
         ok = f ? f(so, ppo, pco, &fill->bo, &org, mix, opts) : EngFillPath(so, ppo, pco, &fill->bo, &org, mix, opts);
     } else {
         auto f = reinterpret_cast<PFN_DrvStrokeAndFillPath>(
             reinterpret_cast<void*>(entry(INDEX_DrvStrokeAndFillPath, HOOK_STROKEANDFILLPATH)));
-        if (f) colours.Add(&pen.bo), colours.Add(&fill->bo);
+        if (f) colours.Add(&pen.bo), colours.AddFill(&fill->bo);
         ok = f ? f(so, ppo, pco, xo, &pen.bo, &la, &fill->bo, &org, mix, opts)
                : EngStrokeAndFillPath(so, ppo, pco, xo, &pen.bo, &la, &fill->bo, &org, mix, opts);
     }
@@ -366,7 +372,10 @@ WINBASEAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
     }
     Obj o(Obj::kBrush);
     o.brush = std::make_unique<EBrush>();
-    const bool ok = o.brush->SetPattern(so, 0xFFFFFF, 0x000000);
+    // A 4 or 8-bit pattern keeps its bitmap's colours.
+    std::vector<ULONG> table;
+    for (COLORREF c : BitmapColors(hbm)) table.push_back(c);
+    const bool ok = o.brush->SetPattern(so, 0xFFFFFF, 0x000000, table);
     EngUnlockSurface(so);
     if (!ok) return nullptr;
     // Pixel 1 is the background (white), 0 the foreground (black).

@@ -53,6 +53,11 @@ struct Dc {
     bool inPath = false;
     bool figureOpen = false;
     std::shared_ptr<void> ext;
+    // SetColorAdjustment's record, handed to halftoning stretches; until a
+    // program sets one the driver's own applies.
+    COLORADJUSTMENT colorAdjust{};
+    bool colorAdjustSet = false;
+    bool printerMemDc = false;  // a memory DC made compatible with a printer DC
 };
 
 struct State {
@@ -79,32 +84,88 @@ POINTL DcToDevice(const Dc* dc, LONG x, LONG y);
 bool DelvoEngPathRegion(PATHOBJ* ppo, FLONG flOptions, std::vector<RECTL>* out);
 // The driver's entry for a hooked call, or null when the engine draws it.
 PFN DcDriverEntry(SURFOBJ* so, FLONG hooks, ULONG index, FLONG hook);
-// Solid brush colours in the device's own form (DelvoEngDeviceColour) for
-// as long as a driver entry has the brushes; the engine's own drawing and
-// the brush objects keep RGB.
+// Brush colours in the device's own form (DelvoEngDeviceColour) for as long
+// as a driver entry has the brushes; the engine's own drawing and the brush
+// objects keep RGB. Solid colours are converted; a hatch's or a pattern's
+// translation is too, on a device whose colours are blue-first
+// (0x00RRGGBB), where the translation then says PAL_BGR. A fill brush
+// (AddFill) whose colour the device asks to realise as a dither goes to the
+// driver as a brush to realise (DelvoEngDithersOnRealize); pens and text
+// keep their solid colour.
 class DriverColours {
 public:
-    explicit DriverColours(SURFOBJ* so) : hdev_(so ? so->hdev : nullptr) {}
+    explicit DriverColours(SURFOBJ* so) : so_(so), hdev_(so ? so->hdev : nullptr) {
+        bgr_ = DelvoEngDeviceColour(hdev_, 0x0000FF) == 0xFF0000 && DelvoEngDeviceColour(hdev_, 0x00FF00) == 0x00FF00 &&
+               DelvoEngDeviceColour(hdev_, 0xFF0000) == 0x0000FF;
+    }
     DriverColours(const DriverColours&) = delete;
     DriverColours& operator=(const DriverColours&) = delete;
-    void Add(BRUSHOBJ* bo) {
-        if (!bo || bo->iSolidColor == 0xFFFFFFFF) return;
-        saved_.push_back({bo, bo->iSolidColor});
-        bo->iSolidColor = DelvoEngDeviceColour(hdev_, bo->iSolidColor);
-    }
+    void Add(BRUSHOBJ* bo) { Keep(bo, false); }
+    void AddFill(BRUSHOBJ* bo) { Keep(bo, true); }
+    // Whether the device takes colour tables blue-first.
+    bool Bgr() const { return bgr_; }
     ~DriverColours() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) it->first->iSolidColor = it->second;
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            Saved& s = **it;
+            s.b->bo.iSolidColor = s.solid;
+            s.b->iHatch = s.hatch;
+            s.b->xlo.pulXlate = s.table;
+            s.b->xlo.iSrcType = s.srcType;
+            if (s.dithered) {
+                // The dither's realisation belonged to this call only.
+                s.b->bo.pvRbrush = nullptr;
+                s.b->rbrush.clear();
+            }
+        }
     }
 
 private:
+    struct Saved {
+        EBrush* b;
+        ULONG solid, hatch;
+        ULONG* table;
+        USHORT srcType;
+        bool dithered;
+        std::vector<ULONG> device;
+    };
+    void Keep(BRUSHOBJ* bo, bool fill) {
+        if (!bo) return;
+        EBrush* b = reinterpret_cast<EBrush*>(bo);
+        auto s = std::make_unique<Saved>(
+            Saved{b, bo->iSolidColor, b->iHatch, b->xlo.pulXlate, b->xlo.iSrcType, false, {}});
+        if (bo->iSolidColor != 0xFFFFFFFF) {
+            if (fill && DelvoEngDithersOnRealize(hdev_, bo->iSolidColor)) {
+                s->dithered = true;
+                b->iHatch = RB_DITHERCOLOR | (bo->iSolidColor & 0xFFFFFF);
+                bo->iSolidColor = 0xFFFFFFFF;
+                bo->pvRbrush = nullptr;
+                b->rbrush.clear();
+                if (!b->target) b->target = so_;
+            } else {
+                bo->iSolidColor = DelvoEngDeviceColour(hdev_, bo->iSolidColor);
+            }
+        } else if (bgr_ && b->xlo.pulXlate) {
+            for (ULONG i = 0; i < b->xlo.cEntries; ++i)
+                s->device.push_back(DelvoEngDeviceColour(hdev_, b->xlo.pulXlate[i]));
+            b->xlo.pulXlate = s->device.data();
+            b->xlo.iSrcType = PAL_BGR;
+        }
+        saved_.push_back(std::move(s));
+    }
+    SURFOBJ* so_;
     HDEV hdev_;
-    std::vector<std::pair<BRUSHOBJ*, ULONG>> saved_;
+    bool bgr_ = false;
+    std::vector<std::unique_ptr<Saved>> saved_;
 };
 // Selects a font into the DC; the font selected before (the new one when
 // the default was in use), or null.
 HGDIOBJ SelectFont(HDC hdc, HGDIOBJ h);
 // Selects a bitmap into a memory DC; the bitmap selected before, or null.
 HGDIOBJ SelectBitmap(HDC hdc, HGDIOBJ h);
+// A memory DC compatible with a printer DC makes bitmaps like the one it
+// holds (monochrome until another is selected); null for other DCs.
+bool IsPrinterMemDc(HDC hdc);
+HBITMAP PrinterCompatibleBitmap(HDC hdc, int cx, int cy);
 // The colours of a bitmap object's pixel values: its DIB colour table, else
 // black and white for a monochrome bitmap, grey levels for 4 and 8 bits,
 // none for direct colour.

@@ -43,26 +43,48 @@ BOOL FakeStretchBltROP(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORA
     g_rop = {*dst, *src, rop4, mode, pbo != nullptr};
     return TRUE;
 }
-BOOL FakeBitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
+// The brush a DrvBitBlt got: its solid colour, and the hatch value its
+// realisation was asked with (0 when it has none).
+struct FillCall {
+    ULONG solid, realisedWith;
+} g_fill;
+std::vector<ULONG> g_realised;
+BOOL FakeRealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG iHatch) {
+    g_realised.push_back(iHatch);
+    auto* r = static_cast<ULONG*>(BRUSHOBJ_pvAllocRbrush(pbo, sizeof(ULONG)));
+    if (!r) return FALSE;
+    *r = iHatch;
+    pbo->pvRbrush = r;
+    return TRUE;
+}
+BOOL FakeBitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ* pbo, POINTL*,
                 ULONG) {
     g_calls.push_back("BitBlt");
+    g_fill = {pbo ? pbo->iSolidColor : 0, 0};
+    if (pbo && pbo->iSolidColor == 0xFFFFFFFF)
+        if (auto* r = static_cast<ULONG*>(BRUSHOBJ_pvGetRbrush(pbo))) g_fill.realisedWith = *r;
     return TRUE;
 }
 
 class LaterDriver : public engine_test::DriverTest {
 protected:
-    void Open(FLONG extraHooks, ULONG paletteMode = 0) {
+    void Open(FLONG extraHooks, ULONG paletteMode = 0, FLONG caps = 0, ULONG bitsPixel = 0,
+              const std::string& printer = "Later") {
         engine_test::Driver d;
         d.size = {1000, 800};
+        d.graphicsCaps = caps;
+        d.bitsPixel = bitsPixel;
         d.paletteMode = paletteMode;
         if (paletteMode == PAL_BITFIELDS) d.paletteMasks[0] = 0xFF0000, d.paletteMasks[1] = 0xFF00, d.paletteMasks[2] = 0xFF;
         d.hooks = HOOK_BITBLT | HOOK_STROKEPATH | extraHooks;
         d.entries = {{INDEX_DrvLineTo, engine_test::Fn(FakeLineTo)},
                      {INDEX_DrvStrokePath, engine_test::Fn(FakeStrokePath)},
                      {INDEX_DrvStretchBltROP, engine_test::Fn(FakeStretchBltROP)},
-                     {INDEX_DrvBitBlt, engine_test::Fn(FakeBitBlt)}};
-        Install("laterdrv.dll", "Later", d);
+                     {INDEX_DrvBitBlt, engine_test::Fn(FakeBitBlt)},
+                     {INDEX_DrvRealizeBrush, engine_test::Fn(FakeRealizeBrush)}};
+        Install("laterdrv.dll", printer, d);
         g_calls.clear();
+        g_realised.clear();
         g_acceptLine = TRUE;
     }
 };
@@ -132,6 +154,65 @@ TEST_F(LaterDriver, LinesWithoutTheHookAreStroked) {
     MoveToEx(dc_, 0, 0, nullptr);
     ASSERT_TRUE(LineTo(dc_, 10, 10));
     EXPECT_EQ(g_calls, std::vector<std::string>{"StrokePath"});
+}
+
+TEST_F(LaterDriver, FillColoursTheDeviceCannotShowAreRealisedAsDithers) {
+    constexpr FLONG kAsk = GCAPS_DITHERONREALIZE | GCAPS_MONO_DITHER;
+    constexpr ULONG kSolid = 0xFFFFFFFF;
+    struct Case {
+        const char* name;
+        FLONG caps;
+        ULONG bits;
+        COLORREF colour;
+        ULONG solid, realisedWith;  // what DrvBitBlt's brush says
+    } cases[] = {
+        {"grey, one bit", kAsk, 1, RGB(128, 128, 128), kSolid, RB_DITHERCOLOR | 0x808080},
+        {"red goes red-first", kAsk, 1, RGB(255, 0, 0), kSolid, RB_DITHERCOLOR | 0x0000FF},
+        {"black is shown", kAsk, 1, RGB(0, 0, 0), 0, 0},
+        {"white is shown", kAsk, 1, RGB(255, 255, 255), 0xFFFFFF, 0},
+        {"not asked", GCAPS_MONO_DITHER, 1, RGB(128, 128, 128), 0x808080, 0},
+        {"no dither capability", GCAPS_DITHERONREALIZE, 1, RGB(128, 128, 128), 0x808080, 0},
+        {"deep device", GCAPS_DITHERONREALIZE | GCAPS_COLOR_DITHER, 24, RGB(128, 128, 128), 0x808080, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        if (n) CloseDc();
+        Open(HOOK_LINETO, 0, c.caps, c.bits, "Later" + std::to_string(n++));
+        ASSERT_FALSE(HasFatalFailure());
+        HBRUSH brush = CreateSolidBrush(c.colour);
+        HGDIOBJ old = SelectObject(dc_, brush);
+        ASSERT_TRUE(PatBlt(dc_, 0, 0, 10, 10, PATCOPY)) << c.name;
+        EXPECT_EQ(g_fill.solid, c.solid) << c.name;
+        EXPECT_EQ(g_fill.realisedWith, c.realisedWith) << c.name;
+        // A pen is never a dither.
+        HPEN pen = CreatePen(PS_SOLID, 0, c.colour);
+        HGDIOBJ oldPen = SelectObject(dc_, pen);
+        MoveToEx(dc_, 0, 0, nullptr);
+        ASSERT_TRUE(LineTo(dc_, 10, 10));
+        EXPECT_EQ(g_line.colour, c.colour) << c.name;
+        SelectObject(dc_, oldPen);
+        DeleteObject(pen);
+        SelectObject(dc_, old);
+        DeleteObject(brush);
+    }
+}
+
+TEST_F(LaterDriver, EachFillIsRealisedWithItsOwnColour) {
+    // The dither's realisation lasts one call: the brush is solid again
+    // after it, and the next colour is not given the last one's realisation.
+    Open(0, 0, GCAPS_DITHERONREALIZE | GCAPS_MONO_DITHER, 1);
+    HBRUSH brush = CreateSolidBrush(RGB(128, 128, 128));
+    HGDIOBJ old = SelectObject(dc_, brush);
+    ASSERT_TRUE(PatBlt(dc_, 0, 0, 10, 10, PATCOPY));
+    ASSERT_TRUE(PatBlt(dc_, 0, 0, 10, 10, PATCOPY));
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    SelectObject(dc_, red);
+    ASSERT_TRUE(PatBlt(dc_, 0, 0, 10, 10, PATCOPY));
+    EXPECT_EQ(g_realised, (std::vector<ULONG>{RB_DITHERCOLOR | 0x808080, RB_DITHERCOLOR | 0x808080,
+                                              RB_DITHERCOLOR | 0x0000FF}));
+    SelectObject(dc_, old);
+    DeleteObject(red);
+    DeleteObject(brush);
 }
 
 // A 4 x 4 one-bit source stretched to 8 x 8 with SRCAND.

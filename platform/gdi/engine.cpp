@@ -288,6 +288,8 @@ SURFOBJ* DelvoEngDcSurface(HDC hdc, FLONG* hooks) {
     if (SURFOBJ* mem = DelvoMemDcSurface(hdc, hooks)) return mem;
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
+    // The driver calls that follow are this device instance's.
+    if (dev) DelvoEngPoolDevice(dev->hdev);
     if (dev && dev->journal)
         if (Surface* j = FindSurface(dev->journal)) return DelvoJournalRecorder(&j->so, hooks);
     Surface* s = dev ? FindSurface(dev->hsurf) : nullptr;
@@ -409,6 +411,27 @@ ULONG DelvoEngDeviceColour(HDEV hdev, ULONG rgb) {
     return out;
 }
 
+bool DelvoEngDithersOnRealize(HDEV hdev, ULONG rgb) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    auto d = E().byHdev.find(Key(hdev));
+    if (d == E().byHdev.end() || !d->second) return false;
+    const Device& dev = *d->second;
+    const FLONG caps = dev.devInfo.flGraphicsCaps;
+    if (!(caps & GCAPS_DITHERONREALIZE) || !(caps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER))) return false;
+    rgb &= 0xFFFFFF;
+    // Black and white every device shows as they are.
+    if (rgb == 0 || rgb == 0xFFFFFF) return false;
+    auto pal = E().palettes.find(Key(dev.devInfo.hpalDefault));
+    if (pal != E().palettes.end() && pal->second.mode == PAL_INDEXED) {
+        for (ULONG c : pal->second.colors)
+            if ((c & 0xFFFFFF) == rgb) return false;
+        return true;
+    }
+    // A device of a few bits a pixel (whatever palette form it gives its
+    // colours in) prints only black and white as they are.
+    return dev.gdiInfo.cBitsPixel * (dev.gdiInfo.cPlanes ? dev.gdiInfo.cPlanes : 1) < 15;
+}
+
 WINBASEAPI BOOL WINAPI EngDeletePalette(HPALETTE hpal) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
     return E().palettes.erase(Key(hpal)) ? TRUE : FALSE;
@@ -434,6 +457,9 @@ WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR lpszDevice, LPCWSTR, const DEVM
     }
     const DRIVER_INFO_2W* di = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
     if (di->pDataFile) dev->dataFile = di->pDataFile;
+    // What the driver allocates while it is enabled is its image's own; from
+    // DrvEnablePDEV on it is the new device instance's.
+    DelvoPoolDeviceScope pool(nullptr);
     dev->driver = di->pDriverPath ? LoadDriver(di->pDriverPath, di->cVersion) : nullptr;
     if (!dev->driver) {
         ClosePrinter(dev->hPrinter);
@@ -444,6 +470,7 @@ WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR lpszDevice, LPCWSTR, const DEVM
     dev->hdev = reinterpret_cast<HDEV>(E().NewHandle());
     Device* d = dev.get();
     E().byHdev[Key(d->hdev)] = d;
+    DelvoEngPoolDevice(d->hdev);
     // An NT 4.0 user interface hands the driver its own copy of the devmode
     // (carrying the program's compatibility value); an answer other than 1
     // keeps the caller's. The copy is the interface's, freed at the post event.
@@ -468,6 +495,7 @@ WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR lpszDevice, LPCWSTR, const DEVM
     if (!enabled) {
         if (d->ui) FreeLibrary(d->ui);
         DisableDevice(d);
+        DelvoEngPoolDeviceGone(d->hdev);
         E().byHdev.erase(Key(d->hdev));
         ReleaseDriver(d->driver);
         ClosePrinter(d->hPrinter);
@@ -481,6 +509,7 @@ WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR lpszDevice, LPCWSTR, const DEVM
 WINBASEAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* pdi) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
+    DelvoPoolDeviceScope pool(dev ? dev->hdev : nullptr);
     if (!dev || dev->inDoc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
@@ -516,6 +545,7 @@ static bool PlayBands(Device* dev);
 WINBASEAPI int WINAPI StartPage(HDC hdc) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
+    DelvoPoolDeviceScope pool(dev ? dev->hdev : nullptr);
     if (!dev || !dev->inDoc) return SP_ERROR;
     auto f = dev->driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage);
     SURFOBJ* so = SurfaceOf(dev);
@@ -527,6 +557,7 @@ WINBASEAPI int WINAPI StartPage(HDC hdc) {
 WINBASEAPI int WINAPI EndPage(HDC hdc) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
+    DelvoPoolDeviceScope pool(dev ? dev->hdev : nullptr);
     if (!dev || !dev->inDoc) return SP_ERROR;
     auto f = dev->driver->Get<PFN_DrvSendPage>(INDEX_DrvSendPage);
     SURFOBJ* so = SurfaceOf(dev);
@@ -569,6 +600,7 @@ static int FinishDoc(Device* dev, FLONG fl) {
 WINBASEAPI int WINAPI EndDoc(HDC hdc) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
+    DelvoPoolDeviceScope pool(dev ? dev->hdev : nullptr);
     if (!dev || !dev->inDoc) return SP_ERROR;
     return FinishDoc(dev, 0);
 }
@@ -576,6 +608,7 @@ WINBASEAPI int WINAPI EndDoc(HDC hdc) {
 WINBASEAPI int WINAPI AbortDoc(HDC hdc) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
+    DelvoPoolDeviceScope pool(dev ? dev->hdev : nullptr);
     if (!dev || !dev->inDoc) return SP_ERROR;
     return FinishDoc(dev, 1);
 }
@@ -583,6 +616,7 @@ WINBASEAPI int WINAPI AbortDoc(HDC hdc) {
 WINBASEAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* pdm) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
+    DelvoPoolDeviceScope pool(dev ? dev->hdev : nullptr);
     if (!dev) return nullptr;
     GDIINFO gi;
     DEVINFO di;
@@ -617,6 +651,7 @@ WINBASEAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* pdm) {
 WINBASEAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData) {
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
+    DelvoPoolDeviceScope pool(dev ? dev->hdev : nullptr);
     if (!dev || cjInput < 0 || cjOutput < 0) return -1;
     auto f = dev->driver->Get<PFN_DrvEscape>(INDEX_DrvEscape);
     SURFOBJ* so = SurfaceOf(dev);
@@ -649,13 +684,22 @@ WINBASEAPI int WINAPI GetDeviceCaps(HDC hdc, int index) {
     }
 }
 
+WINBASEAPI void WINAPI DelvoEngDcPoolUsage(HDC hdc, ULONG* pcBlocks, ULONG* pcBytes) {
+    std::lock_guard<std::recursive_mutex> g(E().lock);
+    Device* dev = FindDc(hdc);
+    DelvoEngPoolUsageOfDevice(dev ? dev->hdev : nullptr, pcBlocks, pcBytes);
+}
+
 WINBASEAPI BOOL WINAPI DeleteDC(HDC hdc) {
     if (DelvoMemDcDelete(hdc)) return TRUE;
     std::lock_guard<std::recursive_mutex> g(E().lock);
     Device* dev = FindDc(hdc);
     if (!dev) return FALSE;
+    DelvoPoolDeviceScope pool(dev->hdev);
     if (dev->inDoc) FinishDoc(dev, 1);
     DisableDevice(dev);
+    DelvoEngPoolDeviceGone(dev->hdev);
+    if (pool.saved == dev->hdev) pool.saved = nullptr;  // its drawing left it current
     E().byHdev.erase(Key(dev->hdev));
     ReleaseDriver(dev->driver);
     if (dev->ui) FreeLibrary(dev->ui);

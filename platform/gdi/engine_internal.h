@@ -9,6 +9,12 @@ PFN DelvoEngDriverEntry(HDEV hdev, ULONG index);
 // in its bit fields (0xFF0000, 0xFF00, 0xFF: 0x00RRGGBB), exchanged for a
 // blue-green-red palette, unchanged for any other palette or device.
 ULONG DelvoEngDeviceColour(HDEV hdev, ULONG rgb);
+// Whether a brush of this RGB colour goes to hdev's driver to be realised
+// as a dither (DrvRealizeBrush with RB_DITHERCOLOR): the driver asks for it
+// (GCAPS_DITHERONREALIZE beside a dither capability) and the device cannot
+// show the colour as it is (fewer than 15 bits a pixel and not black or
+// white, or not an entry of its indexed palette).
+bool DelvoEngDithersOnRealize(HDEV hdev, ULONG rgb);
 // Engine-owned bitmaps larger than this fail to allocate (set by tests
 // through DelvoEngSetBitmapLimit; no limit otherwise).
 ULONG DelvoEngBitmapLimit();
@@ -58,3 +64,19 @@ int DelvoDocEvent(HMODULE ui, HANDLE hPrinter, HDC hdc, int event, ULONG cbIn, v
 const WCHAR* DelvoEngDriverPath(HDEV hdev);
 // What an image left in the engine pool is freed when the engine unloads it.
 void DelvoEngPoolReleaseImage(const void* addressInImage);
+// The device instance the pool counts a driver's blocks to while the engine
+// calls the driver for it (none: its image's own, as in DrvEnableDriver);
+// answers the one before. Drawing calls set it for their DC and leave it.
+HDEV DelvoEngPoolDevice(HDEV hdev);
+struct DelvoPoolDeviceScope {
+    HDEV saved;
+    explicit DelvoPoolDeviceScope(HDEV hdev) : saved(DelvoEngPoolDevice(hdev)) {}
+    ~DelvoPoolDeviceScope() { DelvoEngPoolDevice(saved); }
+    DelvoPoolDeviceScope(const DelvoPoolDeviceScope&) = delete;
+    DelvoPoolDeviceScope& operator=(const DelvoPoolDeviceScope&) = delete;
+};
+// A device instance has ended (after DrvDisablePDEV): what is still counted
+// to it is counted as left behind and goes to its image, which frees it
+// when unloaded.
+void DelvoEngPoolDeviceGone(HDEV hdev);
+void DelvoEngPoolUsageOfDevice(HDEV hdev, ULONG* pcBlocks, ULONG* pcBytes);

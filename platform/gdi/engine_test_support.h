@@ -62,6 +62,9 @@ struct Driver {
     // The default palette EnablePDEV makes: a mode (0 none) and its bit fields.
     ULONG paletteMode = 0;
     FLONG paletteMasks[3] = {0, 0, 0};
+    // DEVINFO's capabilities and GDIINFO's bits a pixel EnablePDEV gives.
+    FLONG graphicsCaps = 0;
+    ULONG bitsPixel = 0;
     std::vector<DRVFN> entries;
     std::vector<DRVFN> table;
     HDEV hdev = nullptr;
@@ -72,8 +75,14 @@ inline Driver& TheDriver() {
     return d;
 }
 
-inline DHPDEV EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO* di, LPWSTR, LPWSTR, HANDLE) {
+inline DHPDEV EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG cjCaps, ULONG* caps, ULONG, DEVINFO* di, LPWSTR,
+                         LPWSTR, HANDLE) {
     Driver& d = TheDriver();
+    if (di) di->flGraphicsCaps = d.graphicsCaps;
+    if (d.bitsPixel && caps && cjCaps >= sizeof(GDIINFO)) {
+        reinterpret_cast<GDIINFO*>(caps)->cBitsPixel = d.bitsPixel;
+        reinterpret_cast<GDIINFO*>(caps)->cPlanes = 1;
+    }
     if (d.paletteMode && di)
         di->hpalDefault =
             EngCreatePalette(d.paletteMode, 0, nullptr, d.paletteMasks[0], d.paletteMasks[1], d.paletteMasks[2]);

@@ -23,13 +23,17 @@ struct Block {
     ULONG size;
     ULONG tag;
     const void* image;  // base of the image that allocated it
+    HDEV device;        // the device instance it was allocated for, or none
 };
 
 struct Pool {
     std::mutex lock;
     std::map<void*, Block> blocks;
     LONG failAfter = -1;
+    ULONG leftByDevices = 0;
 };
+
+thread_local HDEV t_poolDevice = nullptr;
 
 Pool& P() {
     static Pool* p = new Pool;  // lives for the process: images free into it at exit
@@ -108,7 +112,7 @@ WINBASEAPI PVOID WINAPI EngAllocMem(ULONG fl, ULONG cj, ULONG tag) {
     if (cj == 0) return nullptr;
     void* mem = (fl & FL_ZERO_MEMORY) ? calloc(1, cj) : malloc(cj);
     if (!mem) return nullptr;
-    p.blocks[mem] = Block{cj, tag, image};
+    p.blocks[mem] = Block{cj, tag, image, t_poolDevice};
     return mem;
 }
 
@@ -149,6 +153,42 @@ WINBASEAPI void WINAPI DelvoEngPoolUsage(const void* addressInImage, ULONG* pcBl
         }
     if (pcBlocks) *pcBlocks = blocks;
     if (pcBytes) *pcBytes = bytes;
+}
+
+HDEV DelvoEngPoolDevice(HDEV hdev) {
+    const HDEV old = t_poolDevice;
+    t_poolDevice = hdev;
+    return old;
+}
+
+void DelvoEngPoolDeviceGone(HDEV hdev) {
+    if (!hdev) return;
+    Pool& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    for (auto& [mem, b] : p.blocks)
+        if (b.device == hdev) {
+            b.device = nullptr;
+            p.leftByDevices++;
+        }
+    if (t_poolDevice == hdev) t_poolDevice = nullptr;
+}
+
+void DelvoEngPoolUsageOfDevice(HDEV hdev, ULONG* pcBlocks, ULONG* pcBytes) {
+    Pool& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    ULONG blocks = 0, bytes = 0;
+    for (auto& [mem, b] : p.blocks)
+        if (hdev && b.device == hdev) {
+            blocks++;
+            bytes += b.size;
+        }
+    if (pcBlocks) *pcBlocks = blocks;
+    if (pcBytes) *pcBytes = bytes;
+}
+
+WINBASEAPI ULONG WINAPI DelvoEngPoolLeftByDevices(void) {
+    std::lock_guard<std::mutex> g(P().lock);
+    return P().leftByDevices;
 }
 
 WINBASEAPI void WINAPI DelvoEngFailAllocAfter(LONG n) {

@@ -217,11 +217,14 @@ bool CopyBrush(BRUSHOBJ* pbo, std::unique_ptr<EBrush>* out) {
     } else {
         EBrush* e = DelvoEngBrush(pbo);
         if (!e) return false;
-        if (e->iHatch < HS_DDI_MAX) {
+        if (e->iHatch & RB_DITHERCOLOR) {
+            // A colour handed to a driver as a dither is kept as the colour.
+            b->SetSolid(e->iHatch & 0xFFFFFF);
+        } else if (e->iHatch < HS_DDI_MAX) {
             b->SetHatch(e->iHatch, e->xlate[0], e->xlate[1]);
         } else {
             SURFOBJ* pat = e->hpattern ? EngLockSurface(reinterpret_cast<HSURF>(e->hpattern)) : nullptr;
-            const bool ok = pat && b->SetPattern(pat, e->xlate[0], e->xlate[1]);
+            const bool ok = pat && b->SetPattern(pat, e->xlate[0], e->xlate[1], e->colours);
             if (pat) EngUnlockSurface(pat);
             if (!ok) return false;
         }

@@ -345,9 +345,12 @@ void EBrush::SetHatch(ULONG style, ULONG background, ULONG hatch) {
     iHatch = style;
     xlate[0] = background & 0xFFFFFF;
     xlate[1] = hatch & 0xFFFFFF;
+    colours.clear();
+    xlo.pulXlate = xlate;
+    xlo.cEntries = 2;
 }
 
-bool EBrush::SetPattern(const SURFOBJ* src, ULONG background, ULONG foreground) {
+bool EBrush::SetPattern(const SURFOBJ* src, ULONG background, ULONG foreground, const std::vector<ULONG>& table) {
     if (!src || !src->pvScan0) return false;
     bo.iSolidColor = 0xFFFFFFFF;
     bo.pvRbrush = nullptr;
@@ -357,6 +360,15 @@ bool EBrush::SetPattern(const SURFOBJ* src, ULONG background, ULONG foreground) 
     iHatch = HS_DDI_MAX + 1;
     xlate[0] = background & 0xFFFFFF;
     xlate[1] = foreground & 0xFFFFFF;
+    colours.clear();
+    xlo.pulXlate = xlate;
+    xlo.cEntries = 2;
+    if ((src->iBitmapFormat == BMF_4BPP || src->iBitmapFormat == BMF_8BPP) && !table.empty()) {
+        // The driver reads the pixel values through the pattern's own colours.
+        for (ULONG c : table) colours.push_back(c & 0xFFFFFF);
+        xlo.pulXlate = colours.data();
+        xlo.cEntries = static_cast<ULONG>(colours.size());
+    }
     if (hpattern) EngDeleteSurface(reinterpret_cast<HSURF>(hpattern));
     hpattern = EngCreateBitmap(src->sizlBitmap, 0, src->iBitmapFormat, src->fjBitmap & BMF_TOPDOWN, nullptr);
     SURFOBJ* dst = hpattern ? EngLockSurface(reinterpret_cast<HSURF>(hpattern)) : nullptr;

@@ -34,7 +34,8 @@ struct EXform {
 
 // A brush as the engine keeps it: solid (iSolidColor), or a hatch or a
 // pattern that the driver realizes on demand. The colour translation maps
-// pattern index 0 to the background, 1 to the foreground.
+// pattern index 0 to the background, 1 to the foreground; a 4 or 8-bit
+// pattern's maps its pixel values through its own colours instead.
 struct EBrush {
     BRUSHOBJ bo;
     XLATEOBJ xlo{};
@@ -43,6 +44,7 @@ struct EBrush {
     HBITMAP hpattern = nullptr;
     SURFOBJ* target = nullptr;  // the surface the brush is realized for
     std::vector<BYTE> rbrush;
+    std::vector<ULONG> colours;  // a 4 or 8-bit pattern's colour table (RGB)
     bool realizing = false;
     EBrush();
     ~EBrush();
@@ -50,5 +52,7 @@ struct EBrush {
     EBrush& operator=(const EBrush&) = delete;
     void SetSolid(ULONG rgb);
     void SetHatch(ULONG style, ULONG background, ULONG hatch);
-    bool SetPattern(const SURFOBJ* src, ULONG background, ULONG foreground);
+    // colours: the pattern's colour table, kept for 4 and 8-bit patterns.
+    bool SetPattern(const SURFOBJ* src, ULONG background, ULONG foreground,
+                    const std::vector<ULONG>& table = {});
 };

@@ -98,6 +98,54 @@ WINBASEAPI UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT start, UINT n, LPPA
     return k;
 }
 
+WINBASEAPI UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT start, UINT n, LPPALETTEENTRY out) {
+    const int bpp = DelvoDisplayBitsPerPixel();
+    if (!DisplayDc(hdc) || !DelvoDisplayHasPalette() || bpp > 8) return 0;
+    const UINT size = 1u << bpp;
+    if (!out) return size;
+    if (start >= size) return 0;
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    const Entries* fixed = EntriesOf(reinterpret_cast<HPALETTE>(DefaultPalette()));
+    const UINT half = UINT(fixed->e.size()) / 2;
+    const UINT k = std::min(n, size - start);
+    for (UINT i = 0; i < k; ++i) {
+        const UINT at = start + i;
+        if (size < fixed->e.size())
+            out[i] = fixed->e[at * (UINT(fixed->e.size()) - 1) / (size - 1)];
+        else if (at < half)
+            out[i] = fixed->e[at];
+        else if (at >= size - half)
+            out[i] = fixed->e[half + (at - (size - half))];
+        else
+            out[i] = PALETTEENTRY{0, 0, 0, 0};
+    }
+    return k;
+}
+
+WINBASEAPI UINT WINAPI GetNearestPaletteIndex(HPALETTE hpal, COLORREF color) {
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    const Entries* e = EntriesOf(hpal);
+    if (!e || e->e.empty()) return CLR_INVALID;
+    UINT best = 0;
+    long bestDistance = LONG_MAX;
+    for (size_t i = 0; i < e->e.size(); ++i) {
+        const long dr = long(e->e[i].peRed) - GetRValue(color), dg = long(e->e[i].peGreen) - GetGValue(color),
+                   db = long(e->e[i].peBlue) - GetBValue(color);
+        const long d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) bestDistance = d, best = UINT(i);
+    }
+    return best;
+}
+
+WINBASEAPI COLORREF DelvoResolveColor(HDC hdc, COLORREF color) {
+    if ((color >> 24) != 1) return color & 0xFFFFFF;
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    const Entries* e = EntriesOf(DelvoSelectedPalette(hdc));
+    const size_t i = color & 0xFFFF;
+    if (!e || i >= e->e.size()) return 0;
+    return RGB(e->e[i].peRed, e->e[i].peGreen, e->e[i].peBlue);
+}
+
 // What GetDeviceCaps answers for a DC that is not a printer's; INT_MIN when
 // the DC is none the display answers for either.
 int DelvoDisplayDeviceCaps(HDC hdc, int index) {
@@ -111,6 +159,7 @@ int DelvoDisplayDeviceCaps(HDC hdc, int index) {
     case NUMCOLORS: return bpp <= 8 ? (palette ? 20 : 1 << bpp) : -1;
     case RASTERCAPS: return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHDIB | (palette ? RC_PALETTE : 0);
     case SIZEPALETTE: return palette ? 1 << bpp : 0;
+    case NUMRESERVED: return palette ? 20 : 0;
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
     case HORZRES: return DelvoScreenWidth();

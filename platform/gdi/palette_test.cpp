@@ -4,6 +4,10 @@
 
 #include "windows.h"
 #include "win/palette.h"
+#include "win/syscolor.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -39,6 +43,47 @@ TEST(Palette, SelectedPerDcUntilDeselectedAndDeleted) {
     EXPECT_EQ(DelvoSelectedPalette(a), def);
     DeleteDC(a);
     DeleteDC(b);
+}
+
+TEST(Palette, SystemEntriesNearestIndexAndIndexedColours) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    DelvoSetDisplay(8, TRUE);
+    ASSERT_EQ(GetDeviceCaps(dc, SIZEPALETTE), 256);
+    ASSERT_EQ(GetDeviceCaps(dc, NUMRESERVED), 20);
+    std::vector<PALETTEENTRY> sys(256);
+    ASSERT_EQ(GetSystemPaletteEntries(dc, 0, 256, sys.data()), 256u);
+    // the reserved colours: black first, white last, nothing between
+    EXPECT_EQ(RGB(sys[0].peRed, sys[0].peGreen, sys[0].peBlue), 0u);
+    EXPECT_EQ(RGB(sys[255].peRed, sys[255].peGreen, sys[255].peBlue), 0xFFFFFFu);
+    EXPECT_EQ(RGB(sys[9].peRed, sys[9].peGreen, sys[9].peBlue), RGB(166, 202, 240));
+    EXPECT_EQ(RGB(sys[128].peRed, sys[128].peGreen, sys[128].peBlue), 0u);
+
+    sys[20] = PALETTEENTRY{200, 100, 50, 0};
+    std::vector<BYTE> block(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 256;
+    std::copy(sys.begin(), sys.end(), lp->palPalEntry);
+    HPALETTE pal = CreatePalette(lp);
+    ASSERT_NE(pal, nullptr);
+    EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(200, 100, 50)), 20u);
+    EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(250, 250, 250)), 255u);
+    EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(1, 0, 0)), 0u);  // black's first entry
+
+    const HPALETTE old = SelectPalette(dc, pal, FALSE);
+    EXPECT_EQ(DelvoResolveColor(dc, PALETTEINDEX(20)), RGB(200, 100, 50));
+    EXPECT_EQ(DelvoResolveColor(dc, PALETTEINDEX(300)), 0u);  // past the end: black
+    EXPECT_EQ(DelvoResolveColor(dc, RGB(1, 2, 3)), RGB(1, 2, 3));
+    SelectPalette(dc, old, FALSE);
+    DeleteObject(pal);
+
+    // a display without palettes has no system palette
+    DelvoSetDisplay(24, FALSE);
+    EXPECT_EQ(GetSystemPaletteEntries(dc, 0, 256, sys.data()), 0u);
+    EXPECT_EQ(GetDeviceCaps(dc, NUMRESERVED), 0);
+    DelvoSetDisplay(8, TRUE);
+    DeleteDC(dc);
 }
 
 }  // namespace

@@ -481,6 +481,12 @@ bool DelvoEngPainter::Init(BRUSHOBJ* pbo, ULONG fmt, const POINTL* brushOrg) {
     }
     brush_ = DelvoEngBrush(pbo);
     if (!brush_) return false;
+    // A solid colour handed to the driver to realise as its dither: the
+    // engine itself paints it as the colour.
+    if (brush_->iHatch & RB_DITHERCOLOR) {
+        color_ = PixelOf(fmt, brush_->iHatch & 0xFFFFFF);
+        return true;
+    }
     solid_ = false;
     bg_ = PixelOf(fmt, brush_->xlate[0]);
     fg_ = PixelOf(fmt, brush_->xlate[1]);
@@ -510,6 +516,7 @@ ULONG DelvoEngPainter::At(LONG x, LONG y, bool* background) const {
         *background = v == 0;
         return v ? fg_ : bg_;
     }
+    if (!brush_->colours.empty()) return PixelOf(format_, v < brush_->colours.size() ? brush_->colours[v] : 0);
     return PixelOf(format_, DelvoEngColourOf(pattern_->iBitmapFormat, v, 0));
 }
 
@@ -541,6 +548,10 @@ void DelvoEngPainter::Row(LONG y, LONG x0, LONG x1, ULONG* v, BYTE* background) 
             if constexpr (F == BMF_1BPP) {
                 background[i] = p == 0;
                 v[i] = p ? fg_ : bg_;
+            } else if (!brush_->colours.empty()) {
+                // An indexed pattern's own colours; a value past them is black.
+                background[i] = 0;
+                v[i] = delvo_span::PixelOf(format_, p < brush_->colours.size() ? brush_->colours[p] : 0);
             } else {
                 background[i] = 0;
                 v[i] = delvo_span::PixelOf(format_, delvo_span::ColourOf(F, p, 0));

@@ -1,6 +1,7 @@
 // Window device contexts, stock objects, system colours, bitmaps from
 // resources, image lists and the screen's font list (see win/uigdi.h).
 #include <windows.h>
+#include "win/palette.h"
 
 #include <algorithm>
 #include <cstring>
@@ -227,10 +228,15 @@ WINBASEAPI BOOL DelvoWindowDcText(HDC hdc, int x, int y, LPCWSTR text, int count
         if (temp) old = SelectObject(hdc, temp);
     }
     const std::vector<INT> advance(static_cast<size_t>(n), static_cast<INT>(cw));
+    // A colour given as a palette entry draws in that entry's colour.
+    const COLORREF given = delvo_gdi::GetDcField(hdc, &delvo_gdi::Dc::textColor);
+    const COLORREF drawn = DelvoResolveColor(hdc, given);
+    if (drawn != given) SetTextColor(hdc, drawn);
     if (own.lfEscapement % 3600 != 0)
         ExtTextOutW(hdc, x, y, 0, nullptr, text, UINT(n), nullptr);  // turned text runs where its font takes it
     else
         ExtTextOutW(hdc, x, y, ETO_CLIPPED, &rc, text, UINT(n), advance.data());
+    if (drawn != given) SetTextColor(hdc, given);
     if (temp) {
         SelectObject(hdc, old);
         DeleteObject(temp);
@@ -499,8 +505,9 @@ WINBASEAPI int WINAPI GetObjectW(HGDIOBJ h, int size, LPVOID out) {
     return n;
 }
 
-WINBASEAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC, int cx, int cy) {
+WINBASEAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     if (cx <= 0 || cy <= 0) return nullptr;
+    if (delvo_gdi::IsPrinterMemDc(hdc)) return delvo_gdi::PrinterCompatibleBitmap(hdc, cx, cy);
     return NewDib(cx, cy, 32);
 }
 
@@ -582,11 +589,16 @@ WINBASEAPI BOOL WINAPI ImageList_GetIconSize(HIMAGELIST l, int* cx, int* cy) {
     return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI ImageList_Draw(HIMAGELIST l, int i, HDC hdc, int x, int y, UINT) {
+WINBASEAPI BOOL WINAPI ImageList_Draw(HIMAGELIST l, int i, HDC hdc, int x, int y, UINT fStyle) {
     if (!l || i < 0 || size_t(i) >= l->images.size()) return FALSE;
     HDC src = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(src, l->images[size_t(i)]);
-    BOOL ok = BitBlt(hdc, x, y, l->cx, l->cy, src, 0, 0, SRCCOPY);
+    // Drawn transparently, the mask's set pixels leave the destination as it
+    // is, so a marker drawn over a picture keeps the picture around it.
+    HBITMAP mask = l->masks[size_t(i)];
+    BOOL ok = mask && (fStyle & ILD_TRANSPARENT)
+                  ? MaskBlt(hdc, x, y, l->cx, l->cy, src, 0, 0, mask, 0, 0, MAKEROP4(0x00AA0029, SRCCOPY))
+                  : BitBlt(hdc, x, y, l->cx, l->cy, src, 0, 0, SRCCOPY);
     SelectObject(src, old);
     DeleteDC(src);
     if (ok) Record(hdc, DELVO_DC_IMAGE, RECT{x, y, x + l->cx, y + l->cy}, CLR_INVALID, i, l, std::string());

@@ -147,7 +147,7 @@ BOOL OpenPrinterImpl(const std::u16string& name, LPHANDLE phPrinter, bool hasDef
     return Guarded<BOOL>(FALSE, ERROR_INVALID_PRINTER_NAME, [&]() -> BOOL {
         store::Guard g = store::Lock();
         auto p = name.empty() ? std::nullopt : LoadPrinter(name);
-        if (!p) {
+        if (!p || TakeOpenFailure()) {
             SetLastError(ERROR_INVALID_PRINTER_NAME);
             return FALSE;
         }
@@ -457,6 +457,8 @@ const std::vector<Model>& Models() {
         {1, "Norva Delvo-A Advanced"},
         {2, "Norva Delvo-B Advanced"},
         {5, "Norva Delvo-C Advanced"},
+        // The high-end model: only the Windows 2000 driver set knows it.
+        {6, "Norva Delvo-D Advanced", 3},
     };
     return models;
 }
@@ -479,11 +481,14 @@ DriverFiles FilesOf(Generation generation) {
 bool AddPrinter(const PrinterSpec& spec, std::string* error) {
     std::string why;
     if (!spool::ValidName(spec.name, &why)) return Fail(error, why);
-    if (!FindModel(spec.model)) {
+    const Model* model = FindModel(spec.model);
+    if (!model) {
         std::string known;
         for (const auto& m : Models()) known += std::string(known.empty() ? "" : ", ") + "\"" + m.name + "\"";
         return Fail(error, "unknown model \"" + spec.model + "\" (known models: " + known + ")");
     }
+    if (spec.files.version < model->minVersion)
+        return Fail(error, "model \"" + spec.model + "\" is served only by the win2000 driver");
     if (spool::ParsePort(spec.port, text::FromUtf8(spec.name)).kind == spool::PortAddress::Invalid)
         return Fail(error, "port \"" + spec.port +
                                "\" is neither host:port, tcp://host:port, FILE:, FILE:<path> nor an absolute path");

@@ -287,6 +287,13 @@ TEST_F(Spooler, AdminRefusesUnknownModelsBadNamesAndPorts) {
         EXPECT_FALSE(sp::AddPrinter({"P", "Norva Delvo-A Advanced", port, "", 0x40}, &error)) << port;
     EXPECT_FALSE(sp::AddPrinter({"laser", "Norva Delvo-A Advanced", "FILE:", "", 0x40}, &error));
     EXPECT_TRUE(sp::AddPrinter({"Net", "Norva Delvo-C Advanced", "tcp://127.0.0.1:9100", "", 0x40}, &error));
+    // The high-end model has no NT driver set.
+    for (auto generation : {sp::Generation::Nt351, sp::Generation::Nt40}) {
+        EXPECT_FALSE(sp::AddPrinter({"High", "Norva Delvo-D Advanced", "FILE:", "", 0x40, sp::FilesOf(generation)},
+                                    &error));
+        EXPECT_NE(error.find("win2000"), std::string::npos);
+    }
+    EXPECT_FALSE(sp::FindPrinter("High"));
 
     // A new store has the built-in printer; removing a printer removes its data.
     auto list = sp::ListPrinters();

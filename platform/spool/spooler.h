@@ -98,6 +98,8 @@ std::u16string DriverFilePath(const std::string& file);
 
 // The job hooks (jobs.cpp).
 bool TakeWriteFailure(DWORD* error);
+// Counts an open of an existing printer; true when the test hook fails this one (open_hooks.cpp).
+bool TakeOpenFailure();
 DWORD WriteLimit();
 
 }  // namespace delvo::spool

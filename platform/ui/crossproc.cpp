@@ -288,6 +288,22 @@ bool remoteAlive(const WindowPtr& w) {
     return stat(w->sockPath.c_str(), &st) == 0;
 }
 
+// A handle of this process for a window another process published.
+HWND remoteProxy(int pid, unsigned handle, const std::string& base, const std::u16string& cls,
+                 const std::u16string& title) {
+    auto w = std::make_shared<Window>();
+    w->h = allocHandle();
+    w->kind = Kind::Remote;
+    w->cls = narrow(cls);
+    w->text = title;
+    w->remotePid = pid;
+    w->remoteHandle = handle;
+    w->sockPath = base + ".sock";
+    w->thread = std::this_thread::get_id();
+    registerWindow(w);
+    return w->h;
+}
+
 // A proxy for the window a process published under the given handle.
 HWND findRemoteOf(int pid, unsigned handle) {
     std::string dir = runtimeDir();
@@ -297,17 +313,7 @@ HWND findRemoteOf(int pid, unsigned handle) {
     std::string base = dir + name;
     std::u16string c, t;
     if (!readTitleFile(base + ".title", &c, &t)) return nullptr;
-    auto w = std::make_shared<Window>();
-    w->h = allocHandle();
-    w->kind = Kind::Remote;
-    w->cls = narrow(c);
-    w->text = t;
-    w->remotePid = pid;
-    w->remoteHandle = handle;
-    w->sockPath = base + ".sock";
-    w->thread = std::this_thread::get_id();
-    registerWindow(w);
-    return w->h;
+    return remoteProxy(pid, handle, base, c, t);
 }
 
 HWND findRemote(const std::u16string* cls, const std::u16string* title) {
@@ -336,17 +342,7 @@ HWND findRemote(const std::u16string* cls, const std::u16string* title) {
         if (!readTitleFile(dir + "/" + n, &c, &t)) continue;
         if (cls && compareNoCase(c, *cls) != 0) continue;
         if (title && compareNoCase(t, *title) != 0) continue;
-        auto w = std::make_shared<Window>();
-        w->h = allocHandle();
-        w->kind = Kind::Remote;
-        w->cls = narrow(c);
-        w->text = t;
-        w->remotePid = pid;
-        w->remoteHandle = handle;
-        w->sockPath = base + ".sock";
-        w->thread = std::this_thread::get_id();
-        registerWindow(w);
-        return w->h;
+        return remoteProxy(pid, handle, base, c, t);
     }
     return nullptr;
 }

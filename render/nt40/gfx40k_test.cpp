@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "devmode40_test_support.h"
 #include "raster_decode.h"
@@ -404,6 +408,170 @@ TEST_F(Nt40Job, LinesAndQuietPageEnds) {
     EXPECT_LT(q.size(), drawn.size() * 2);
 }
 
+// A 16 x 16 picture, 24 bits, black on white: a filled square in its middle.
+std::string SquareBmp() {
+    const int w = 16, h = 16, stride = w * 3;
+    std::string b = "BM";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; i++) b += char(v >> (8 * i));
+    };
+    for (uint32_t v : {uint32_t(54 + stride * h), 0u, 54u, 40u, uint32_t(w), uint32_t(h)}) u32(v);
+    b += std::string("\x01\x00\x18\x00", 4);
+    for (uint32_t v : {0u, uint32_t(stride * h), 2835u, 2835u, 0u, 0u}) u32(v);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) b += std::string(3, (x >= 4 && x < 12 && y >= 4 && y < 12) ? '\0' : '\xff');
+    return b;
+}
+
+TEST_F(Nt40Job, BitmapStampFramedShortAndHalftonedBySpl40OnTheFirstPage) {
+    const std::string bmp = dir_ + "/square.bmp";
+    {
+        const std::string b = SquareBmp();
+        FILE* f = fopen(bmp.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(b.data(), 1, b.size(), f);
+        fclose(f);
+    }
+    std::vector<BYTE> dm = Devmode40([&](NVPrivate* p) {
+        p->StampFlags = 0x0300;  // on, first page only
+        p->StampMark.Kind = 0;
+        p->StampMark.Size = 10;
+        std::strcpy(p->StampBitmapFile, bmp.c_str());
+    });
+    const std::string raw = Raw(u"Laser40", 2, reinterpret_cast<DEVMODEW*>(dm.data()), Figures);
+    const std::vector<std::string> lines = NVDecodeStream(raw);
+    auto ends = [](const std::string& l, const char* t) {
+        const size_t n = std::strlen(t);
+        return l.size() >= n && l.compare(l.size() - n, n, t) == 0;
+    };
+    const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return ends(l, " brI"); });
+    ASSERT_NE(first, lines.end());
+    // The frame: clip area and fill mode, then the spool side's bands; no
+    // grey colour space, TGX adjustment or resolution command around them.
+    ASSERT_GE(first - lines.begin(), 4);
+    EXPECT_EQ(*(first - 4), "GS 0;0;4720;6776 caE");
+    EXPECT_EQ(*(first - 3), "GS 3;136 wfE");
+    for (const std::string& l : lines) EXPECT_FALSE(ends(l, "600;600 drE") && l.rfind("GS 9;", 0) == 0) << l;
+    // Every band on the first page: 10% of the page's short side, 472 lines.
+    size_t page = 0, bands = 0, rows = 0;
+    for (const std::string& l : lines) {
+        if (l == "FF") page++;
+        if (ends(l, " brI")) {
+            EXPECT_EQ(page, 0u) << l;
+            bands++;
+            rows += std::stoul(l.substr(l.find(';', 5) + 1));
+        }
+    }
+    EXPECT_EQ(page, 2u);
+    EXPECT_EQ(bands, 4u);  // 60-byte rows: bands of 128 lines
+    EXPECT_EQ(rows, 472u);
+    // The square, black all through, in the middle of the picture.
+    LONG left = 0x7FFFFFFF, top = 0x7FFFFFFF, right = -1, bottom = -1, black = 0;
+    for (const NVPAGEMARK& m : NVPageMarks(raw)) {
+        if (m.kind != NVPAGEMARK::IMAGE || m.image.width != 472) continue;
+        const DWORD rb = (m.image.width + 7) / 8;
+        for (DWORD r = 0; r < m.image.height; r++)
+            for (DWORD c = 0; c < m.image.width; c++)
+                if (m.image.pixels[r * rb + c / 8] & (0x80 >> (c & 7))) {
+                    black++;
+                    left = std::min(left, m.x + LONG(c));
+                    right = std::max(right, m.x + LONG(c) + 1);
+                    top = std::min(top, m.y + LONG(r));
+                    bottom = std::max(bottom, m.y + LONG(r) + 1);
+                }
+    }
+    const LONG x0 = (kCx - 472) / 2, y0 = (kCy - 472) / 2;
+    EXPECT_NEAR(left, x0 + 118, 1);
+    EXPECT_NEAR(right, x0 + 354, 1);
+    EXPECT_NEAR(top, y0 + 118, 1);
+    EXPECT_NEAR(bottom, y0 + 354, 1);
+    EXPECT_EQ(black, (right - left) * (bottom - top));
+}
+
+// An NT 4.0 job creates a form through spl40 and its own overlay engine
+// (NVOVLSPL), in the forms folder every driver prints from; the next job
+// prints over it.
+TEST_F(Nt40Job, FormCreatedBySpl40PrintsUnderTheNextJob) {
+    const char* driverDir = getenv("DELVO_DRIVER_DIR");
+    ASSERT_NE(driverDir, nullptr);
+    (void)!system(("mkdir -p '" + std::string(driverDir) + "/NVFORMS'").c_str());
+    const LONG number = 6000 + getpid() % 1000;
+    char name[32];
+    std::snprintf(name, sizeof name, "/NVFORMS/FORM%04ld.OVC", static_cast<long>(number));
+    const std::string file = std::string(driverDir) + name;
+    std::remove(file.c_str());
+    auto line = [](HDC dc) {
+        MoveToEx(dc, 10, 10, nullptr);
+        LineTo(dc, 100, 100);
+    };
+    std::vector<BYTE> create = Devmode40([&](NVPrivate* p) {
+        p->OverlayOn = 1;
+        p->OverlayKind = 2;
+        p->OverlayCreate = 0;
+        p->OverlayForm = number;
+    });
+    const std::string sent = Raw(u"Laser40", 1, reinterpret_cast<DEVMODEW*>(create.data()), line);
+    std::string form;
+    {
+        std::ifstream f(file, std::ios::binary);
+        form.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    // The page became the form: its line in the file, nothing at the printer.
+    EXPECT_TRUE(sent.empty());
+    const std::vector<std::string> formLines = NVDecodeStream(form);
+    EXPECT_EQ(std::count(formLines.begin(), formLines.end(), "GS 10;10;100;100 lG"), 1) << form.size();
+    EXPECT_EQ(std::count(formLines.begin(), formLines.end(), "FF"), 0);
+
+    std::string win = file;
+    std::replace(win.begin(), win.end(), '/', '\\');
+    std::vector<BYTE> over = Devmode40([&](NVPrivate* p) {
+        p->OverlayOn = 1;
+        p->OverlayKind = 1;
+        p->OverlayNumber = 0xFFFF;
+        p->FormLayer = 2;
+        p->FormResolution = 600;
+        std::memset(p->OverlayFile, 0, sizeof p->OverlayFile);
+        std::strcpy(p->OverlayFile, win.c_str());
+    });
+    const std::string printed = Raw(u"Laser40", 2, reinterpret_cast<DEVMODEW*>(over.data()), Figures);
+    std::remove(file.c_str());
+    // Registered once with the form's own bytes, shown on both pages.
+    EXPECT_NE(printed.find("\x1d" "0bmM" + form + "\x1d" "emM"), std::string::npos);
+    const std::vector<std::string> lines = NVDecodeStream(printed);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GS 0;0 smM"), 2);
+}
+
+// Whichever pool allocation fails, from the device's enabling to the job's
+// end, the device instance leaves nothing behind when it ends.
+TEST_F(Nt40Job, FailedAllocationsLeaveNothingBehind) {
+    auto draw = [](HDC dc) {
+        Rectangle(dc, 300, 300, 1200, 900);
+        MoveToEx(dc, 100, 4000, nullptr);
+        LineTo(dc, 4000, 200);
+        TextOutW(dc, 600, 3000, u"Kernel", 6);
+    };
+    int refused = 0;
+    for (LONG n = 0; n < 400; n += 5) {
+        const ULONG before = DelvoEngPoolLeftByDevices();
+        DelvoEngFailAllocAfter(n);
+        HDC job = CreateDCW(nullptr, u"Laser40", nullptr, nullptr);
+        refused += job == nullptr;
+        if (job) {
+            DOCINFOW di{sizeof(DOCINFOW), u"pool", nullptr, nullptr, 0};
+            if (StartDocW(job, &di) > 0) {
+                StartPage(job);
+                draw(job);
+                EndPage(job);
+                EndDoc(job);
+            }
+            EXPECT_TRUE(DeleteDC(job));
+        }
+        DelvoEngFailAllocAfter(-1);
+        EXPECT_EQ(DelvoEngPoolLeftByDevices(), before) << "allocation " << n << " failed";
+    }
+    EXPECT_GT(refused, 0);  // some failures came while the device was enabled
+}
+
 TEST_F(Nt40Job, NoPoolLeftAfterTheDeviceInstance) {
     Image img;
     // One device keeps the image loaded; the other prints a job and goes.
@@ -417,7 +585,34 @@ TEST_F(Nt40Job, NoPoolLeftAfterTheDeviceInstance) {
     img.Pool(&after, &afterBytes);
     EXPECT_EQ(after, blocks);
     EXPECT_EQ(afterBytes, bytes);
+    // Counted per device instance too: a job's device holds its own blocks
+    // while it prints, the kept one's stay as they were, and the job's
+    // instance leaves none behind when it ends.
+    ULONG keptBlocks = 0, keptBytes = 0;
+    DelvoEngDcPoolUsage(keep, &keptBlocks, &keptBytes);
+    EXPECT_GT(keptBlocks, 0u);
+    const ULONG leftBefore = DelvoEngPoolLeftByDevices();
+    HDC job = CreateDCW(nullptr, u"Laser40", nullptr, nullptr);
+    ASSERT_NE(job, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), u"pool", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(job, &di), 0);
+    ASSERT_GT(StartPage(job), 0);
+    Figures(job);
+    ULONG jobBlocks = 0;
+    DelvoEngDcPoolUsage(job, &jobBlocks, nullptr);
+    EXPECT_GT(jobBlocks, 0u);
+    ULONG nowBlocks = 0, nowBytes = 0;
+    DelvoEngDcPoolUsage(keep, &nowBlocks, &nowBytes);
+    EXPECT_EQ(nowBlocks, keptBlocks);
+    EXPECT_EQ(nowBytes, keptBytes);
+    EXPECT_GT(EndPage(job), 0);
+    EXPECT_GT(EndDoc(job), 0);
+    EXPECT_TRUE(DeleteDC(job));
+    EXPECT_EQ(DelvoEngPoolLeftByDevices(), leftBefore);
+    img.Pool(&after, &afterBytes);
+    EXPECT_EQ(after, blocks);
     EXPECT_TRUE(DeleteDC(keep));
+    EXPECT_EQ(DelvoEngPoolLeftByDevices(), leftBefore);
     // The image unloaded by the engine: what it left in the pool is freed.
     ULONG left = 1;
     img.Pool(&left, nullptr);

@@ -5,7 +5,7 @@
 
 HINSTANCE hInst = nullptr;
 
-const NVSPLVARIANT kNVSplNT40 = {GSU_KWL_OS_NT40, FALSE, NVSpl40MailboxMask};
+const NVSPLVARIANT kNVSplNT40 = {GSU_KWL_OS_NT40, FALSE, NVSpl40MailboxMask, TRUE};
 
 DWORD NVSpl40MailboxMask(const NVSPLCTX* ctx) {
     const LONG old = NVRegGetOldMailBoxNo(ctx->hPrinter);

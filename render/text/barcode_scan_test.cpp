@@ -5,7 +5,6 @@
 // page of delvo print --sample as a process.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <zbar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,35 +17,15 @@
 #include "drawing.h"
 #include "page_compose_test_support.h"
 #include "platform/gdi/fontobj.h"
+#include "render/text/barcode_scan.h"
 #include "test_support.h"
 #include "text/barcode_out.h"
 #include "text/text_test_support.h"
 
 namespace {
 
-using namespace zbar;  // the C interface, declared in the namespace under C++
-
-using Symbol = std::pair<std::string, std::string>;  // zbar's symbology name, data
-
-// Every symbol zbar finds in a region of the page.
-std::set<Symbol> Scan(const ComposedPage& page) {
-    std::set<Symbol> found;
-    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
-    // UPC-A on its own (else read as an EAN-13 with a leading 0); Codabar is off by default
-    zbar_image_scanner_set_config(scanner, ZBAR_UPCA, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(scanner, ZBAR_CODABAR, ZBAR_CFG_ENABLE, 1);
-    zbar_image_t* image = zbar_image_create();
-    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(image, unsigned(page.width), unsigned(page.height));
-    zbar_image_set_data(image, page.grey.data(), page.grey.size(), nullptr);
-    if (zbar_scan_image(scanner, image) > 0)
-        for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s; s = zbar_symbol_next(s))
-            found.insert({zbar_get_symbol_name(zbar_symbol_get_type(s)), zbar_symbol_get_data(s)});
-    zbar_image_destroy(image);
-    zbar_image_scanner_destroy(scanner);
-    return found;
-}
+using barscan::Scan;
+using barscan::Symbol;
 
 // One symbol typed at (3000, 3000) in a face turned by angle, as the
 // stream of DrvTextOut.

@@ -6,9 +6,11 @@
 
 #include "command.h"
 #include "sheets.h"
+#include "delvo/platform_config.h"
 #include "delvo/spooler_admin.h"
 #include "delvo/spooler_events.h"
 #include "printer_show.h"
+#include "tag500.h"
 #include "win/driverui.h"
 
 // delvo printer panel and options (cmd_printer_panel.cpp, cmd_printer_options.cpp).
@@ -40,8 +42,8 @@ const char kUsage[] =
     "printer caps NAME   the capabilities the printer's driver reports\n"
     "printer settings NAME [--set KEY=VALUE ...]   keys: paper (name or form id), copies, orientation "
     "(portrait|landscape), source (name or id), duplex (off|long|short), collate (on|off), resolution (dpi); "
-    "NT 3.51 printers take them on their controls and also custom-size (WxH[mm|in]), zoom (on|off), output-paper, "
-    "zoom-ratio (auto|percent), zoom-position (upper-left|center), rotate (on|off), duplex (also left|top|right), "
+    "NT 3.51 and Windows 2000 printers take them on their controls and also custom-size (WxH[mm|in]), zoom (on|off), "
+    "output-paper, zoom-ratio (auto|percent), zoom-position (upper-left|center), rotate (on|off), duplex (also left|top|right), "
     "duplex-margin (FRONT[,BACK] mm), duplex-start (front|back), nup (1|2|4|booklet), nup-frame (on|off), staple "
     "(off|on|top-left|top|top-right|left|right), overlay (off|form), overlay-mode (print|create), graphics.mode "
     "(none|halftone|graylume), graphics.density (1-5), graphics.printer-halftone|zentrim|toner-save|high-speed "
@@ -49,11 +51,13 @@ const char kUsage[] =
     "extended.offset-top|offset-left (mm), extended.paper-kind, extended.density (1-5), "
     "extended.skip-blank|ignore-size (on|off), watermark (name|off, or --watermark NAME|off), watermark.text, "
     "watermark.bitmap, watermark.angle, watermark.location, watermark.size, watermark.intensity, watermark.back, "
-    "watermark.first-page-only; questions answered on the terminal or by --yes/--no\n"
+    "watermark.first-page-only, and Windows 2000 printers output-tray (name or id), paper-type, "
+    "manual-feed|continuous|offset-stacking (on|off); questions answered on the terminal or by --yes/--no\n"
     "printer properties NAME [--set source.N=PAPER ...] [--subst FACE=FONT ...] [--status-sheet] [--yes|--no]\n"
     "printer forms NAME   the printer's forms, with the saved paper sizes\n"
     "printer panel NAME [--set KEY=VALUE ...] [--execute|--clear-toner|--clear-opc]\n"
-    "printer options NAME [--set memory=SIZE] [--set duplex-unit|hdd=on|off]\n"
+    "printer options NAME [--set memory=SIZE] [--set duplex-unit|hdd=on|off] | --detect (Windows 2000: read from "
+    "the printer)\n"
     "printer forms NAME --add FORM WxH --unit mm|inch | --delete FORM\n"
     "printer dd NAME get ITEM | set ITEM VALUE[,VALUE...]   one setting through the device-data interface "
     "(ITEM by code or name: Copies, Orient, PaperSize, Source, ...), with its result code";
@@ -86,6 +90,16 @@ bool InitializeDriver(const sp::PrinterSpec& spec) {
     return rc == sp::DriverCall::Done || (rc == sp::DriverCall::NotExported && spec.files.version == 1);
 }
 
+// The Windows 2000 driver set's watermarks live in its tag store, whose
+// master file (the template, the fallback every devmode may name and the
+// built-in watermarks) the set installs into the driver directory with its
+// first printer. A master file there already is kept: it may hold more.
+bool InstallWatermarkMaster() {
+    const std::string dir = delvo::config::ToWindowsPath(delvo::config::DriverDirectory());
+    if (GetFileAttributesA((dir + "\\" NVTAG500_MASTER_FILE).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    return NVTag500WriteMaster(dir.c_str());
+}
+
 int Add(const std::vector<std::string>& args) {
     if (args.size() < 2) return Usage();
     sp::PrinterSpec spec;
@@ -116,6 +130,12 @@ int Add(const std::vector<std::string>& args) {
     std::string error;
     if (!sp::AddPrinter(spec, &error)) {
         std::fprintf(stderr, "delvo printer add: %s\n", error.c_str());
+        return 1;
+    }
+    if (spec.files.version == 3 && !InstallWatermarkMaster()) {
+        std::fprintf(stderr, "delvo printer add: the watermark master file could not be written into %s\n",
+                     delvo::config::DriverDirectory().c_str());
+        sp::RemovePrinter(spec.name);
         return 1;
     }
     // The spooler tells a new printer's driver that it is set up: the NT 4.0

@@ -1,6 +1,7 @@
 // delvo printer forms NAME --add / --delete: saved paper sizes made and
-// removed through the user-defined paper size dialog of the NT 3.51
-// document sheet, as a person would from the Basic page's paper list.
+// removed through the user-defined paper size dialog of the document sheet
+// (NT 3.51 and Windows 2000: the same page and control ids), as a person
+// would from the Basic page's paper list.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -132,7 +133,7 @@ int PrinterFormsEditCommand(const std::vector<std::string>& args) {
     HANDLE h = nullptr;
     HMODULE dll = nullptr;
     void* entry = nullptr;
-    if (!DelvoOpenSheetEntry(args[0], "forms", "DrvDocumentProperties", "document sheet", &h, &dll, &entry))
+    if (!DelvoOpenSheetEntry(args[0], "forms", "DrvDocumentProperties", "document sheet", &h, &dll, &entry, true))
         return 1;
     typedef LONG (*DocPropsProc)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
     auto proc = (DocPropsProc)entry;

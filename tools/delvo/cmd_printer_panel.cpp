@@ -1,6 +1,7 @@
-// delvo printer panel: the printer panel utility of the NT 3.51 printer
-// sheet worked from the command line, its values set on the dialog's
-// controls and its maintenance jobs sent to the printer.
+// delvo printer panel: the printer panel utility of the printer sheet (NT
+// 3.51 and Windows 2000: the same page and control ids) worked from the
+// command line, its values set on the dialog's controls and its
+// maintenance jobs sent to the printer.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,7 @@ struct Run {
     int stage = 0;
     std::string error;
     HWND sheet = nullptr;
+    bool w2k = false;   // a Windows 2000 printer: its sheet may leave the driver's message up
 };
 
 bool Usable(HWND d, int id) {
@@ -110,6 +112,8 @@ BOOL Idle(void* ctx) {
         r->sheet = DelvoActivePropertySheet();
         if (!r->sheet)
             return FALSE;
+        if (r->w2k && DelvoCloseOptionsMessage())
+            std::fprintf(stderr, "delvo printer panel: the printer did not report its installed options\n");
         PropSheet_SetCurSel(r->sheet, nullptr, 1);
         HWND page = PropSheet_GetCurrentPageHwnd(r->sheet);
         r->stage = 1;
@@ -171,11 +175,12 @@ int PrinterPanelCommand(const std::vector<std::string>& args) {
     HANDLE h = nullptr;
     HMODULE dll = nullptr;
     void* entry = nullptr;
-    if (!DelvoOpenSheetEntry(args[0], "panel", "PrinterProperties", "printer sheet", &h, &dll, &entry))
+    if (!DelvoOpenSheetEntry(args[0], "panel", "PrinterProperties", "printer sheet", &h, &dll, &entry, true))
         return 1;
     typedef BOOL (*PrinterPropertiesProc)(HWND, HANDLE);
     auto proc = (PrinterPropertiesProc)entry;
     const size_t jobsBefore = delvo::spooler::Jobs(args[0]).size();
+    run.w2k = DelvoPrinterGeneration(args[0]) == 3;
     DelvoSetIdleHook(Idle, &run);
     const BOOL ok = proc(nullptr, h);
     DelvoSetIdleHook(nullptr, nullptr);

@@ -185,6 +185,8 @@ std::string SetOnBasicPage(HWND page, HANDLE h, const NVModelInfo* model, const 
         if ((IsDlgButtonChecked(page, 10123) == BST_CHECKED) != (v == "on"))
             SendDlgItemMessageW(page, 10123, BM_CLICK, 0, 0);
     } else if (key == "resolution") {
+        if (!model)
+            return "resolution is taken with the devmode the sheet opens with";
         const NVResolutionEntry* e = NVModelTable<NVResolutionEntry>(model, model->resolutions);
         const int count = model->resolutions.count;
         int index = -1;
@@ -483,7 +485,8 @@ std::string PressOk(HWND dlg) {
 
 // The order keys are set in: page by page as the sheet shows them, the
 // zoom before the duplex and staple rules that depend on it.
-const char* const kKeyOrder[] = {"paper", "source", "copies", "orientation", "collate", "resolution", "custom-size",
+const char* const kKeyOrder[] = {"paper", "source", "paper-type", "manual-feed", "continuous", "output-tray",
+                                 "offset-stacking", "copies", "orientation", "collate", "resolution", "custom-size",
                                  "graphics.", "zoom", "output-paper", "zoom-ratio", "zoom-position", "rotate",
                                  "duplex", "duplex-margin", "duplex-start", "nup", "nup-frame", "staple", "watermark",
                                  "watermark.", "overlay", "overlay-mode", "extended."};
@@ -855,7 +858,13 @@ std::string WatermarkSteps(const Keys& keys, std::vector<DocStep>* steps) {
         steps->push_back(custom);
         DocStep back;
         back.missing = "the watermark dialog did not come back";
-        back.act = [text, file, kind](HWND d, HWND) {
+        back.act = [text, file, kind, save](HWND d, HWND) {
+            // The Windows 2000 dialog stays on the watermark it showed: the
+            // one saved is chosen, as a person would to give it its text.
+            const int shown = int(SendDlgItemMessageW(d, 15202, CB_GETCURSEL, 0, 0));
+            if (!save.empty() && shown >= 0 && Text(d, 15202, shown, false) != save)
+                if (std::string e = PickValue(d, 15202, save, "watermark"); !e.empty())
+                    return e;
             // A watermark saved under a new name has no text or file yet: it
             // takes the one shown before.
             if (*kind && !Usable(d, 15214))
@@ -907,6 +916,23 @@ std::string AddSteps(HANDLE h, const NVModelInfo* model, const Keys& keys, std::
     DocStep s;
     bool on = false;
     long n = 0;
+    // The Windows 2000 Basic Settings page's own controls.
+    if (key == "output-tray" || key == "paper-type") {
+        const int id = key == "output-tray" ? 10118 : 10108;
+        s.page = 0;
+        s.act = [id, key, value](HWND page, HWND) { return PickValue(page, id, value, key); };
+        steps->push_back(s);
+        return "";
+    }
+    if (key == "manual-feed" || key == "continuous" || key == "offset-stacking") {
+        if (!OnOff(value, &on))
+            return key + " is on or off";
+        const int id = key == "manual-feed" ? 10109 : key == "continuous" ? 10110 : 10119;
+        s.page = 0;
+        s.act = [id, on, key](HWND page, HWND) { return SetCheck(page, id, on, key); };
+        steps->push_back(s);
+        return "";
+    }
     if (KeyRank(key) < KeyRank("custom-size")) {
         s.page = 0;
         s.act = [h, model, key, value](HWND page, HWND) { return SetOnBasicPage(page, h, model, key, value); };
@@ -1347,7 +1373,8 @@ int PrinterFormsCommand(const std::vector<std::string>& args) {
     }
     HANDLE h = nullptr;
     Library lib;
-    if (!OpenNamed(args[0], "forms", &h, &lib))
+    // Either generation lists its forms, saved sizes included, through its capabilities.
+    if (!OpenNamed(args[0], "forms", &h, &lib, true))
         return 1;
     typedef DWORD (*DevCapsProc)(HANDLE, LPWSTR, WORD, void*, DEVMODEW*);
     auto caps = (DevCapsProc)(void*)GetProcAddress(lib.dll, "DrvDeviceCapabilities");
@@ -1398,16 +1425,17 @@ HMODULE DelvoLoadSheetLibrary(HANDLE printer) {
 }
 
 bool DelvoOpenSheetEntry(const std::string& printer, const char* command, const char* entry, const char* sheet,
-                         HANDLE* h, HMODULE* dll, void** proc) {
+                         HANDLE* h, HMODULE* dll, void** proc, bool anyGeneration) {
     *h = nullptr;
     if (!OpenPrinterA((LPSTR)printer.c_str(), h, nullptr)) {
         std::fprintf(stderr, "delvo printer %s: no printer named '%s'\n", command, printer.c_str());
         return false;
     }
-    *dll = DelvoLoadSheetLibrary(*h);
+    *dll = anyGeneration ? DelvoLoadUiLibrary(*h) : DelvoLoadSheetLibrary(*h);
     *proc = *dll ? (void*)GetProcAddress(*dll, entry) : nullptr;
     if (!*proc) {
-        std::fprintf(stderr, "delvo printer %s: '%s' has no NT 3.51 %s\n", command, printer.c_str(), sheet);
+        std::fprintf(stderr, "delvo printer %s: '%s' has no %s%s\n", command, printer.c_str(),
+                     anyGeneration ? "" : "NT 3.51 ", sheet);
         if (*dll)
             FreeLibrary(*dll);
         *dll = nullptr;

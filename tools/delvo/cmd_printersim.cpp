@@ -107,11 +107,12 @@ DelvoCommand cmd("printer-sim",
                  "[--code N] [--toner PCT] [--trays 1-5] [--tray1-level PCT] [--tray2-level PCT] [--paper BYTE] "
                  "[--memory MB] [--duplex] [--card-a NAME] [--card-b NAME] [--model WORD] [--reply TEXT] "
                  "[--silent] [--kind 0x01|0x02|0x21|0x22|0x41] [--tray-codes C0,..,C5] [--capacities N0,..,N5] "
-                 "[--card-codes A,B] [--output-tray 0|1] [--output-type 1-4] [--output-variant 1-4] [--hard-disk]"
+                 "[--card-codes A,B] [--output-tray 0|1] [--output-type 1-4] [--output-variant 1-4] [--hard-disk] "
+                 "[--device-id TEXT]"
                  "   a printer on a loopback port that keeps the jobs it receives; states: ready "
                  "printing warming-up sleeping offline toner-low toner-empty paper-out paper-jam cover-open; "
                  "levels (PCT) 0 to 100, or 255 for not shown; --model is the device ID's MDL word (the second word of "
-                 "the driver name); the record options are what option detection reads (tray paper codes, "
+                 "the driver name), --device-id the whole device ID sent instead; the record options are what option detection reads (tray paper codes, "
                  "capacities with 65535 = absent and - = default, card codes with 255 = none)",
                  Run);
 

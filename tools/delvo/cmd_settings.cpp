@@ -1,7 +1,10 @@
 // delvo printer settings NAME --set KEY=VALUE ...: changes the printer's
 // default devmode the way the spooler does, through the user-interface
 // library's DrvDocumentProperties, and stores the devmode it hands back.
+// The NT 3.51 and Windows 2000 libraries show their document sheets and
+// each value is set on its control there.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,7 +27,9 @@ namespace {
 const char kUsage[] =
     "printer settings NAME [--set KEY=VALUE ...]  keys: paper (name or form id), copies, orientation "
     "(portrait|landscape), source (name or id), duplex (off|long|short; NT 3.51 also left|top|right), collate "
-    "(on|off), resolution (dpi); NT 4.0 drivers also mailbox (bins, e.g. 1,3, or none: the user's); NT 3.51 drivers also: custom-size (WxH[mm|in]), zoom (on|off), output-paper, "
+    "(on|off), resolution (dpi); NT 4.0 drivers also mailbox (bins, e.g. 1,3, or none: the user's); Windows 2000 "
+    "drivers also output-tray (name or id), paper-type, manual-feed|continuous|offset-stacking (on|off); NT 3.51 and "
+    "Windows 2000 drivers also: custom-size (WxH[mm|in]), zoom (on|off), output-paper, "
     "zoom-ratio (auto|percent), zoom-position (upper-left|center), rotate (on|off), duplex-margin (FRONT[,BACK] mm), "
     "duplex-start (front|back), nup (1|2|4|booklet), nup-frame (on|off), staple (off|on|top-left|top|top-right|"
     "left|right), overlay (off|form name), overlay-mode (print|create), graphics.mode (none|halftone|graylume), "
@@ -198,9 +203,12 @@ std::string Apply(const Library& lib, HANDLE h, const NVModelInfo* model, DEVMOD
     } else if (key == "resolution" && p500) {
         // The Windows 2000 devmode keeps dots per inch; the driver's
         // correction puts back the model's nearest when it has not this one.
+        // The Basic Settings page shows (and keeps) the halftone resolution.
         if (!Number(value, &n) || n < 75 || n > 2400)
             return "resolution is a number of dots per inch";
         p500->pvResolutionX = p500->pvResolutionY = SHORT(n);
+        p500->pvHtResolutionX = p500->pvHtResolutionY = WORD(n);
+        dm->dmPrintQuality = dm->dmYResolution = SHORT(n);
     } else if (key == "resolution") {
         // The devmode keeps the model's quality code, not dots per inch.
         std::string known;
@@ -220,6 +228,38 @@ std::string Apply(const Library& lib, HANDLE h, const NVModelInfo* model, DEVMOD
         return "unknown setting '" + key + "'";
     }
     return "";
+}
+
+// Collate as the driver keeps it: the NT 3.51 private word; the Windows
+// 2000 devmode's public field or, on models whose collate does not follow
+// it, the poster word's collate bit.
+bool Collated(const Library& lib, const DEVMODEW* dm) {
+    if (!lib.w2k)
+        return NVPriv(dm)->Collate != 0;
+    return dm->dmCollate == 1 || (reinterpret_cast<const Devmode500*>(dm)->priv.pvPosterFlags & NV500_POSTER_COLLATE);
+}
+
+// What the Windows 2000 pages set beyond the first line.
+std::string LayoutLine500(const Devmode500& d) {
+    const NVPrivate500& p = d.priv;
+    static const char* const kPositions[] = {"top-left", "top", "top-right", "left", "right"};
+    const WORD flags = p.pvLayoutFlags;
+    std::string nup = "off";
+    if (flags & NV500_LAYOUT_NUP)
+        nup = p.pvNupCode == 3 ? "4" : p.pvNupCode == 2 ? "booklet" : "2";
+    std::string zoom = "off";
+    if (flags & NV500_LAYOUT_FIT)
+        zoom = "output paper " + std::to_string(p.pvOutputPaper) + ", " +
+               ((flags & NV500_LAYOUT_ZOOM) ? std::to_string(p.pvZoomX) + "%" : std::string("auto"));
+    const bool staple = p.pvOutputFlags & NV500_OUT_STAPLE;
+    return "  layout: tray " + std::to_string(p.pvOutputBin) + ", nup " + nup + ", zoom " + zoom + ", rotate " +
+           ((flags & NV500_LAYOUT_ROTATE) ? "on" : "off") + ", staple " +
+           (staple ? (p.pvFinisherMode < 5 ? kPositions[p.pvFinisherMode] : "on") : "off") + ", watermark " +
+           ((flags & NV500_LAYOUT_STAMP) ? std::to_string(p.pvStamp.wStampID) : std::string("off")) + ", overlay " +
+           (p.pvJobMode == 1 ? "form " + std::to_string(p.pvFormId) : p.pvJobMode == 2 ? std::string("create")
+                                                                                     : std::string("off")) +
+           ", manual feed " + ((p.pvOutputFlags & NV500_OUT_MANUAL) ? "on" : "off") + ", offset stacking " +
+           ((p.pvOutputFlags & NV500_OUT_OFFSET_STACK) ? "on" : "off");
 }
 
 }  // namespace
@@ -298,6 +338,7 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
     // The NT 3.51 library shows its document sheet: every value is set on
     // its control in the sheet's pages or the dialogs they open.
     std::vector<std::pair<std::string, std::string>> onPage;
+    long wantedDpi = 0;
     for (const std::string& s : sets) {
         if (rc)
             break;
@@ -312,17 +353,21 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
             }
             continue;
         }
-        if (!lib.w2k && eq != std::string::npos) {
+        // Both sheets take every key on its control; the Windows 2000 sheet
+        // takes the resolution with the devmode it opens with.
+        if (eq != std::string::npos && !(lib.w2k && key == "resolution")) {
             onPage.emplace_back(key, s.substr(eq + 1));
             continue;
         }
+        if (key == "resolution" && lib.w2k)
+            wantedDpi = std::strtol(s.substr(eq + 1).c_str(), nullptr, 10);
         const std::string error = Apply(lib, h, model, dm, s);
         if (!error.empty()) {
             std::fprintf(stderr, "delvo printer settings: %s\n", error.c_str());
             rc = 2;
         }
     }
-    if (!rc && !lib.w2k) {
+    if (!rc && (!lib.w2k || !onPage.empty())) {
         const std::string error = DelvoRunBasicPage((DelvoDocPropsProc)lib.docProps, h, model, dm,
                                                     (DEVMODEW*)out.data(), onPage);
         if (!error.empty()) {
@@ -334,6 +379,12 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
             std::fprintf(stderr, "delvo printer settings: the driver refused the settings\n");
             rc = 1;
         }
+    }
+    if (!rc && lib.w2k && wantedDpi &&
+        reinterpret_cast<Devmode500*>(out.data())->priv.pvResolutionX != SHORT(wantedDpi)) {
+        std::fprintf(stderr, "delvo printer settings: resolution %ld dpi is not offered with these settings\n",
+                     wantedDpi);
+        rc = 2;
     }
     if (!rc) {
         DEVMODEW* result = (DEVMODEW*)out.data();
@@ -352,7 +403,9 @@ int PrinterSettingsCommand(const std::vector<std::string>& args) {
                         result->dmOrientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait", source.c_str(),
                         result->dmDuplex == DMDUP_VERTICAL ? "long" : result->dmDuplex == DMDUP_HORIZONTAL ? "short"
                                                                                                        : "none",
-                        (lib.w2k ? result->dmCollate : NVPriv(result)->Collate) ? "on" : "off", dpi);
+                        Collated(lib, result) ? "on" : "off", dpi);
+            if (lib.w2k)
+                std::printf("%s\n", LayoutLine500(*reinterpret_cast<const Devmode500*>(result)).c_str());
         }
     }
     if (model)

@@ -35,9 +35,19 @@ HMODULE DelvoLoadUiLibrary(HANDLE printer, DWORD* version = nullptr);
 // The printer named, its library and the library's `entry`, for the command
 // "delvo printer <command>": false, with the reason on stderr and nothing left
 // open, when the printer is unknown or the library lacks `entry` (`sheet` says
-// what the entry shows). The caller frees *dll and closes *h.
+// what the entry shows). The caller frees *dll and closes *h. With
+// anyGeneration, a Windows 2000 printer's library is taken too (its sheets
+// have the NT 3.51 pages and control ids).
 bool DelvoOpenSheetEntry(const std::string& printer, const char* command, const char* entry, const char* sheet,
-                         HANDLE* h, HMODULE* dll, void** proc);
+                         HANDLE* h, HMODULE* dll, void** proc, bool anyGeneration = false);
+
+// The message a Windows 2000 printer sheet leaves up when it could not
+// read the installed options from the printer as it opened, closed as a
+// person would; true when it was up (cmd_printer_options.cpp).
+bool DelvoCloseOptionsMessage();
+// The driver generation of a printer (1 NT 3.51, 2 NT 4.0, 3 Windows 2000),
+// 0 for no such printer (cmd_printer_options.cpp).
+DWORD DelvoPrinterGeneration(const std::string& printer);
 
 int PrinterPropertiesCommand(const std::vector<std::string>& args);
 // "1,3" (or "none") -> the user's mailbox bins of an NT 4.0 printer; an

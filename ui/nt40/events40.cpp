@@ -12,6 +12,7 @@
 #include "nt40.h"
 #include "pages/services.h"
 #include "win/shell.h"
+#include "win/winddi.h"
 
 namespace {
 
@@ -215,11 +216,21 @@ extern "C" int WINAPI DrvDocumentEvent(HANDLE hPrinter, HDC, int iEsc, ULONG cbI
         rc = DOCUMENTEVENT_SUCCESS;
         break;
     }
-    case DOCUMENTEVENT_STARTDOC:
-        // The start-of-document monitor of generation-3 models is started
-        // by the status-monitor launch, which this build does not make.
+    case DOCUMENTEVENT_STARTDOC: {
+        // The newer monitor watches the job when the printer's devmode asks
+        // for it; it is told where the document goes.
+        const ULONG_PTR* words = (const ULONG_PTR*)pvIn;
+        const DOCINFOW* doc = (words && cbIn >= sizeof(ULONG_PTR)) ? (const DOCINFOW*)words[0] : nullptr;
+        if (model->wOptDetectLevel == 3) {
+            if (auto* dm = (DEVMODEW*)GlobalAlloc(GPTR, NV_DEVMODE40_SIZE)) {
+                if (NVGetRegDevmode(hPrinter, dm) && (NVPriv(dm)->OptionFlags & NVOPT_WATCH_JOB))
+                    NVBIDIExecute(hPrinter, doc ? doc->lpszOutput : nullptr, 5);
+                GlobalFree(dm);
+            }
+        }
         rc = DOCUMENTEVENT_SUCCESS;
         break;
+    }
     default:
         break;
     }
@@ -246,6 +257,12 @@ BOOL EventInitialize(LPWSTR name) {
     _TagDataMerge();
     NVModelInfo* model = GetLogPrinter(h, nullptr);
     BOOL ok = model != nullptr;
+    if (model && model->wOptDetectLevel == 3) {
+        // The newer monitor learns the printer: its set-up, then the update program.
+        _NVWSetInitialiMonitor(h, name);
+        NVBIDIExecute(h, nullptr, 1);
+        NVBIDIExecute(h, nullptr, 6);
+    }
     if (model)
         GlobalFree(model);
     ClosePrinter(h);
@@ -279,6 +296,10 @@ BOOL EventAddConnection(LPWSTR name) {
         _TagDataMerge();
         NVModelInfo* model = GetLogPrinter(h, nullptr);
         ok = model != nullptr;
+        if (model && model->wOptDetectLevel == 3) {
+            _NVWSetInitialiMonitor(h, name);
+            NVBIDIExecute(h, nullptr, 2);
+        }
         if (model)
             GlobalFree(model);
     }

@@ -1,9 +1,10 @@
 // The NT 4.0 build of the driver user interface (ui40): the ui351 sources in
 // the NT 4.0 generation plus what only this build has -- sheets through the
 // common property-sheet host, document and printer events, the upgrade of a
-// printer's settings, devmode conversion between the generations and the
-// per-user mailbox settings.
+// printer's settings, devmode conversion between the generations, the
+// per-user mailbox settings, the status-monitor launch and the Utility pages.
 #pragma once
+#include <string>
 #include <windows.h>
 #include "uidata.h"
 #include "win/compstui.h"
@@ -81,3 +82,25 @@ int NVMemcmp(const void* a, const void* b, DWORD n);
 int NVStrncmp(LPCSTR a, LPCSTR b, DWORD n);
 LONG NVatol(LPCSTR text);
 int NVIsDigit(int c);
+
+// ---- status-monitor launch and Utility pages -------------------------------------------
+// The names a launch hands the monitor programs: the printer's name, its
+// driver's, the port (FILE: for a document printed to a file) and the
+// model word of the driver name.
+struct NVLaunchNames {
+    std::string printer, driver, port, model;
+};
+// Launch modes: 1 printer initialised, 2 connection added, 3 monitor
+// button, 4 preferences button, 5 start of a document, 6 the update
+// program after mode 1. 1 when a program was started, or when the model has
+// no monitor or the generation-3 monitor does not serve the printer; 0 on
+// failure (a refused name, a program that did not start).
+BOOL NVBIDIExecute(HANDLE hPrinter, LPCWSTR outputName, int mode);
+BOOL _GetDeviceName(HANDLE hPrinter, LPCWSTR outputName, NVLaunchNames* names);
+BOOL _ExecuteNVW2(const NVLaunchNames& names);
+BOOL _ExecuteNVW3(const NVLaunchNames& names, const NVModelInfo* model, int mode);
+BOOL _ExecuteCommand(LPCSTR program, LPCSTR arguments);
+// Printer initialised or connected with a generation-3 model: the property
+// remembers whether the monitor serves the printer (options from the
+// printer) or not (options by hand). 1 when the property was written.
+BOOL _NVWSetInitialiMonitor(HANDLE hPrinter, LPCWSTR printerName);

@@ -24,4 +24,20 @@ delvo printer properties Four >/dev/null
 # An NT 3.51 printer has no user mailbox line.
 delvo printer add Three --model "Norva Delvo-A Advanced" >/dev/null
 case "$(delvo printer show Three)" in *"mailbox bins"*) exit 1 ;; *) ;; esac
+# A printer of the newer status monitor's model: adding it starts the
+# monitor's set-up with the information file and then the update program
+# (both the recording stand-ins; the information library serves it).
+own_driver_dir
+printf '*=info.ini,nvmonprog,nvmonprog,nvmonprog,nvmonprog\n' > "$work/driver/N_SEST32.TXT"
+export DELVO_MONITOR_LOG="$work/monitor.log"
+delvo printer add Five --model "Norva Delvo-C Advanced" --driver nt40 >/dev/null
+for _ in $(seq 1 50); do
+    [ "$(wc -l < "$work/monitor.log" 2>/dev/null || echo 0)" -ge 2 ] && break
+    sleep 0.1
+done
+# The set-up program gets /F:"<file>" holding /I:"<driver dir>\info.ini" and CR LF.
+grep -q 'program=nvmonprog arg=/F:.* file=/I:"[^ ]*info\.ini"\\x0D\\x0A$' "$work/monitor.log" ||
+    { echo "set-up:"; cat "$work/monitor.log"; exit 1; }
+grep -qx 'program=NVUPDATE.EXE arg=/PFive arg=/S' "$work/monitor.log" ||
+    { echo "update:"; cat "$work/monitor.log"; exit 1; }
 echo ok

@@ -8,12 +8,14 @@
 #include "compstui.h"
 #include "delvo/registry_admin.h"
 #include "delvo/shell_record.h"
+#include "delvo/spooler_admin.h"
 #include "delvo/spooler_events.h"
 #include "delvo/testhooks.h"
 #include "nt40.h"
 #include "pages/uires.h"
 #include "ui_fixture.h"
 #include "win/prsht.h"
+#include "win/shell.h"
 
 namespace {
 
@@ -365,6 +367,79 @@ TEST_F(Nt40, InitialiseGivesThePropertyAndNamesTheSpoolLibrary) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
     EXPECT_TRUE(DrvUpgradePrinter(1, (LPBYTE)&info));
     EXPECT_TRUE(NVGetPrinterData(open("P5"), &prop));
+}
+
+// The tag-file store as the printer events find it: every call recorded.
+struct TagCalls {
+    std::string master, user;
+    int opens = 0, merges = 0, closes = 0, mode = -1;
+} g_tag;
+int FakeOpenTag(HANDLE* out, LPCSTR master, LPCSTR user) {
+    ++g_tag.opens;
+    g_tag.master = master;
+    g_tag.user = user;
+    *out = (HANDLE)&g_tag;
+    return 1;
+}
+void FakeCloseTag(HANDLE h) { g_tag.closes += h == (HANDLE)&g_tag; }
+int FakeMergeDat(HANDLE h, int mode) {
+    g_tag.merges += h == (HANDLE)&g_tag;
+    g_tag.mode = mode;
+    return 1;
+}
+
+TEST_F(Nt40, InitialiseMergesTheWatermarkStore) {
+    const DelvoExport all[] = {{"NVTAGOpenTag", 1, DelvoProc(&FakeOpenTag)},
+                               {"NVTAGCloseTag", 2, DelvoProc(&FakeCloseTag)},
+                               {"NVTAGMergeDat", 10, DelvoProc(&FakeMergeDat)}};
+    const DelvoModuleTable full = {all, 3, nullptr, 0, nullptr, 0, nullptr};
+    const DelvoModuleTable noMerge = {all, 2, nullptr, 0, nullptr, 0, nullptr};
+    DelvoRegisterModule("NVRECSTORE.DLL", &full);
+    // No master store in the driver directory: nothing to merge, still done.
+    g_tag = {};
+    EXPECT_TRUE(_TagDataMerge());
+    EXPECT_EQ(g_tag.opens, 0);
+    touchDriverFile("NVWMKSYS.DAT");
+    g_tag = {};
+    ASSERT_TRUE(DrvPrinterEvent((LPWSTR)u"P2", PRINTER_EVENT_INITIALIZE, 0, 0));
+    EXPECT_EQ(g_tag.master, driverFile("NVWMKSYS.DAT"));
+    EXPECT_EQ(g_tag.user, driverFile("NVWMKU%d.WMU"));
+    EXPECT_EQ(g_tag.merges, 1);
+    EXPECT_EQ(g_tag.mode, 1);
+    EXPECT_EQ(g_tag.closes, 1);
+    // A store without the merge, or none at all: nothing opened, reported.
+    for (const DelvoModuleTable* t : {&noMerge, (const DelvoModuleTable*)nullptr}) {
+        DelvoRegisterModule("NVRECSTORE.DLL", t);
+        if (!t)
+            DelvoFailModuleLoad("NVRECSTORE.DLL", TRUE);
+        g_tag = {};
+        EXPECT_FALSE(_TagDataMerge());
+        EXPECT_EQ(g_tag.opens, 0);
+    }
+    DelvoFailModuleLoad("NVRECSTORE.DLL", FALSE);
+    DelvoRegisterModule("NVRECSTORE.DLL", NVRecStoreModuleTable());
+}
+
+// The printer's data belongs to the spooler: initialise completes while the
+// caller may not write the local machine's registry, and reports a printer
+// whose data it may not change.
+TEST_F(Nt40, InitialiseUnderRefusedWrites) {
+    HANDLE h = open("P2");
+    NVDeviceProperty prop = {};
+    DWORD type = 0, size = 0;
+    WCHAR name[32] = {};
+    delvo::spooler::hooks::DenyChanges(true);
+    EXPECT_FALSE(DrvPrinterEvent((LPWSTR)u"P2", PRINTER_EVENT_INITIALIZE, 0, 0));
+    delvo::spooler::hooks::DenyChanges(false);
+    EXPECT_FALSE(NVGetPrinterData(h, &prop));
+    EXPECT_NE(GetPrinterDataW(h, (LPWSTR)NV_SPL40_VALUE, &type, (LPBYTE)name, sizeof name, &size), 0u);
+
+    delvo::registry::DenyKey("HKEY_LOCAL_MACHINE");
+    EXPECT_TRUE(DrvPrinterEvent((LPWSTR)u"P2", PRINTER_EVENT_INITIALIZE, 0, 0));
+    EXPECT_FALSE(DrvPrinterEvent((LPWSTR)u"P2", PRINTER_EVENT_ADD_CONNECTION, 0, 0)) << "the client key is the caller's";
+    delvo::registry::ClearDeniedKeys();
+    EXPECT_TRUE(NVGetPrinterData(h, &prop));
+    EXPECT_EQ(GetPrinterDataW(h, (LPWSTR)NV_SPL40_VALUE, &type, (LPBYTE)name, sizeof name, &size), 0u);
 }
 
 TEST_F(Nt40, AddConnectionWritesTheClientKey) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include "nt40.h"
 #include "pages/services.h"
+#include "sync40.h"
 
 namespace {
 
@@ -89,20 +90,22 @@ DLGPROC WrapperOf(int page) {
     }
 }
 
-// Prepares and adds the pages in order; false when one cannot be prepared
-// or added.
-bool AddPages(PPROPSHEETUI_INFO info, UiData* ui, const int* pages, int n, HANDLE* keep) {
+// Prepares and adds the pages in order, each handle into its slot; false
+// when one cannot be prepared or added. The Utility pages report their own
+// Apply and run unwrapped.
+bool AddPages(PPROPSHEETUI_INFO info, UiData* ui, const int* pages, HANDLE* const* keep, int n) {
     for (int i = 0; i < n; ++i) {
         PROPSHEETPAGEW* block = PrepareDataForCommonUi(ui, pages[i]);
-        DLGPROC wrapper = WrapperOf(pages[i]);
-        if (!block || !wrapper)
+        if (!block)
             return false;
-        g_pageProcs[pages[i]] = block->pfnDlgProc;
-        block->pfnDlgProc = wrapper;
+        if (DLGPROC wrapper = WrapperOf(pages[i])) {
+            g_pageProcs[pages[i]] = block->pfnDlgProc;
+            block->pfnDlgProc = wrapper;
+        }
         HANDLE h = (HANDLE)info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, (LPARAM)block, 0);
         if (!h)
             return false;
-        keep[i] = h;
+        *keep[i] = h;
     }
     return true;
 }
@@ -138,11 +141,12 @@ extern "C" LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM 
         ui->pfnComPropSheet = info->pfnComPropSheet;
         ui->hComPropSheet = info->hComPropSheet;
         ui->dwDocSheetState = 127;
-        // The Utility page (7) is added only where the model allows it; no
-        // shipped model does, and this build has no Utility page to add.
+        // The Utility page (7) comes last, where the model allows it.
         const bool utility = !(ui->pModel->wModelFlags1 & NV_MODEL_NO_UTILITY);
-        static const int kPages[] = {4, 5, 8, 9};
-        if (utility || !AddPages(info, ui, kPages, 4, ui->hDocPages)) {
+        static const int kPages[] = {4, 5, 8, 9, 7};
+        HANDLE* const keep[] = {&ui->hDocPages[0], &ui->hDocPages[1], &ui->hDocPages[2], &ui->hDocPages[3],
+                                &ui->hDocUtilityPage};
+        if (!AddPages(info, ui, kPages, keep, utility ? 5 : 4)) {
             FreeUiData(ui);
             return -1;
         }
@@ -189,13 +193,27 @@ extern "C" LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lP
         ui->hComPropSheet = info->hComPropSheet;
         ui->dwPrtSheetState = 7;
         const bool utility = !(ui->pModel->wModelFlags1 & NV_MODEL_NO_UTILITY);
-        static const int kPages[] = {1, 2, 3};
-        if (utility || !AddPages(info, ui, kPages, 3, ui->hPrtPages)) {
+        static const int kPages[] = {1, 2, 3, 6};
+        HANDLE* const keep[] = {&ui->hPrtPages[0], &ui->hPrtPages[1], &ui->hPrtPages[2], &ui->hPrtUtilityPage};
+        if (!AddPages(info, ui, kPages, keep, utility ? 4 : 3)) {
             FreeUiData(ui);
             return -1;
         }
-        // No Utility page: the option-information radios stay hidden.
-        ui->bOptInfoFlags &= ~0x01;
+        if (utility) {
+            // The status-monitor set-up (_SetNVW) needs the printer's name,
+            // which PrinterProperties leaves out of the header.
+            WCHAR name[MAX_PATH] = {};
+            if (hdr->pszPrinterName && hdr->pszPrinterName[0]) {
+                for (int i = 0; i < MAX_PATH - 1 && hdr->pszPrinterName[i]; ++i)
+                    name[i] = hdr->pszPrinterName[i];
+            } else {
+                NVGetPrinterName(hdr->hPrinter, name, 2);
+            }
+            _SetNVW(ui, name);
+        } else {
+            // No Utility page: the option-information radios stay hidden.
+            ui->bOptInfoFlags &= ~0x01;
+        }
         info->UserData = (ULONG_PTR)ui;
         info->Result = 0;
         return 1;

@@ -17,6 +17,9 @@ PROPSHEETPAGEW* PrepareDataForCommonUi(UiData* ui, int nPage) {
     case 5: tmpl = 1001; proc = fnLayoutPage; break;
     case 8: tmpl = 1002; proc = fnOverlayPage; break;
     case 9: tmpl = 1003; proc = fnEnvironmentPage; break;
+    // The Utility pages of the NT 4.0 build.
+    case 6: tmpl = 1103; proc = fnUtilityPrtPage; break;
+    case 7: tmpl = 1004; proc = fnUtilityDocPage; break;
     default: return nullptr;
     }
     if (!ui || !proc)

@@ -251,3 +251,5 @@ void NVAddPages1Resources(NVUiResourceBuilder& b) {
     for (WORD id = 30400; id <= 30406; ++id)
         b.bitmap(id, Picture(48, 48, id));
 }
+
+std::vector<BYTE> NVUiPicture(int w, int h, int number) { return Picture(w, h, number); }

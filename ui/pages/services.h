@@ -11,14 +11,17 @@
 #define NVUI_SHEET_WRITE_FAILED 0x0004
 
 // ---- page table and sheets ------------------------------------------------------------
-// The page block of page nPage (1-3 printer sheet, 4, 5, 8, 9 document
-// sheet) on the record's heap, or none.
+// The page block of page nPage (1-3 and 6 printer sheet, 4, 5, 7, 8, 9
+// document sheet) on the record's heap, or none.
 PROPSHEETPAGEW* PrepareDataForCommonUi(UiData* ui, int nPage);
 INT_PTR fnPrinterPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR fnEquipmentPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR fnSubstitutePage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR fnBasePage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR fnEnvironmentPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
+// The NT 4.0 build's Utility pages (6 printer sheet, 7 document sheet; ui/nt40).
+INT_PTR fnUtilityDocPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR fnUtilityPrtPage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 // The Layout and Overlay pages (built with the dialogs); null until they exist.
 extern DLGPROC g_NVLayoutPageProc;
 extern DLGPROC g_NVOverlayPageProc;

@@ -123,6 +123,10 @@ const std::vector<Block>& Blocks() {
         {7500, 7500, {16301}},
         {7520, 7520, {10003}},
         {7540, 7543, {15701, 15702, 15709, 15712}},
+        // NT 4.0 Utility pages (their monitor buttons follow the model's generation, below).
+        {7080, 7080, {10500}},
+        {7083, 7083, {10506}},
+        {7263, 7263, {11305}},
     };
     return blocks;
 }

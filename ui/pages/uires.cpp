@@ -36,6 +36,8 @@ const DelvoModuleTable* NVUiResourceTable() {
         NVAddDialogResources(b);
         NVAddPages1Resources(b);
         NVAddWatermarkResources(b);
+        NVAddUtilityResources(b);
+        NVAddSyncResources(b);
         static DelvoModuleTable own = {nullptr, 0, b.resources.data(), DWORD(b.resources.size()),
                                        b.strs.data(), DWORD(b.strs.size()), nullptr};
         return NVModuleTableWithModels(&own);

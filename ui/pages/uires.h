@@ -29,6 +29,12 @@ public:
 void NVAddDialogResources(NVUiResourceBuilder& b);
 void NVAddPages1Resources(NVUiResourceBuilder& b);
 void NVAddWatermarkResources(NVUiResourceBuilder& b);
+// The NT 4.0 build's Utility pages (ui/nt40).
+void NVAddUtilityResources(NVUiResourceBuilder& b);
+// The NT 4.0 build's option-synchronisation dialogs (ui/nt40).
+void NVAddSyncResources(NVUiResourceBuilder& b);
+// A plain picture of our own (a framed w x h bitmap marked by its number).
+std::vector<BYTE> NVUiPicture(int w, int h, int number);
 
 // The library's resource table: every part's resources and strings and the
 // model resources (no exports, no entry).

@@ -124,29 +124,7 @@ DWORD PaletteSize(const void* dib) {
 BYTE* GetDibBitsAddr(void* dib) { return (BYTE*)dib + GetDibInfoHeaderSize(dib) + PaletteSize(dib); }
 
 HPALETTE CreateBIPalette(const void* dib) {
-    if (!dib || GetDibInfoHeaderSize(dib) != 40)
-        return nullptr;
-    const BYTE* p = (const BYTE*)dib;
-    const DWORD n = DibNumColors(dib);
-    const WORD bits = U16(p + 14);
-    const DWORD entries = n ? std::min<DWORD>(n, 256) : (bits == 24 ? 256 : 0);
-    if (!entries)
-        return nullptr;
-    std::vector<BYTE> block(sizeof(LOGPALETTE) + entries * sizeof(PALETTEENTRY));
-    auto* lp = (LOGPALETTE*)block.data();
-    lp->palVersion = 0x300;
-    lp->palNumEntries = WORD(entries);
-    const BYTE* table = p + 40;
-    for (DWORD i = 0; i < entries; ++i) {
-        PALETTEENTRY& e = lp->palPalEntry[i];
-        if (n) {
-            e = {table[4 * i + 2], table[4 * i + 1], table[4 * i], 0};
-        } else {
-            // The cube a 24-bit bitmap is shown through.
-            e = {BYTE(32 * (i % 8)), BYTE(32 * ((i / 8) % 8)), BYTE(64 * (i / 64)), 0};
-        }
-    }
-    return CreatePalette(lp);
+    return NVCreateDibPalette(dib);
 }
 
 void NVFreeStampDibs(UiData* ui) {

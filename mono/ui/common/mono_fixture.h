@@ -1,7 +1,7 @@
 // Test fixture of the Windows 2000 generation: a fresh spooler store, a
 // driver directory of the test's own with its data file, the resource
-// module registered in-process and one printer per model ("W1", "W2", "W5")
-// with the Windows 2000 driver set.
+// module registered in-process and one printer per model ("W1", "W2", "W5",
+// "W6") with the Windows 2000 driver set.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -21,7 +21,9 @@
 namespace {
 
 const char* const kMonoModelNames[] = {nullptr, "Norva Delvo-A Advanced", "Norva Delvo-B Advanced", nullptr,
-                                       nullptr, "Norva Delvo-C Advanced"};
+                                       nullptr, "Norva Delvo-C Advanced", "Norva Delvo-D Advanced"};
+// The models of the Windows 2000 driver set; 6 is the high-end one.
+const int kMonoModels[] = {1, 2, 5, 6};
 
 const char kDefaultDataFile[] =
     "[User Mode Printer Driver Information]\n"
@@ -56,7 +58,7 @@ protected:
         writeDataFile(kDefaultDataFile);
         res_ = LoadLibraryA("DLVRES.DLL");
         ASSERT_NE(res_, nullptr);
-        for (int id : {1, 2, 5})
+        for (int id : kMonoModels)
             addPrinter("W" + std::to_string(id), kMonoModelNames[id]);
     }
     void TearDown() override {

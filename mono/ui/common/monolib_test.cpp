@@ -121,13 +121,21 @@ TEST_F(MonoLib, ReadPrinterDataSizes)
 
 TEST_F(MonoLib, ModelLookupAndRecords)
 {
-    for (int id : {1, 2, 5}) {
+    for (int id : kMonoModels) {
         EXPECT_EQ(NVFindModelId(res_, kMonoModelNames[id]), id);
         WCHAR driver[33] = {};
         NVModelInfo500* m = keep(NVGetModelRecord(open("W" + std::to_string(id)), res_, driver));
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->miModelId, id);
         EXPECT_EQ(WStr(driver), Wide(kMonoModelNames[id]));
+    }
+    // Only the fourth model is of the high-end class: its printers name the
+    // high-end UI library to the form module.
+    for (int id : kMonoModels) {
+        EXPECT_EQ((model(id)->miFlags81 & NV500_F81_HIGH_END) != 0, id == 6) << id;
+        char* ui = keep(NVGetUiModulePath(open("W" + std::to_string(id)), model(id)));
+        ASSERT_NE(ui, nullptr) << id;
+        EXPECT_EQ(std::string(ui), winDir() + (id == 6 ? "\\uimonoh.dll" : "\\uimono.dll")) << id;
     }
     // Ids 3 and 4 lie in the index's range without a record.
     EXPECT_EQ(NVFindModelId(res_, "Norva Delvo-Z"), -1);
@@ -148,6 +156,35 @@ TEST_F(MonoLib, ModelLookupAndRecords)
     EXPECT_EQ(NVGetPaperTableItem(t, 9, 7, 0), 0u);
     EXPECT_EQ(NVGetPaperTableItem(t, 999, 0, 0), 0u);
     EXPECT_EQ(NVGetPaperTableItem(nullptr, 9, 0, 0), 0u);
+}
+
+// Each model's default devmode fits its own tables: the correction of a
+// request keeps every default that the model's papers, sources, trays and
+// resolutions allow.
+TEST_F(MonoLib, EveryModelsDefaultsSurviveTheCorrection)
+{
+    for (int id : kMonoModels) {
+        SCOPED_TRACE(id);
+        const NVModelInfo500* m = model(id);
+        const Devmode500 def = defDevmode(id);
+        Devmode500 dm = def;
+        correct(id, dm);
+        EXPECT_EQ(dm.pub.dmPaperSize, def.pub.dmPaperSize);
+        EXPECT_EQ(dm.pub.dmDefaultSource, def.pub.dmDefaultSource);
+        EXPECT_EQ(dm.pub.dmPrintQuality, def.pub.dmPrintQuality);
+        EXPECT_EQ(dm.pub.dmYResolution, def.pub.dmYResolution);
+        EXPECT_EQ(dm.pub.dmCopies, 1);
+        EXPECT_EQ(dm.priv.pvOutputBin, def.priv.pvOutputBin);
+        EXPECT_EQ(dm.priv.pvResolutionY, def.priv.pvResolutionY);
+        EXPECT_EQ(dm.priv.pvHtResolutionY, def.priv.pvHtResolutionY);
+        EXPECT_EQ(dm.priv.pvMediaType, def.priv.pvMediaType);
+        // Limits: the size range is a range; the largest copy count is kept.
+        EXPECT_LT(NVModelWord500(m, m->miSizeRange, 0), NVModelWord500(m, m->miSizeRange, 2));
+        EXPECT_LT(NVModelWord500(m, m->miSizeRange, 1), NVModelWord500(m, m->miSizeRange, 3));
+        dm.pub.dmCopies = m->miMaxCopies;
+        correct(id, dm);
+        EXPECT_EQ(dm.pub.dmCopies, m->miMaxCopies);
+    }
 }
 
 TEST_F(MonoLib, DefaultsAndSubstitutionWidened)

@@ -13,10 +13,12 @@
 namespace delvo::spooler {
 
 // The models the driver family serves: id and the name the spooler gives
-// the printer's driver.
+// the printer's driver; a model of a later class is served only by driver
+// sets from minVersion on (1 NT 3.51, 2 NT 4.0, 3 Windows 2000).
 struct Model {
     int id;
     const char* name;
+    uint32_t minVersion = 1;
 };
 DELVO_PLATFORM_API const std::vector<Model>& Models();
 DELVO_PLATFORM_API const Model* FindModel(const std::string& name);

@@ -21,5 +21,10 @@ WINBASEAPI void DelvoRemoveExport(LPCSTR fileName, LPCSTR procName);
 // version block a test registers as a module of that file name); NULL or ""
 // restores the real program's path. Not cleared by DelvoResetTestHooks.
 WINBASEAPI void DelvoSetProgramPath(LPCSTR windowsPath);
+// The Nth OpenPrinter from now (1 = the next one) of a printer that exists
+// fails as if it were not there (ERROR_INVALID_PRINTER_NAME); 0 switches it
+// off. DelvoPrinterOpenCount counts those opens since the program started.
+WINBASEAPI void DelvoFailNthPrinterOpen(DWORD n);
+WINBASEAPI DWORD DelvoPrinterOpenCount(void);
 // Clears every hook above.
 WINBASEAPI void DelvoResetTestHooks(void);

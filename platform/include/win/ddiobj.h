@@ -335,3 +335,10 @@ WINBASEAPI BOOL WINAPI StrokeAndFillPath(HDC hdc);
 WINBASEAPI BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                                      XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                                      RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+// A stretch with a ROP4 over the brush (its origin the halftone origin),
+// the stretched source and the target; the mask, in source coordinates from
+// pptlMask, is stretched with the source and counts where the two ROP3
+// bytes differ. ROP4 0xCCCC is EngStretchBlt.
+WINBASEAPI BOOL WINAPI EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                        XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                        RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);

@@ -89,6 +89,11 @@ WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT
                                            HANDLE hSection, DWORD offset);
 WINBASEAPI int WINAPI SetStretchBltMode(HDC hdc, int mode);
 WINBASEAPI int WINAPI GetStretchBltMode(HDC hdc);
+// The colour adjustment of the DC's HALFTONE stretches (gamma 2500-65000,
+// reference black 0-4000 and white 6000-10000, the signed values -100-100,
+// illuminant 0-8, flags CA_NEGATIVE and CA_LOG_FILTER); a record outside
+// these is refused (last error 87). Until one is set the driver's applies.
+WINBASEAPI BOOL WINAPI SetColorAdjustment(HDC hdc, const COLORADJUSTMENT* pca);
 
 WINBASEAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
 WINBASEAPI BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);

@@ -12,7 +12,8 @@ typedef ULONG MIX;
 
 #define FL_ZERO_MEMORY 0x00000001
 
-// Pool memory; every block is counted to the image that allocated it and is
+// Pool memory; every block is counted to the image that allocated it (and
+// to the device instance the engine was calling the driver for) and is
 // freed by the engine when that image is unloaded.
 WINBASEAPI PVOID WINAPI EngAllocMem(ULONG fl, ULONG cj, ULONG tag);
 WINBASEAPI void WINAPI EngFreeMem(PVOID pv);
@@ -72,6 +73,13 @@ WINBASEAPI BOOL WINAPI EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG
 // ---- for tests ----------------------------------------------------------------
 // Blocks and bytes the image holding addressInImage has in the pool.
 WINBASEAPI void WINAPI DelvoEngPoolUsage(const void* addressInImage, ULONG* pcBlocks, ULONG* pcBytes);
+// Blocks and bytes the device instance of a printer DC has in the pool: what
+// its driver allocated, and has not freed, while the engine called it for
+// that DC.
+WINBASEAPI void WINAPI DelvoEngDcPoolUsage(HDC hdc, ULONG* pcBlocks, ULONG* pcBytes);
+// Blocks device instances still had in the pool when they ended, counted
+// since the process started.
+WINBASEAPI ULONG WINAPI DelvoEngPoolLeftByDevices(void);
 // The next n pool allocations succeed, the one after fails (-1: none fails).
 WINBASEAPI void WINAPI DelvoEngFailAllocAfter(LONG n);
 // Decides each EngWritePrinter before it is done: answer 0 to write it,

@@ -35,6 +35,19 @@ WINBASEAPI UINT WINAPI RealizePalette(HDC hdc);
 WINBASEAPI UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT start, UINT n, LPPALETTEENTRY out);
 // The palette a device context has selected (the default palette when none).
 WINBASEAPI HPALETTE DelvoSelectedPalette(HDC hdc);
+// The system palette of a palette display: the reserved colours of the
+// default palette, half at its start and half at its end, black between.
+// Entries start..start + n - 1 into out (out null: the size); the number
+// copied; 0 where the display has no palette.
+WINBASEAPI UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT start, UINT n, LPPALETTEENTRY out);
+// The index of the palette entry nearest to a colour (the first of equals);
+// CLR_INVALID for no palette.
+WINBASEAPI UINT WINAPI GetNearestPaletteIndex(HPALETTE hpal, COLORREF color);
+// A colour given as an entry of the selected palette.
+#define PALETTEINDEX(i) ((COLORREF)(0x01000000 | (DWORD)(WORD)(i)))
+// The colour a DC draws for a COLORREF: an entry of its selected palette
+// for PALETTEINDEX colours (black past its end), the RGB part otherwise.
+WINBASEAPI COLORREF DelvoResolveColor(HDC hdc, COLORREF color);
 // DeleteObject deletes palettes too; a palette still selected stays.
 
 // GetDeviceCaps indices the display answers (beside those of win/winddi.h).
@@ -43,6 +56,7 @@ WINBASEAPI HPALETTE DelvoSelectedPalette(HDC hdc);
 #define NUMCOLORS 24
 #define RASTERCAPS 38
 #define SIZEPALETTE 104
+#define NUMRESERVED 106
 #define RC_BITBLT 0x0001
 #define RC_PALETTE 0x0100
 #define RC_DI_BITMAP 0x0080

@@ -50,6 +50,8 @@ WINBASEAPI HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR name);
 WINBASEAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR name);
 // For a bitmap: fills BITMAP; the bytes written.
 WINBASEAPI int WINAPI GetObjectW(HGDIOBJ h, int size, LPVOID out);
+// A display bitmap (32 bits); for a memory DC made compatible with a
+// printer DC, one of the format of the bitmap it holds (1 bit at first).
 WINBASEAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 
 // ---- image lists ------------------------------------------------------------------------
@@ -73,6 +75,8 @@ WINBASEAPI int WINAPI ImageList_GetImageCount(HIMAGELIST himl);
 WINBASEAPI COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST himl, COLORREF clrBk);
 WINBASEAPI COLORREF WINAPI ImageList_GetBkColor(HIMAGELIST himl);
 WINBASEAPI BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
+// ILD_TRANSPARENT on a list with masks: where the image's mask is set the
+// destination stays; otherwise the image is copied whole.
 WINBASEAPI BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle);
 
 // ---- the screen's fonts -------------------------------------------------------------------

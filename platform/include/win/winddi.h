@@ -241,6 +241,10 @@ typedef BOOL (*PFN_DrvQueryDriverInfo)(DWORD dwMode, PVOID pBuffer, DWORD cbBuf,
 #define GCAPS_OPAQUERECT 0x00000100
 #define GCAPS_VECTORFONT 0x00000200
 #define GCAPS_MONO_DITHER 0x00000400
+// The driver realises the brushes of colours the engine would dither:
+// DrvRealizeBrush gets RB_DITHERCOLOR | the RGB colour as its hatch value.
+#define GCAPS_DITHERONREALIZE 0x00200000
+#define RB_DITHERCOLOR 0x80000000u
 #define DCR_HALFTONE 2
 
 // Escapes of DrvEscape / ExtEscape.
