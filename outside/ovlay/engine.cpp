@@ -23,6 +23,16 @@ bool putPath(LPSTR out, const std::string& path) {
 }  // namespace
 
 void SetFolder(const std::string& folder) { g_folder = folder; }
+
+void SetFolderBeside(HINSTANCE module) {
+    char file[MAX_PATH] = {};
+    if (!GetModuleFileNameA((HMODULE)module, file, MAX_PATH)) return;
+    std::string dir = file;
+    const size_t slash = dir.find_last_of("\\/");
+    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+    SetFolder(dir + "\\NVFORMS");
+}
+
 const std::string& Folder() { return g_folder; }
 
 std::string FormPath(LONG number) {

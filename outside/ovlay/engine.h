@@ -15,6 +15,9 @@ namespace nvovlay {
 
 // The forms folder as a Windows path (no trailing backslash).
 void SetFolder(const std::string& folder);
+// The forms folder of an engine module: NVFORMS beside the module's file,
+// in the driver directory, so every engine serves the same forms.
+void SetFolderBeside(HINSTANCE module);
 const std::string& Folder();
 
 // The file of form n, or "" when the engine holds none.

@@ -10,15 +10,8 @@
 namespace {
 
 BOOL entry(HINSTANCE self, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        char file[MAX_PATH] = {};
-        if (GetModuleFileNameA((HMODULE)self, file, MAX_PATH)) {
-            std::string dir = file;
-            const size_t slash = dir.find_last_of("\\/");
-            dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
-            nvovlay::SetFolder(dir + "\\NVFORMS");
-        }
-    }
+    if (reason == DLL_PROCESS_ATTACH)
+        nvovlay::SetFolderBeside(self);
     return TRUE;
 }
 
