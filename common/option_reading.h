@@ -14,6 +14,18 @@
 
 namespace optread {
 
+// The bidirectional library's entries a reader calls, by name and in this
+// order, with their types.
+typedef int (*QBInit)();
+typedef int (*QBDevId)(int, const char*, char*, int*);
+typedef int (*QBChannels)(int, const char*, void*, int*);
+typedef int (*QBOpen)(int, const char*, int);
+typedef int (*QBClose)(int);
+typedef int (*QBStatus)(int, char*, int*);
+inline const char* const kEntries[7] = {"QBInitialize",  "QBRelease",      "QBGetDeviceID", "QBGetAvailableChannel",
+                                        "QBOpenChannel", "QBCloseChannel", "QBGetStatus"};
+enum { kInit, kRelease, kDevId, kChannels, kOpen, kClose, kStatus };
+
 // Reading kinds: the status-record kinds and the two registry formats.
 enum : int { kKind01 = 0x01, kKind02 = 0x02, kKind21 = 0x21, kKind22 = 0x22, kKind41 = 0x41,
              kFormat1 = 0x101, kFormat2 = 0x102 };

@@ -309,15 +309,10 @@ bool FromFormat1(const BYTE* v, size_t size, const NVUiContext500* c, Reading* r
 }
 
 // ---- the bidirectional library ---------------------------------------------------------------------
-typedef int (*QBInit)();
-typedef int (*QBDevId)(int, const char*, char*, int*);
-typedef int (*QBChannels)(int, const char*, void*, int*);
-typedef int (*QBOpen)(int, const char*, int);
-typedef int (*QBClose)(int);
-typedef int (*QBStatus)(int, char*, int*);
-const char* const kEntries[7] = {"QBInitialize",  "QBRelease",      "QBGetDeviceID", "QBGetAvailableChannel",
-                                 "QBOpenChannel", "QBCloseChannel", "QBGetStatus"};
-enum { kInit, kRelease, kDevId, kChannels, kOpen, kClose, kStatus };
+using optread::kEntries, optread::QBInit, optread::QBDevId, optread::QBChannels, optread::QBOpen, optread::QBClose,
+    optread::QBStatus;
+using optread::kInit, optread::kRelease, optread::kDevId, optread::kChannels, optread::kOpen, optread::kClose,
+    optread::kStatus;
 
 template <class F>
 F Entry(const NVUiContext500* c, int i)

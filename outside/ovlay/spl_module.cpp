@@ -4,7 +4,6 @@
 // driver can print, and takes the two calls a spool side makes: the file
 // of a form (held, or new for a form being created) and the report of a
 // form file that could not be used.
-#include <string>
 #include "engine.h"
 
 namespace {

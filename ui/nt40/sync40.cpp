@@ -351,15 +351,9 @@ bool _MakeRegProperty2(const BYTE* v, size_t size, Reading* r) {
 }
 
 // ---- the bidirectional library -------------------------------------------------------------------
-typedef int (*QBInitializeProc)();
-typedef int (*QBDeviceIdProc)(int, const char*, char*, int*);
-typedef int (*QBChannelsProc)(int, const char*, void*, int*);
-typedef int (*QBOpenProc)(int, const char*, int);
-typedef int (*QBCloseProc)(int);
-typedef int (*QBStatusProc)(int, char*, int*);
-const char* const kEntries[7] = {"QBInitialize",  "QBRelease",      "QBGetDeviceID", "QBGetAvailableChannel",
-                                 "QBOpenChannel", "QBCloseChannel", "QBGetStatus"};
-enum { kInit, kRelease, kDevId, kChannels, kOpen, kClose, kStatus };
+using optread::kEntries;
+using optread::kInit, optread::kRelease, optread::kDevId, optread::kChannels, optread::kOpen, optread::kClose,
+    optread::kStatus;
 const int kCannotServe = -13;
 
 // The status-request work record.
@@ -415,27 +409,27 @@ bool PickChannel(const std::string& list, int* kind) {
 }
 
 bool _GetApiRequestStruct(const WorkData& w, std::string* reply) {
-    if (w.call<QBInitializeProc>(kInit)() == kCannotServe)
+    if (w.call<optread::QBInit>(kInit)() == kCannotServe)
         return false;
-    const auto release = w.call<QBInitializeProc>(kRelease);
+    const auto release = w.call<optread::QBInit>(kRelease);
     std::string id, list;
     int kind = 0;
-    if (!TwoCalls([&](char* b, int* s) { return w.call<QBDeviceIdProc>(kDevId)(1, w.printer, b, s); }, &id) ||
+    if (!TwoCalls([&](char* b, int* s) { return w.call<optread::QBDevId>(kDevId)(1, w.printer, b, s); }, &id) ||
         !NVBIDIModelAccepted(id.data(), id.size(), w.model) ||
-        !TwoCalls([&](char* b, int* s) { return w.call<QBChannelsProc>(kChannels)(1, w.printer, b, s); }, &list) ||
+        !TwoCalls([&](char* b, int* s) { return w.call<optread::QBChannels>(kChannels)(1, w.printer, b, s); }, &list) ||
         !PickChannel(list, &kind)) {
         release();
         return false;
     }
     // Channel handles are 1 or more.
-    const int channel = w.call<QBOpenProc>(kOpen)(1, w.printer, kind);
+    const int channel = w.call<optread::QBOpen>(kOpen)(1, w.printer, kind);
     if (channel <= 0) {
         release();
         return false;
     }
     const bool read =
-        TwoCalls([&](char* b, int* s) { return w.call<QBStatusProc>(kStatus)(channel, b, s); }, reply);
-    w.call<QBCloseProc>(kClose)(channel);
+        TwoCalls([&](char* b, int* s) { return w.call<optread::QBStatus>(kStatus)(channel, b, s); }, reply);
+    w.call<optread::QBClose>(kClose)(channel);
     release();
     return read;
 }
