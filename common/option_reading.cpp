@@ -205,4 +205,18 @@ bool ModelFieldAccepts(const std::string& id, const std::string& model, ModelMat
     return false;
 }
 
+bool PickStatusChannel(const std::string& list, int* kind) {
+    for (size_t at = 0; at + 8 <= list.size(); at += 8) {
+        int32_t k = 0;
+        uint16_t attributes = 0;
+        std::memcpy(&k, list.data() + at, 4);
+        std::memcpy(&attributes, list.data() + at + 4, 2);
+        if ((k == 0x10010002 || k == 0x10000003 || k == 4) && (attributes & 0x0004)) {
+            *kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace optread

@@ -25,6 +25,10 @@ typedef int (*QBStatus)(int, char*, int*);
 inline const char* const kEntries[7] = {"QBInitialize",  "QBRelease",      "QBGetDeviceID", "QBGetAvailableChannel",
                                         "QBOpenChannel", "QBCloseChannel", "QBGetStatus"};
 enum { kInit, kRelease, kDevId, kChannels, kOpen, kClose, kStatus };
+// The first entry of the library's channel list ({i32 kind, u16
+// attributes, i16 channel}, 8 bytes each) of a kind that carries status
+// (0x10010002, 0x10000003 or 4) and answers status requests (attribute 4).
+bool PickStatusChannel(const std::string& list, int* kind);
 
 // Reading kinds: the status-record kinds and the two registry formats.
 enum : int { kKind01 = 0x01, kKind02 = 0x02, kKind21 = 0x21, kKind22 = 0x22, kKind41 = 0x41,

@@ -450,17 +450,7 @@ int NVBidiReadPrinterStatus(DeviceProperty500* out, NVUiContext500* c)
     if (!TwoCalls([&](char* b, int* s) { return Entry<QBChannels>(c, kChannels)(1, printer.c_str(), b, s); }, &list))
         return fail();
     int type = 0;
-    bool found = false;
-    for (size_t at = 0; at + 8 <= list.size() && !found; at += 8) {
-        int t = 0;
-        std::memcpy(&t, list.data() + at, 4);
-        const BYTE flags = BYTE(list[at + 4]);
-        if ((t == 0x10010002 || t == 4 || t == 0x10000003) && (flags & 0x04)) {
-            type = t;
-            found = true;
-        }
-    }
-    if (!found)
+    if (!optread::PickStatusChannel(list, &type))
         return fail();
     const int channel = Entry<QBOpen>(c, kOpen)(1, printer.c_str(), type);
     if (channel < 0)

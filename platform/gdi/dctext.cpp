@@ -4,6 +4,7 @@
 // out into the engine's string object and handed to the driver's hooked
 // DrvTextOut, or to the engine's own text output.
 #include <windows.h>
+#include "win/palette.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -446,8 +447,9 @@ BOOL Draw(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR s, UI
     }
     if (!extra.empty()) extra.push_back({0, 0, 0, 0});
     EBrush fore, back;
-    fore.SetSolid(dc->textColor & 0xFFFFFF);
-    back.SetSolid(dc->bkColor & 0xFFFFFF);
+    // A colour given as a palette entry draws as that entry.
+    fore.SetSolid(DelvoResolveColor(hdc, dc->textColor));
+    back.SetSolid(DelvoResolveColor(hdc, dc->bkColor));
     fore.target = back.target = so;
     RECTL opaque = (options & ETO_OPAQUE) && lprect ? box : bk;
     const bool paint = ((options & ETO_OPAQUE) && lprect) || (dc->bkMode == OPAQUE && c);

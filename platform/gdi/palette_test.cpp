@@ -75,6 +75,29 @@ TEST(Palette, SystemEntriesNearestIndexAndIndexedColours) {
     EXPECT_EQ(DelvoResolveColor(dc, PALETTEINDEX(20)), RGB(200, 100, 50));
     EXPECT_EQ(DelvoResolveColor(dc, PALETTEINDEX(300)), 0u);  // past the end: black
     EXPECT_EQ(DelvoResolveColor(dc, RGB(1, 2, 3)), RGB(1, 2, 3));
+    // text in a palette entry draws in that entry's colour
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 60;
+    bi.bmiHeader.biHeight = -20;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bits, nullptr);
+    const HGDIOBJ oldBm = SelectObject(dc, bm);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, PALETTEINDEX(20));
+    ASSERT_TRUE(TextOutW(dc, 2, 2, u"HH", 2));
+    int entry = 0, other = 0;
+    for (int i = 0; i < 60 * 20; ++i) {
+        const uint32_t p = static_cast<const uint32_t*>(bits)[i] & 0xFFFFFF;
+        if (p == 0x00C86432) ++entry;           // 200, 100, 50 as blue-first bytes
+        else if (p != 0 && p != 0xFFFFFF) ++other;
+    }
+    EXPECT_GT(entry, 5);
+    SelectObject(dc, oldBm);
+    DeleteObject(bm);
     SelectPalette(dc, old, FALSE);
     DeleteObject(pal);
 

@@ -1,7 +1,6 @@
 // Window device contexts, stock objects, system colours, bitmaps from
 // resources, image lists and the screen's font list (see win/uigdi.h).
 #include <windows.h>
-#include "win/palette.h"
 
 #include <algorithm>
 #include <cstring>
@@ -228,15 +227,10 @@ WINBASEAPI BOOL DelvoWindowDcText(HDC hdc, int x, int y, LPCWSTR text, int count
         if (temp) old = SelectObject(hdc, temp);
     }
     const std::vector<INT> advance(static_cast<size_t>(n), static_cast<INT>(cw));
-    // A colour given as a palette entry draws in that entry's colour.
-    const COLORREF given = delvo_gdi::GetDcField(hdc, &delvo_gdi::Dc::textColor);
-    const COLORREF drawn = DelvoResolveColor(hdc, given);
-    if (drawn != given) SetTextColor(hdc, drawn);
     if (own.lfEscapement % 3600 != 0)
         ExtTextOutW(hdc, x, y, 0, nullptr, text, UINT(n), nullptr);  // turned text runs where its font takes it
     else
         ExtTextOutW(hdc, x, y, ETO_CLIPPED, &rc, text, UINT(n), advance.data());
-    if (drawn != given) SetTextColor(hdc, given);
     if (temp) {
         SelectObject(hdc, old);
         DeleteObject(temp);

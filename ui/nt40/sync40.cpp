@@ -393,21 +393,6 @@ bool TwoCalls(F call, std::string* out) {
     return optread::TwoCalls(call, out, kMaxOutsideBytes, false);
 }
 
-// Entries of the channel list: {i32 channel kind, u16 attributes, i16 channel}.
-bool PickChannel(const std::string& list, int* kind) {
-    for (size_t at = 0; at + 8 <= list.size(); at += 8) {
-        int32_t k = 0;
-        uint16_t attributes = 0;
-        std::memcpy(&k, list.data() + at, 4);
-        std::memcpy(&attributes, list.data() + at + 4, 2);
-        if ((k == 0x10010002 || k == 0x10000003 || k == 4) && (attributes & 0x0004)) {
-            *kind = k;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool _GetApiRequestStruct(const WorkData& w, std::string* reply) {
     if (w.call<optread::QBInit>(kInit)() == kCannotServe)
         return false;
@@ -417,7 +402,7 @@ bool _GetApiRequestStruct(const WorkData& w, std::string* reply) {
     if (!TwoCalls([&](char* b, int* s) { return w.call<optread::QBDevId>(kDevId)(1, w.printer, b, s); }, &id) ||
         !NVBIDIModelAccepted(id.data(), id.size(), w.model) ||
         !TwoCalls([&](char* b, int* s) { return w.call<optread::QBChannels>(kChannels)(1, w.printer, b, s); }, &list) ||
-        !PickChannel(list, &kind)) {
+        !optread::PickStatusChannel(list, &kind)) {
         release();
         return false;
     }
