@@ -3,7 +3,6 @@
 // 4 or 5 (or uncompressed when coding does not pay).
 #include <algorithm>
 #include <cstdlib>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,15 +24,6 @@ const char GSU_bibI[] = "\x1D" "%d;%d;%d;%dbi{I";
 bool g_NVStampMode5FailAlloc = false;
 
 namespace {
-
-BOOL SendF(NVSPLCTX* ctx, const char* tmpl, ...) {
-    char buf[96];
-    va_list ap;
-    va_start(ap, tmpl);
-    const int n = std::vsnprintf(buf, sizeof buf, tmpl, ap);
-    va_end(ap);
-    return n > 0 && n < static_cast<int>(sizeof buf) && NVSplWriteRaw(ctx, buf, static_cast<DWORD>(n));
-}
 
 // What the stamp holds while it is sent; released on every path.
 struct Halftone {
@@ -134,7 +124,7 @@ BOOL _PrintHalftone(NVSPLCTX* ctx) {
     const BYTE lastMask = static_cast<BYTE>(w % 8 ? 0xFF << (8 - w % 8) : 0xFF);
     for (LONG y = 0; y < h; y += band) {
         const LONG lines = std::min(band, h - y);
-        if (!SendF(ctx, GSU_X, static_cast<int>(job->x)) || !SendF(ctx, GSU_Y, static_cast<int>(job->y + y))) {
+        if (!NVSplSendF(ctx, GSU_X, static_cast<int>(job->x)) || !NVSplSendF(ctx, GSU_Y, static_cast<int>(job->y + y))) {
             ctx->bFailed = TRUE;
             return FALSE;
         }
@@ -161,8 +151,8 @@ BOOL _PrintHalftone(NVSPLCTX* ctx) {
                 // The band's read-back buffer is free again and big enough.
                 _RasterCompImage(raw.data(), static_cast<DWORD>(raw.size()), packed.data(), b, static_cast<DWORD>(w),
                                  static_cast<DWORD>(lines));
-                ok = SendF(ctx, GSU_4brI, static_cast<int>(w), static_cast<int>(lines), 0) &&
-                     SendF(ctx, GSU_rI, static_cast<int>(n), static_cast<int>(lines)) &&
+                ok = NVSplSendF(ctx, GSU_4brI, static_cast<int>(w), static_cast<int>(lines), 0) &&
+                     NVSplSendF(ctx, GSU_rI, static_cast<int>(n), static_cast<int>(lines)) &&
                      NVSplWriteRaw(ctx, raw.data(), n) && NVSplWriteRaw(ctx, GSU_erI, sizeof GSU_erI - 1);
                 sent = true;
             } else {
@@ -172,9 +162,9 @@ BOOL _PrintHalftone(NVSPLCTX* ctx) {
                     sink.buf = coded.get();
                     sink.cbBuf = n;
                     NVEncodeMode5(img, &sink);
-                    ok = SendF(ctx, GSU_5srI, static_cast<int>(w), static_cast<int>(lines), static_cast<int>(w),
+                    ok = NVSplSendF(ctx, GSU_5srI, static_cast<int>(w), static_cast<int>(lines), static_cast<int>(w),
                                static_cast<int>(lines), 0) &&
-                         SendF(ctx, GSU_rI, static_cast<int>(n), static_cast<int>(lines)) &&
+                         NVSplSendF(ctx, GSU_rI, static_cast<int>(n), static_cast<int>(lines)) &&
                          NVSplWriteRaw(ctx, coded.get(), n) && NVSplWriteRaw(ctx, GSU_erI, sizeof GSU_erI - 1);
                     sent = true;
                 }
@@ -184,7 +174,7 @@ BOOL _PrintHalftone(NVSPLCTX* ctx) {
             }
         }
         if (!sent) {
-            ok = SendF(ctx, GSU_bibI, static_cast<int>(plain), static_cast<int>(w), static_cast<int>(lines), 0) &&
+            ok = NVSplSendF(ctx, GSU_bibI, static_cast<int>(plain), static_cast<int>(w), static_cast<int>(lines), 0) &&
                  NVSplWriteRaw(ctx, packed.data(), plain);
         }
         if (!ok) {

@@ -25,13 +25,6 @@ const NVStampMark& Mark(const NVSPLCTX* ctx) {
     return *reinterpret_cast<const NVStampMark*>(ctx->StampMark);
 }
 
-template <typename... A>
-bool Send(NVSPLCTX* ctx, const char* tmpl, A... args) {
-    char buf[160];
-    int n = std::snprintf(buf, sizeof buf, tmpl, args...);
-    return n > 0 && n < static_cast<int>(sizeof buf) && NVSplWriteRaw(ctx, buf, static_cast<DWORD>(n));
-}
-
 }  // namespace
 
 BOOL _GetDIBitmap(NVSPLCTX* ctx, NVStampDib* dib) {
@@ -120,10 +113,10 @@ BOOL _PrintTGX(NVSPLCTX* ctx) {
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
-    bool ok = coder == 10 ? Send(ctx, GSU_bctI, 2, 10) && NVSplWriteRaw(ctx, "\x01\x01", 2)
-                          : Send(ctx, GSU_bctI, 3, 11) && NVSplWriteRaw(ctx, quality == 1 ? "\x01\x01\x01" : "\x01\x01\x02", 3);
-    ok = ok && Send(ctx, GSU_X, static_cast<int>(job->x)) && Send(ctx, GSU_Y, static_cast<int>(job->y));
-    ok = ok && Send(ctx, GSU_scrI, 1, 1, 1, 0, coder, static_cast<int>(bw), static_cast<int>(bh),
+    bool ok = coder == 10 ? NVSplSendF(ctx, GSU_bctI, 2, 10) && NVSplWriteRaw(ctx, "\x01\x01", 2)
+                          : NVSplSendF(ctx, GSU_bctI, 3, 11) && NVSplWriteRaw(ctx, quality == 1 ? "\x01\x01\x01" : "\x01\x01\x02", 3);
+    ok = ok && NVSplSendF(ctx, GSU_X, static_cast<int>(job->x)) && NVSplSendF(ctx, GSU_Y, static_cast<int>(job->y));
+    ok = ok && NVSplSendF(ctx, GSU_scrI, 1, 1, 1, 0, coder, static_cast<int>(bw), static_cast<int>(bh),
                     static_cast<int>(job->sw), static_cast<int>(job->sh), 0);
     _TransPalette(&job->dib);
     const int mode = coder == 10 ? NV_DST_DIFFERENCE : (quality == 1 ? NV_DST_TRANSFORM : NV_DST_TRANSFORM_COARSE);
@@ -134,10 +127,10 @@ BOOL _PrintTGX(NVSPLCTX* ctx) {
         DWORD r = DSTBand(grey.data(), coded.data(), static_cast<DWORD>(coded.size()), static_cast<WORD>(bw),
                           static_cast<WORD>(rows), static_cast<DWORD>(bw), mode, 0);
         if (r == 0 || r > size) {
-            ok = Send(ctx, GSU_cuI, static_cast<int>(size), static_cast<int>(rows)) &&
+            ok = NVSplSendF(ctx, GSU_cuI, static_cast<int>(size), static_cast<int>(rows)) &&
                  NVSplWriteRaw(ctx, grey.data(), size);
         } else {
-            ok = Send(ctx, GSU_crI, static_cast<int>(r), static_cast<int>(rows)) &&
+            ok = NVSplSendF(ctx, GSU_crI, static_cast<int>(r), static_cast<int>(rows)) &&
                  NVSplWriteRaw(ctx, coded.data(), r);
         }
     }

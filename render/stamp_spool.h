@@ -1,6 +1,7 @@
 // The bitmap stamp on the spool side: loads the stamp's BMP file for a page,
 // places and scales it, and writes it to the printer as coded grey bands.
 #pragma once
+#include <cstdio>
 #include <windows.h>
 #include "spool.h"
 #include "stamp_bmp.h"
@@ -33,6 +34,15 @@ BOOL _PrintTGX(NVSPLCTX* ctx);
 
 // Absolute position templates of the spool side's raster output.
 extern const char GSU_X[];
+
+// One command of a template with its numbers, written to the spool side's
+// output; false when it does not fit or cannot be written.
+template <typename... A>
+bool NVSplSendF(NVSPLCTX* ctx, const char* tmpl, A... args) {
+    char buf[160];
+    const int n = std::snprintf(buf, sizeof buf, tmpl, args...);
+    return n > 0 && n < static_cast<int>(sizeof buf) && NVSplWriteRaw(ctx, buf, static_cast<DWORD>(n));
+}
 extern const char GSU_Y[];
 
 // Stamp method 1 (the NT 4.0 spool side's default): the picture halftoned by

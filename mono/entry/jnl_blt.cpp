@@ -465,13 +465,10 @@ BOOL Stretch(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, 
     RECTL into{prclDest->right < prclDest->left ? w : 0, prclDest->bottom < prclDest->top ? h : 0,
                prclDest->right < prclDest->left ? 0 : w, prclDest->bottom < prclDest->top ? 0 : h};
     // With a raster operation the printer applies it, once, against the
-    // page: the intermediate holds the source only, mirrored (the engine's
-    // stretch-with-ROP as a plain copy), and a mask the operation reads
-    // travels mirrored beside it.
-    BOOL ok = withRop ? EngStretchBltROP(tmp, psoSrc, nullptr, nullptr, nullptr, pca, pptlHTOrg, &into, prclSrc,
-                                         nullptr, COLORONCOLOR, nullptr, 0xCCCC)
-                      : EngStretchBlt(tmp, psoSrc, psoMask, nullptr, nullptr, pca, pptlHTOrg, &into, prclSrc,
-                                      pptlMask, COLORONCOLOR);
+    // page: the intermediate holds the source only, mirrored, and a mask the
+    // operation reads travels mirrored beside it.
+    BOOL ok = EngStretchBlt(tmp, psoSrc, withRop ? nullptr : psoMask, nullptr, nullptr, pca, pptlHTOrg, &into,
+                            prclSrc, withRop ? nullptr : pptlMask, COLORONCOLOR);
     HSURF hm = nullptr;
     SURFOBJ* mirroredMask = nullptr;
     POINTL maskAt{0, 0};

@@ -8,6 +8,21 @@
 #include "raster.h"
 #include "spans.h"
 
+// An engine bitmap a call owns, locked while it lives.
+struct DelvoEngTempBitmap {
+    HBITMAP h = nullptr;
+    SURFOBJ* so = nullptr;
+    bool Make(LONG w, LONG ht, ULONG format, bool topDown) {
+        h = EngCreateBitmap({w, ht}, 0, format, topDown ? BMF_TOPDOWN : 0, nullptr);
+        so = h ? EngLockSurface(reinterpret_cast<HSURF>(h)) : nullptr;
+        return so != nullptr;
+    }
+    ~DelvoEngTempBitmap() {
+        if (so) EngUnlockSurface(so);
+        if (h) EngDeleteSurface(reinterpret_cast<HSURF>(h));
+    }
+};
+
 // Table entries of a translation are colours: 0x00BBGGRR, or 0x00RRGGBB
 // when the source palette type is PAL_BGR. Without a table (none, trivial,
 // or a source deeper than 8 bpp) a pixel keeps its value when both formats

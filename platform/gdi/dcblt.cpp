@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "blit.h"
 #include "dcstate.h"
 #include "dibrle.h"
 
@@ -62,20 +63,7 @@ std::vector<COLORREF> ColorsOf(const Obj* b, const SURFOBJ* so, const Dc* dest) 
     return t;
 }
 
-// An engine bitmap the call owns, locked while it lives.
-struct TempBitmap {
-    HBITMAP h = nullptr;
-    SURFOBJ* so = nullptr;
-    bool Make(LONG w, LONG h_, ULONG format, bool topDown) {
-        h = EngCreateBitmap({w, h_}, 0, format, topDown ? BMF_TOPDOWN : 0, nullptr);
-        so = h ? EngLockSurface(reinterpret_cast<HSURF>(h)) : nullptr;
-        return so != nullptr;
-    }
-    ~TempBitmap() {
-        if (so) EngUnlockSurface(so);
-        if (h) EngDeleteSurface(reinterpret_cast<HSURF>(h));
-    }
-};
+using TempBitmap = DelvoEngTempBitmap;
 
 // A bitmap object's surface, locked for the call.
 struct Locked {

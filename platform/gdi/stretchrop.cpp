@@ -18,21 +18,6 @@ BOOL Fail(DWORD err) {
     return FALSE;
 }
 
-// An engine bitmap the call owns, locked while it lives.
-struct Scratch {
-    HBITMAP h = nullptr;
-    SURFOBJ* so = nullptr;
-    bool Make(LONG w, LONG ht, ULONG format) {
-        h = EngCreateBitmap({w, ht}, 0, format, BMF_TOPDOWN, nullptr);
-        so = h ? EngLockSurface(reinterpret_cast<HSURF>(h)) : nullptr;
-        return so != nullptr;
-    }
-    ~Scratch() {
-        if (so) EngUnlockSurface(so);
-        if (h) EngDeleteSurface(reinterpret_cast<HSURF>(h));
-    }
-};
-
 }  // namespace
 
 WINBASEAPI BOOL WINAPI EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
@@ -68,10 +53,10 @@ WINBASEAPI BOOL WINAPI EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFO
                prclDest->bottom - area.top};
     POINTL org = pptlHTOrg ? *pptlHTOrg : POINTL{0, 0};
     POINTL htOrg{org.x - area.left, org.y - area.top};
-    Scratch src, mask;
+    DelvoEngTempBitmap src, mask;
     if (needS) {
         RECTL sr = *prclSrc;
-        if (!src.Make(w, h, format) ||
+        if (!src.Make(w, h, format, true) ||
             !EngStretchBlt(src.so, psoSrc, nullptr, nullptr, pxlo, pca, &htOrg, &into, &sr, nullptr, iMode))
             return FALSE;
     }
@@ -79,7 +64,7 @@ WINBASEAPI BOOL WINAPI EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFO
         // The mask lies in source coordinates from its point.
         const POINTL m = pptlMask ? *pptlMask : POINTL{0, 0};
         RECTL mr{m.x, m.y, m.x + (prclSrc->right - prclSrc->left), m.y + (prclSrc->bottom - prclSrc->top)};
-        if (!mask.Make(w, h, BMF_1BPP) ||
+        if (!mask.Make(w, h, BMF_1BPP, true) ||
             !EngStretchBlt(mask.so, psoMask, nullptr, nullptr, nullptr, nullptr, nullptr, &into, &mr, nullptr,
                            COLORONCOLOR))
             return FALSE;

@@ -12,7 +12,9 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include "common/devmode.h"
 #include "common/helpers.h"
+#include "common/sysseam.h"
 #include "common/monitor_launch.h"
 #include "nt40.h"
 #include "sync40.h"
@@ -135,27 +137,20 @@ void* NVBIDIExistNVW3(LPCSTR printerName, LPCSTR driverName) {
 BOOL _GetDeviceName(HANDLE hPrinter, LPCWSTR outputName, NVLaunchNames* names) {
     if (!names)
         return FALSE;
-    DWORD needed = 0;
-    GetPrinterW(hPrinter, 2, nullptr, 0, &needed);
-    if (!needed)
-        return FALSE;
-    auto* info = (PRINTER_INFO_2W*)GlobalAlloc(GPTR, needed);
+    PRINTER_INFO_2W* info = NVGetPrinterInfo2(hPrinter);
     if (!info)
         return FALSE;
-    BOOL ok = GetPrinterW(hPrinter, 2, (LPBYTE)info, needed, &needed);
-    if (ok) {
-        names->printer = Ansi(info->pPrinterName);
-        names->driver = Ansi(info->pDriverName);
-        names->port = Ansi(info->pPortName);
-        names->model = NVModelWord(names->driver.c_str());
-        // A document printed to a file (any output that is no port name,
-        // which ends in a colon) goes to the port the monitor knows as FILE:.
-        const std::string output = Ansi(outputName);
-        if (!output.empty() && (output.back() != ':' || IsFilePort(output)))
-            names->port = "FILE:";
-    }
-    GlobalFree(info);
-    return ok;
+    names->printer = Ansi(info->pPrinterName);
+    names->driver = Ansi(info->pDriverName);
+    names->port = Ansi(info->pPortName);
+    NVSysFree(info);
+    names->model = NVModelWord(names->driver.c_str());
+    // A document printed to a file (any output that is no port name, which
+    // ends in a colon) goes to the port the monitor knows as FILE:.
+    const std::string output = Ansi(outputName);
+    if (!output.empty() && (output.back() != ':' || IsFilePort(output)))
+        names->port = "FILE:";
+    return TRUE;
 }
 
 BOOL _ExecuteCommand(LPCSTR program, LPCSTR arguments) {
