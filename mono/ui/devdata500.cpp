@@ -274,12 +274,7 @@ BOOL NVDDRecalcZoom(NVDDCall500& c)
     const NVPaperList500* l = c.paperList();
     if (!l)
         return FALSE;
-    WORD zoom[2] = {100, 100};
-    if (!NVZoomFromPapers(l, WORD(c.dm.priv.pvOutputPaper), WORD(c.dm.pub.dmPaperSize), zoom) || !zoom[0] ||
-        !zoom[1])
-        zoom[0] = zoom[1] = 100;
-    c.dm.priv.pvZoomX = zoom[0];
-    c.dm.priv.pvZoomY = zoom[1];
+    NVRecalcZoomOf(l, &c.dm);
     return TRUE;
 }
 

@@ -43,6 +43,16 @@ int NVResString500(const NVUiContext500* c, UINT id, LPWSTR buffer, int size);
 // A message box of UI resource strings (caption 0: none). -1 without a box
 // when a string cannot be loaded: a question then counts as No.
 int NVDlgMessage500(HWND owner, const NVUiContext500* c, UINT captionId, UINT textId, UINT type);
+// A warning with OK, and a question where only Yes counts (a box whose
+// strings are missing answers No).
+inline void NVDlgTell500(HWND owner, const NVUiContext500* c, UINT captionId, UINT textId)
+{
+    NVDlgMessage500(owner, c, captionId, textId, MB_OK | MB_ICONEXCLAMATION);
+}
+inline bool NVDlgAsk500(HWND owner, const NVUiContext500* c, UINT captionId, UINT textId)
+{
+    return NVDlgMessage500(owner, c, captionId, textId, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
 // WM_HELP / WM_CONTEXTMENU from a table of control id, topic pairs ended by
 // 0; TRUE when the message was one of them.
 BOOL NVDlgHelp500(HWND dialog, NVUiContext500* c, UINT msg, WPARAM wParam, LPARAM lParam, const DWORD* table);

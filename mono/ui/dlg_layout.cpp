@@ -124,7 +124,7 @@ void DisplayOpenDirGroup(HWND d, NVUiContext500* c, LayoutState* s)
     }
     NVPrivate500& p = c->devmode->priv;
     if ((p.pvLayoutFlags & NV500_LAYOUT_NUP) && p.pvNupCode == 2)
-        p.pvBindingSide = p.pvNupBinding == 0 ? 2 : p.pvNupBinding == 1 ? 0 : 1;
+        p.pvBindingSide = NVBindingOfNup500(p.pvNupBinding);
     NVDlgCheck500(d, 15119, s->code == 2);
     NVDlgEnable500(d, 15119, s->code != 3 && DuplexOn(c));
     DisplayOpenDirRadios(d, c, s);
@@ -151,7 +151,7 @@ void OnPagesRadioClick(HWND d, NVUiContext500* c, LayoutState* s, int id)
 // A question whose strings cannot be loaded counts as No.
 bool Yes(HWND d, NVUiContext500* c, UINT text)
 {
-    return NVDlgMessage500(d, c, 9000, text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    return NVDlgAsk500(d, c, 9000, text);
 }
 
 void OnBindingMethodCheckClick(HWND d, NVUiContext500* c, LayoutState* s)

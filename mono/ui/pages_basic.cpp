@@ -26,15 +26,6 @@ thread_local bool g_writingCopies = false;
 Devmode500& Dm(NVUiContext500* c) { return *c->devmode; }
 NVPrivate500& Pv(NVUiContext500* c) { return c->devmode->priv; }
 
-void Tell(HWND page, NVUiContext500* c, UINT caption, UINT text)
-{
-    NVDlgMessage500(page, c, caption, text, MB_OK | MB_ICONEXCLAMATION);
-}
-// A question: only Yes counts (a box whose strings are missing answers No).
-bool Ask(HWND page, NVUiContext500* c, UINT caption, UINT text)
-{
-    return NVDlgMessage500(page, c, caption, text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
-}
 
 bool OffsetOn(NVUiContext500* c) { return Pv(c).pvOutputFlags & NV500_OUT_OFFSET_STACK; }
 bool StapleOn(NVUiContext500* c) { return Pv(c).pvOutputFlags & NV500_OUT_STAPLE; }
@@ -443,13 +434,13 @@ bool TrayFitsPaper(HWND page, NVUiContext500* c, bool userSize)
     if (!q && Kind(c, 10) && bin == 306)
         q = 9031;
     if (q) {
-        if (!Ask(page, c, 9000, q))
+        if (!NVDlgAsk500(page, c, 9000, q))
             return false;
         SelectFirstTray(page, c);
         InitOffsetStackCheck(page, c);
     }
     if (Kind(c, 4) && OffsetOn(c)) {
-        Tell(page, c, 9000, 9040);
+        NVDlgTell500(page, c, 9000, 9040);
         Pv(c).pvOutputFlags &= BYTE(~NV500_OUT_OFFSET_STACK);
         InitOffsetStackCheck(page, c);
     }
@@ -507,7 +498,7 @@ BOOL OnPaperComboChange(HWND page, NVUiContext500* c)
         if (!TrayFitsPaper(page, c, true))
             return abandon();
         if (Kind(c, 7) && DuplexOn(c)) {
-            if (NVDlgMessage500(page, c, 9500, 9504, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+            if (!NVDlgAsk500(page, c, 9500, 9504)) {
                 d.dmPaperSize = saved;
                 return abandon();
             }
@@ -516,7 +507,7 @@ BOOL OnPaperComboChange(HWND page, NVUiContext500* c)
             MakePaperCombo(page, c);
         }
         if (StapleOn(c) && Kind(c, 10)) {
-            if (!Ask(page, c, 9000, 9048)) {
+            if (!NVDlgAsk500(page, c, 9000, 9048)) {
                 d.dmPaperSize = saved;
                 t.end(true);
                 MakePaperCombo(page, c);
@@ -542,7 +533,7 @@ BOOL OnPaperComboChange(HWND page, NVUiContext500* c)
     if (row != last && !TrayFitsPaper(page, c, false))
         return abandon();
     if (StapleOn(c) && Kind(c, 10)) {
-        if (!Ask(page, c, 9000, 9048))
+        if (!NVDlgAsk500(page, c, 9000, 9048))
             return abandon();
         p.pvOutputFlags &= BYTE(~NV500_OUT_STAPLE);
         c->pageStaleFlags |= 0x0002;
@@ -550,7 +541,7 @@ BOOL OnPaperComboChange(HWND page, NVUiContext500* c)
         NVComboSelectData500(page, BS_PAPER, WORD(d.dmPaperSize));
     }
     if (NVCheckStapleConflict(page, c, c->devmode)) {
-        if (!Ask(page, c, 9000, 9049))
+        if (!NVDlgAsk500(page, c, 9000, 9049))
             return abandon();
         p.pvFinisherMode = 0;
         c->pageStaleFlags |= 0x0002;
@@ -586,9 +577,9 @@ BOOL OnPaperComboChange(HWND page, NVUiContext500* c)
     bool yes = true;
     if (NVCheckSettingConflicts(c, c->devmode, &flags)) {
         if (flags & NV500_CONFLICT_LONG_PAPER)
-            yes = NVDlgMessage500(page, c, 9500, 9502, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+            yes = NVDlgAsk500(page, c, 9500, 9502);
         if (yes && (flags & NV500_CONFLICT_DUPLEX))
-            yes = NVDlgMessage500(page, c, 9500, 9504, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+            yes = NVDlgAsk500(page, c, 9500, 9504);
     }
     if (!yes)
         return abandon();
@@ -624,7 +615,7 @@ void OnOrientationRadioClick(HWND page, NVUiContext500* c, int id)
             p.pvNupOrder = 6;
     }
     if (NVCheckStapleConflict(page, c, c->devmode)) {
-        if (Ask(page, c, 9000, 9049)) {
+        if (NVDlgAsk500(page, c, 9000, 9049)) {
             p.pvFinisherMode = 0;
             c->pageStaleFlags |= 0x0002;
         } else {
@@ -670,20 +661,20 @@ void OnPaperTypeComboChange(HWND page, NVUiContext500* c)
     p.pvMediaType = WORD(NVComboData500(page, BS_TYPE, row));
     if (Kind(c, 2)) {
         if (p.pvOutputBin != 300 && p.pvOutputBin != 301 && p.pvOutputBin != 306) {
-            Tell(page, c, 9000, 9037);
+            NVDlgTell500(page, c, 9000, 9037);
             SelectFirstTray(page, c);
             InitOffsetStackCheck(page, c);
             InitCollateCheck(page, c);
         }
         if (DuplexOn(c)) {
-            Tell(page, c, 9000, 9038);
+            NVDlgTell500(page, c, 9000, 9038);
             ClearDuplex(c);
             c->pageStaleFlags |= 0x0002;
             NVRedrawPicture500(page, 10000);
         }
     }
     if (OffsetOn(c) && Kind(c, 5)) {
-        Tell(page, c, 9000, 9039);
+        NVDlgTell500(page, c, 9000, 9039);
         p.pvOutputFlags &= BYTE(~NV500_OUT_OFFSET_STACK);
         InitOffsetStackCheck(page, c);
     }
@@ -782,24 +773,24 @@ void OnOutTrayComboSel(HWND page, NVUiContext500* c)
         NVRedrawPicture500(page, 10000);
     }
     if (bin != 300 && bin != 301 && bin != 306 && (Kind(c, 3) || Kind(c, 2))) {
-        Tell(page, c, 9000, 9033);
+        NVDlgTell500(page, c, 9000, 9033);
         SelectFirstTray(page, c);
         InitOffsetStackCheck(page, c);
         InitCollateCheck(page, c);
         return;
     }
     if (bin != 300 && bin != 301 && bin != 306 && bin != 307 && Kind(c, 1)) {
-        Tell(page, c, 9000, 9027);
+        NVDlgTell500(page, c, 9000, 9027);
         back(saved);
     } else if (bin == 306 && Kind(c, 10)) {
-        Tell(page, c, 9000, 9027);
+        NVDlgTell500(page, c, 9000, 9027);
         back(saved);
     }
     if (p.pvOutputBin == 303) {
         const WORD limit = NVGetMailboxRange(c->modelRecord, c->deviceProperty, 1);
         if (Dm(c).pub.dmCopies > SHORT(limit)) {
             const UINT q = limit == 5 ? 9042 : limit == 10 ? 9024 : 0;
-            if (!q || Ask(page, c, 9000, q)) {
+            if (!q || NVDlgAsk500(page, c, 9000, q)) {
                 Dm(c).pub.dmCopies = SHORT(limit);
                 ShowCopies(page, c);
             } else {
@@ -809,7 +800,7 @@ void OnOutTrayComboSel(HWND page, NVUiContext500* c)
     }
     const WORD now = p.pvOutputBin;
     if (now != 300 && now != 306 && now != 307 && OffsetOn(c)) {
-        Tell(page, c, 9000, 9029);
+        NVDlgTell500(page, c, 9000, 9029);
         p.pvOutputFlags &= BYTE(~NV500_OUT_OFFSET_STACK);
         NVDlgCheck500(page, BS_OFFSET, FALSE);
     }
@@ -825,7 +816,7 @@ void OnOffsetStackCheckClick(HWND page, NVUiContext500* c)
     } else {
         f |= NV500_OUT_OFFSET_STACK;
         if (Kind(c, 5) || Kind(c, 4)) {
-            Tell(page, c, 9000, Kind(c, 5) ? 9035 : 9036);
+            NVDlgTell500(page, c, 9000, Kind(c, 5) ? 9035 : 9036);
             f &= BYTE(~NV500_OUT_OFFSET_STACK);
             InitOffsetStackCheck(page, c);
         }
@@ -855,7 +846,7 @@ void OnCopiesEditChange(HWND page, NVUiContext500* c, int code)
             const WORD limit = NVGetMailboxRange(c->modelRecord, c->deviceProperty, 1);
             if (n >= long(limit) + 1) {
                 const UINT q = limit == 5 ? 9041 : limit == 10 ? 9023 : 0;
-                if (q && Ask(page, c, 9000, q)) {
+                if (q && NVDlgAsk500(page, c, 9000, q)) {
                     SelectFirstTray(page, c);
                     InitOffsetStackCheck(page, c);
                     InitCollateCheck(page, c);
@@ -1011,14 +1002,7 @@ void NVRedrawPicture500(HWND page, int id)
 
 void NVRecalcZoom500(NVUiContext500* c)
 {
-    NVPrivate500& p = c->devmode->priv;
-    WORD zoom[2] = {100, 100};
-    // A paper missing from the list or of no size keeps 100.
-    if (!NVZoomFromPapers(c->paperList, WORD(p.pvOutputPaper), WORD(c->devmode->pub.dmPaperSize), zoom) ||
-        !zoom[0] || !zoom[1])
-        zoom[0] = zoom[1] = 100;
-    p.pvZoomX = zoom[0];
-    p.pvZoomY = zoom[1];
+    NVRecalcZoomOf(c->paperList, c->devmode);
 }
 
 WORD NVBindingOfNup500(WORD nupBinding)

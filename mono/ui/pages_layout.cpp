@@ -36,14 +36,6 @@ bool TwoUpDuplex(NVUiContext500* c)
     return On(c, NV500_LAYOUT_NUP) && On(c, NV500_LAYOUT_DUPLEX) && Pv(c).pvNupCode == 2;
 }
 
-void Tell(HWND page, NVUiContext500* c, UINT caption, UINT text)
-{
-    NVDlgMessage500(page, c, caption, text, MB_OK | MB_ICONEXCLAMATION);
-}
-bool Ask(HWND page, NVUiContext500* c, UINT caption, UINT text)
-{
-    return NVDlgMessage500(page, c, caption, text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
-}
 
 void ClearDuplex(HWND page, NVUiContext500* c)
 {
@@ -304,7 +296,7 @@ void OnFitCheckClick(HWND page, NVUiContext500* c)
     if (On(c, NV500_LAYOUT_FIT)) {
         const NVPaperEntry500* e = NVFindPaperEntry(c->paperList, WORD(dm->pub.dmPaperSize));
         if (e && (e->flags & NV500_PAPER_OUT_OF_RANGE)) {
-            Tell(page, c, 9000, 9506);
+            NVDlgTell500(page, c, 9000, 9506);
             InitFitCheck(page, c);
             return;
         }
@@ -314,16 +306,16 @@ void OnFitCheckClick(HWND page, NVUiContext500* c)
         p.pvLayoutFlags &= ~(NV500_LAYOUT_FIT | NV500_LAYOUT_ZOOM);
         const WORD bin = p.pvOutputBin;
         if (Kind(c, 1) && p.pvOutputPaper != NV500_USER_PAPER && bin != 300 && bin != 301 && bin != 307) {
-            Tell(page, c, 9000, 9027);
+            NVDlgTell500(page, c, 9000, 9027);
             p.pvOutputBin = FirstTray(c->modelRecord);
         }
         if (Kind(c, 1) && Kind(c, 4) && (p.pvOutputFlags & NV500_OUT_OFFSET_STACK)) {
-            Tell(page, c, 9000, 9040);
+            NVDlgTell500(page, c, 9000, 9040);
             p.pvOutputFlags &= BYTE(~NV500_OUT_OFFSET_STACK);
         }
         bool kept = true;
         if (On(c, NV500_LAYOUT_DUPLEX) && Kind(c, 7)) {
-            if (Ask(page, c, 9000, 9052)) {
+            if (NVDlgAsk500(page, c, 9000, 9052)) {
                 ClearDuplex(page, c);
             } else {
                 p.pvLayoutFlags = layout;
@@ -331,11 +323,11 @@ void OnFitCheckClick(HWND page, NVUiContext500* c)
                 kept = false;
             }
         }
-        if (kept && StapleOn(c) && Kind(c, 10) && Ask(page, c, 9000, 9053)) {
+        if (kept && StapleOn(c) && Kind(c, 10) && NVDlgAsk500(page, c, 9000, 9053)) {
             p.pvOutputFlags &= BYTE(~NV500_OUT_STAPLE);
             InitStapleCtrl(page, c);
         }
-        if (kept && NVCheckStapleConflict(page, c, dm) && Ask(page, c, 9000, 9049)) {
+        if (kept && NVCheckStapleConflict(page, c, dm) && NVDlgAsk500(page, c, 9000, 9049)) {
             p.pvFinisherMode = 0;
             InitStapleCtrl(page, c);
         }
@@ -345,11 +337,11 @@ void OnFitCheckClick(HWND page, NVUiContext500* c)
         const WORD bin = p.pvOutputBin;
         if (Kind(c, 1)) {
             if (bin != 300 && bin != 301 && bin != 307) {
-                Tell(page, c, 9000, 9027);
+                NVDlgTell500(page, c, 9000, 9027);
                 p.pvLayoutFlags &= ~NV500_LAYOUT_FIT;
             }
             if (Kind(c, 4) && (p.pvOutputFlags & NV500_OUT_OFFSET_STACK) && On(c, NV500_LAYOUT_FIT)) {
-                Tell(page, c, 9000, 9036);
+                NVDlgTell500(page, c, 9000, 9036);
                 p.pvLayoutFlags &= ~NV500_LAYOUT_FIT;
             }
         }
@@ -409,7 +401,7 @@ void OnOutputPaperComboChange(HWND page, NVUiContext500* c)
     if (!refusal && Kind(c, 10) && bin == 306)
         refusal = 9027;
     if (refusal) {
-        Tell(page, c, 9000, refusal);
+        NVDlgTell500(page, c, 9000, refusal);
         restore();
         return;
     }
@@ -418,7 +410,7 @@ void OnOutputPaperComboChange(HWND page, NVUiContext500* c)
         ClearDuplex(page, c);
     } else {
         if (StapleOn(c) && Kind(c, 10)) {
-            if (!Ask(page, c, 9000, 9048)) {
+            if (!NVDlgAsk500(page, c, 9000, 9048)) {
                 restore();
                 NVRedrawPicture500(page, 10000);
                 return;
@@ -427,7 +419,7 @@ void OnOutputPaperComboChange(HWND page, NVUiContext500* c)
             NVDlgCheck500(page, LY_STAPLE, FALSE);
         }
         if (NVCheckStapleConflict(page, c, c->devmode)) {
-            if (!Ask(page, c, 9000, 9049)) {
+            if (!NVDlgAsk500(page, c, 9000, 9049)) {
                 restore();
                 NVRedrawPicture500(page, 10000);
                 return;
@@ -539,7 +531,7 @@ void OnPrintLayoutCheckClick(HWND page, NVUiContext500* c)
             p.pvBindingSide = NVBindingOfNup500(p.pvNupBinding);
         }
         if (NVCheckStapleConflict(page, c, c->devmode)) {
-            if (Ask(page, c, 9000, 9049))
+            if (NVDlgAsk500(page, c, 9000, 9049))
                 p.pvFinisherMode = 0;
             else
                 Layout(c) &= ~NV500_LAYOUT_NUP;
@@ -605,14 +597,14 @@ void OnDuplexClick(HWND page, NVUiContext500* c)
         CheckBinding(page, c);
     }
     if ((switchedOn || StapleOn(c)) && Kind(c, 8)) {
-        Tell(page, c, 9000, 9034);
+        NVDlgTell500(page, c, 9000, 9034);
     } else {
         DWORD flags = 0;
         NVCheckSettingConflicts(c, c->devmode, &flags);
         if (flags & NV500_CONFLICT_DUPLEX) {
             NVDlgMessage500(page, c, 9500, 9505, MB_OK | MB_ICONEXCLAMATION);
         } else if (flags & NV500_CONFLICT_NUP_DUPLEX) {
-            if (Ask(page, c, 9000, 9006)) {
+            if (NVDlgAsk500(page, c, 9000, 9006)) {
                 commit = true;
                 Pv(c).pvFormFlags |= 0x0004;
                 Pv(c).pvNupCode = 1;
@@ -647,21 +639,21 @@ void OnStapleClick(HWND page, NVUiContext500* c)
         StapleBinding(page, c);
     };
     if (StapleOn(c) && Kind(c, 10)) {
-        Tell(page, c, 9000, 9511);
+        NVDlgTell500(page, c, 9000, 9511);
         return off();
     }
     if (StapleOn(c) && TwoUpDuplex(c)) {
-        if (!Ask(page, c, 9000, 9050))
+        if (!NVDlgAsk500(page, c, 9000, 9050))
             return off();
         p.pvNupCode = 1;
     }
     if (NVCheckStapleConflict(page, c, c->devmode)) {
-        if (!Ask(page, c, 9000, 9049))
+        if (!NVDlgAsk500(page, c, 9000, 9049))
             return off();
         p.pvFinisherMode = 0;
     }
     if (StapleOn(c) && p.pvOutputBin != 306) {
-        Tell(page, c, 9000, 9509);
+        NVDlgTell500(page, c, 9000, 9509);
         p.pvOutputBin = 306;
         c->pageStaleFlags |= 0x0001;
     }

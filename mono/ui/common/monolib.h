@@ -87,6 +87,9 @@ BOOL NVGetPaperSize(WORD formIndex, const NVPaperList500* list, WORD* width, WOR
 BOOL NVGetPaperMargins(WORD formIndex, const NVPaperList500* list, LONG out[4]);
 BOOL NVGetPaperName(WORD formIndex, const NVPaperList500* list, LPWSTR out32);
 BOOL NVZoomFromPapers(const NVPaperList500* list, WORD formA, WORD formB, WORD out[2]);
+// The zoom of a devmode from its output and document papers into
+// pvZoomX/pvZoomY; a paper missing from the list or of no size keeps 100.
+void NVRecalcZoomOf(const NVPaperList500* list, Devmode500* dm);
 NVPaperList500* NVSetCustomPaperEntry(NVPaperList500* list, const DEVMODEW* dm);
 // A copy of a paper list in new memory.
 NVPaperList500* NVCopyPaperList(const NVPaperList500* list);

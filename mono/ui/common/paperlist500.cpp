@@ -286,6 +286,16 @@ BOOL NVZoomFromPapers(const NVPaperList500* list, WORD formA, WORD formB, WORD o
     return TRUE;
 }
 
+void NVRecalcZoomOf(const NVPaperList500* list, Devmode500* dm)
+{
+    WORD zoom[2] = {100, 100};
+    if (!NVZoomFromPapers(list, WORD(dm->priv.pvOutputPaper), WORD(dm->pub.dmPaperSize), zoom) || !zoom[0] ||
+        !zoom[1])
+        zoom[0] = zoom[1] = 100;
+    dm->priv.pvZoomX = zoom[0];
+    dm->priv.pvZoomY = zoom[1];
+}
+
 NVPaperList500* NVSetCustomPaperEntry(NVPaperList500* list, const DEVMODEW* dm)
 {
     if (list && dm && dm->dmPaperSize == NV500_USER_PAPER)
