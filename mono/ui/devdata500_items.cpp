@@ -212,19 +212,6 @@ bool LargePaper(WORD id)
     return Any(id, {3, 5, 8, 12, 14});
 }
 
-void DuplexOff(Devmode500& d)
-{
-    d.priv.pvLayoutFlags &= ~NV500_LAYOUT_DUPLEX;
-    d.pub.dmDuplex = DMDUP_SIMPLEX;
-}
-// dmDuplex from binding side and orientation: horizontal (3) for portrait
-// bound at the top and landscape bound left or right.
-void DeriveDuplexWord(Devmode500& d)
-{
-    const bool landscape = d.pub.dmOrientation == DMORIENT_LANDSCAPE;
-    const bool top = d.priv.pvBindingSide == 1;
-    d.pub.dmDuplex = (landscape ? !top : top) ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
-}
 // With two-page N-up in duplex the binding side follows the orientation.
 void NupBindingSide(Devmode500& d)
 {
@@ -312,7 +299,7 @@ int SetPaper(NVDDCall500& c, WORD width, WORD length, WORD code)
         d.priv.pvOutputPaper = d.pub.dmPaperSize;
     }
     if ((d.priv.pvLayoutFlags & NV500_LAYOUT_DUPLEX) && (DuplexRuledOut(c) || d.priv.pvPkValue != 0))
-        DuplexOff(d);
+        NVDuplexOff500(&d);
     return NVDD_OK;
 }
 
@@ -375,7 +362,7 @@ int SetNup(NVDDCall500& c, SHORT pages, SHORT order, SHORT frames)
             p.pvFormFlags &= ~0x0004;
             p.pvNupOrder = 4, p.pvNupCode = 2;
             p.pvNupBinding = order == -2 ? (landscape ? 3 : 1) : (landscape ? 2 : 0);
-            DeriveDuplexWord(d);
+            d.pub.dmDuplex = NVDuplexWord500(&d);
         }
         break;
     case 4: {
@@ -395,7 +382,7 @@ int SetNup(NVDDCall500& c, SHORT pages, SHORT order, SHORT frames)
             p.pvBindMarginFront = p.pvBindMarginBack = 0;
             p.pvPosterFlags &= ~NV500_POSTER_BACK_FIRST;
             NupBindingSide(d);
-            DeriveDuplexWord(d);
+            d.pub.dmDuplex = NVDuplexWord500(&d);
         }
     }
     if (frames == 1)
@@ -1199,7 +1186,7 @@ int SetZoom(NVDDCall500& c, const void* r)
             p.pvLayoutFlags &= ~NV500_LAYOUT_CENTRE;
     }
     if ((p.pvLayoutFlags & NV500_LAYOUT_DUPLEX) && DuplexRuledOut(c))
-        DuplexOff(d);
+        NVDuplexOff500(&d);
     return NVDD_OK;
 }
 
@@ -1242,7 +1229,7 @@ int SetDuplex(NVDDCall500& c, const void* r)
     if (mode > 2 || side > 2 || front < 0 || back < 0 || front > most || back > most || front % 10 || back % 10)
         return NVDD_BAD_ARG;
     if (mode == 0) {
-        DuplexOff(d);
+        NVDuplexOff500(&d);
         p.pvPosterFlags &= ~NV500_POSTER_BACK_FIRST;
         p.pvBindingSide = 0;
         p.pvBindMarginFront = p.pvBindMarginBack = 0;
@@ -1258,7 +1245,7 @@ int SetDuplex(NVDDCall500& c, const void* r)
     else
         p.pvPosterFlags |= NV500_POSTER_BACK_FIRST;
     NupBindingSide(d);
-    DeriveDuplexWord(d);
+    d.pub.dmDuplex = NVDuplexWord500(&d);
     return NVDD_OK;
 }
 
@@ -1384,7 +1371,7 @@ int NVDDSet500(NVDDCall500& c, WORD item, ULONG_PTR value)
             return NVDD_BAD_ARG;
         p.pvPkValue = pk;
         if ((p.pvLayoutFlags & NV500_LAYOUT_DUPLEX) && pk != 0)
-            DuplexOff(d);
+            NVDuplexOff500(&d);
         return NVDD_OK;
     }
     case NVDD_THUMBNAIL: return SetNup(c, GetS(r, 0), GetS(r, 2), GetS(r, 4));

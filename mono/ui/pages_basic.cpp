@@ -447,11 +447,6 @@ bool TrayFitsPaper(HWND page, NVUiContext500* c, bool userSize)
     return true;
 }
 
-void ClearDuplex(NVUiContext500* c)
-{
-    Pv(c).pvLayoutFlags &= ~NV500_LAYOUT_DUPLEX;
-    Dm(c).pub.dmDuplex = DMDUP_SIMPLEX;
-}
 
 void RewriteUserEntry(NVUiContext500* c)
 {
@@ -502,7 +497,7 @@ BOOL OnPaperComboChange(HWND page, NVUiContext500* c)
                 d.dmPaperSize = saved;
                 return abandon();
             }
-            ClearDuplex(c);
+            NVDuplexOff500(c->devmode);
             c->pageStaleFlags |= 0x0002;
             MakePaperCombo(page, c);
         }
@@ -594,7 +589,7 @@ BOOL OnPaperComboChange(HWND page, NVUiContext500* c)
         RebuildSource(page, c);
     }
     if (flags & NV500_CONFLICT_DUPLEX)
-        ClearDuplex(c);
+        NVDuplexOff500(c->devmode);
     c->pageStaleFlags |= 0x0002;
     RedrawPictures(page);
     return TRUE;
@@ -668,7 +663,7 @@ void OnPaperTypeComboChange(HWND page, NVUiContext500* c)
         }
         if (DuplexOn(c)) {
             NVDlgTell500(page, c, 9000, 9038);
-            ClearDuplex(c);
+            NVDuplexOff500(c->devmode);
             c->pageStaleFlags |= 0x0002;
             NVRedrawPicture500(page, 10000);
         }

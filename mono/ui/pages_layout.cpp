@@ -39,20 +39,14 @@ bool TwoUpDuplex(NVUiContext500* c)
 
 void ClearDuplex(HWND page, NVUiContext500* c)
 {
-    Layout(c) &= ~NV500_LAYOUT_DUPLEX;
-    c->devmode->pub.dmDuplex = DMDUP_SIMPLEX;
+    NVDuplexOff500(c->devmode);
     NVDlgCheck500(page, LY_DUPLEX, FALSE);
 }
 
 // The duplex mode of the devmode's duplex bit, orientation and binding side.
 SHORT DuplexMode(const Devmode500& d)
 {
-    if (!(d.priv.pvLayoutFlags & NV500_LAYOUT_DUPLEX))
-        return DMDUP_SIMPLEX;
-    const WORD side = d.priv.pvBindingSide;
-    const bool portrait = d.pub.dmOrientation != DMORIENT_LANDSCAPE;
-    const bool turnOverShortEdge = portrait ? side == 1 : side == 0 || side == 2;
-    return turnOverShortEdge ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
+    return (d.priv.pvLayoutFlags & NV500_LAYOUT_DUPLEX) ? NVDuplexWord500(&d) : SHORT(DMDUP_SIMPLEX);
 }
 
 // The binding side a staple position implies; -1 for the positions that keep it.

@@ -90,6 +90,11 @@ BOOL NVZoomFromPapers(const NVPaperList500* list, WORD formA, WORD formB, WORD o
 // The zoom of a devmode from its output and document papers into
 // pvZoomX/pvZoomY; a paper missing from the list or of no size keeps 100.
 void NVRecalcZoomOf(const NVPaperList500* list, Devmode500* dm);
+// Duplex off: the layout bit cleared, dmDuplex simplex.
+void NVDuplexOff500(Devmode500* dm);
+// dmDuplex for the binding side and orientation: horizontal (3) for
+// portrait bound at the top and landscape bound left or right.
+SHORT NVDuplexWord500(const Devmode500* dm);
 NVPaperList500* NVSetCustomPaperEntry(NVPaperList500* list, const DEVMODEW* dm);
 // A copy of a paper list in new memory.
 NVPaperList500* NVCopyPaperList(const NVPaperList500* list);

@@ -296,6 +296,19 @@ void NVRecalcZoomOf(const NVPaperList500* list, Devmode500* dm)
     dm->priv.pvZoomY = zoom[1];
 }
 
+void NVDuplexOff500(Devmode500* dm)
+{
+    dm->priv.pvLayoutFlags &= ~NV500_LAYOUT_DUPLEX;
+    dm->pub.dmDuplex = DMDUP_SIMPLEX;
+}
+
+SHORT NVDuplexWord500(const Devmode500* dm)
+{
+    const bool landscape = dm->pub.dmOrientation == DMORIENT_LANDSCAPE;
+    const bool top = dm->priv.pvBindingSide == 1;
+    return (landscape ? !top : top) ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
+}
+
 NVPaperList500* NVSetCustomPaperEntry(NVPaperList500* list, const DEVMODEW* dm)
 {
     if (list && dm && dm->dmPaperSize == NV500_USER_PAPER)
