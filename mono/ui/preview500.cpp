@@ -9,37 +9,22 @@
 
 namespace {
 
-// Adds one bitmap with a mask of its white pixels (set where the picture
-// is white, so that white is transparent when drawn). A missing bitmap
-// adds a blank image, so that the images after it keep their numbers.
+// Adds one bitmap with white as its transparent colour. A missing bitmap
+// adds a blank (white, so wholly transparent) image, so that the images
+// after it keep their numbers.
 void AddMasked(HIMAGELIST list, HMODULE module, WORD id, int cx, int cy)
 {
     HBITMAP image = module ? LoadBitmapW((HINSTANCE)module, MAKEINTRESOURCEW(id)) : nullptr;
-    if (!image)
-        image = CreateCompatibleBitmap(nullptr, cx, cy);
+    if (!image && (image = CreateCompatibleBitmap(nullptr, cx, cy))) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, image);
+        PatBlt(dc, 0, 0, cx, cy, WHITENESS);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
     if (!image)
         return;
-    BITMAP info = {};
-    GetObjectW(image, sizeof info, &info);
-    HBITMAP mask = CreateBitmap(cx, cy, 1, 1, nullptr);
-    HDC src = CreateCompatibleDC(nullptr), dst = CreateCompatibleDC(nullptr);
-    if (mask && src && dst) {
-        HGDIOBJ oldSrc = SelectObject(src, image), oldDst = SelectObject(dst, mask);
-        // A blank image: all mask, nothing drawn.
-        PatBlt(dst, 0, 0, cx, cy, WHITENESS);
-        SetBkColor(src, RGB(255, 255, 255));
-        BitBlt(dst, 0, 0, info.bmWidth < cx ? info.bmWidth : cx, info.bmHeight < cy ? info.bmHeight : cy, src, 0, 0,
-               SRCCOPY);
-        SelectObject(src, oldSrc);
-        SelectObject(dst, oldDst);
-        ImageList_Add(list, image, mask);
-    }
-    if (src)
-        DeleteDC(src);
-    if (dst)
-        DeleteDC(dst);
-    if (mask)
-        DeleteObject(mask);
+    ImageList_AddMasked(list, image, RGB(255, 255, 255));
     DeleteObject(image);
 }
 

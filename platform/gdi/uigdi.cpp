@@ -565,6 +565,37 @@ WINBASEAPI int WINAPI ImageList_Add(HIMAGELIST l, HBITMAP image, HBITMAP mask) {
     return n ? first : -1;
 }
 
+WINBASEAPI int WINAPI ImageList_AddMasked(HIMAGELIST l, HBITMAP image, COLORREF crMask) {
+    BITMAP bm{};
+    if (!l || !GetObjectW(image, sizeof bm, &bm) || bm.bmWidth < 1 || bm.bmHeight < 1) return -1;
+    const int w = bm.bmWidth, h = bm.bmHeight;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    HDC dc = CreateCompatibleDC(nullptr);
+    const int rows = dc ? GetDIBits(dc, image, 0, UINT(h), px.data(), &bi, DIB_RGB_COLORS) : 0;
+    if (dc) DeleteDC(dc);
+    if (rows != h) return -1;
+    // Rows of the mask are padded to 16 bits; a set bit is a pixel of the mask colour.
+    const uint32_t key = (GetRValue(crMask) << 16) | (GetGValue(crMask) << 8) | GetBValue(crMask);
+    const size_t row = size_t(w + 15) / 16 * 2;
+    std::vector<uint8_t> bits(row * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) == key)
+                bits[size_t(y) * row + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+    HBITMAP mask = CreateBitmap(w, h, 1, 1, bits.data());
+    if (!mask) return -1;
+    const int first = ImageList_Add(l, image, mask);
+    DeleteObject(mask);
+    return first;
+}
+
 WINBASEAPI int WINAPI ImageList_GetImageCount(HIMAGELIST l) { return l ? int(l->images.size()) : 0; }
 
 WINBASEAPI COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST l, COLORREF c) {

@@ -16,25 +16,14 @@ typedef int (*NVGetFormListProc)(HWND, DWORD, LONG, DWORD, DWORD*, DWORD*, char 
 HIMAGELIST Paper(const UiData* ui) { return (HIMAGELIST)ui->hImgPaper; }
 HIMAGELIST Output(const UiData* ui) { return (HIMAGELIST)ui->hImgOutput; }
 
-// Adds a bitmap with a one-bit mask copied from it; a missing bitmap adds
-// a blank image so that the images keep their numbers.
+// Adds a bitmap with white as its transparent colour; a missing bitmap
+// adds a blank image so that the images keep their numbers.
 void AddBitmap(HIMAGELIST list, WORD id, int cx, int cy) {
     HBITMAP bm = LoadBitmapW(NVUiModule(), MAKEINTRESOURCEW(id));
     if (!bm)
         bm = CreateCompatibleBitmap(nullptr, cx, cy);
-    BITMAP info = {};
-    GetObjectW(bm, sizeof info, &info);
-    HBITMAP mask = CreateBitmap(std::max<LONG>(info.bmWidth, 1), std::max<LONG>(info.bmHeight, 1), 1, 1, nullptr);
-    HDC src = CreateCompatibleDC(nullptr), dst = CreateCompatibleDC(nullptr);
-    HGDIOBJ os = SelectObject(src, bm), od = SelectObject(dst, mask);
-    BitBlt(dst, 0, 0, info.bmWidth, info.bmHeight, src, 0, 0, SRCCOPY);
-    SelectObject(src, os);
-    SelectObject(dst, od);
-    DeleteDC(src);
-    DeleteDC(dst);
-    ImageList_Add(list, bm, mask);
+    ImageList_AddMasked(list, bm, RGB(255, 255, 255));
     DeleteObject(bm);
-    DeleteObject(mask);
 }
 
 void ClearLine(HDC hdc, int x, int y, int width, int height) {

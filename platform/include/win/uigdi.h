@@ -71,6 +71,9 @@ WINBASEAPI HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int in
 WINBASEAPI BOOL WINAPI ImageList_Destroy(HIMAGELIST himl);
 // Adds the images of hbmImage (its width / cx of them); the first new index or -1.
 WINBASEAPI int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask);
+// Adds the images of hbmImage with a mask set where a pixel is exactly
+// crMask; the first new index or -1.
+WINBASEAPI int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask);
 WINBASEAPI int WINAPI ImageList_GetImageCount(HIMAGELIST himl);
 WINBASEAPI COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST himl, COLORREF clrBk);
 WINBASEAPI COLORREF WINAPI ImageList_GetBkColor(HIMAGELIST himl);
