@@ -250,8 +250,6 @@ std::u16string FamilyName(const IFIMETRICS* ifi) {
     return std::u16string(s);
 }
 
-bool DoubleByte(BYTE cs) { return cs == 0x80 || cs == 0x81 || cs == 0x86 || cs == 0x88; }
-
 bool HasSim(const IFIMETRICS* ifi, bool bold) {
     if (!ifi || !ifi->dpFontSim) return false;
     FONTSIM sim;
@@ -387,7 +385,7 @@ BOOL WriteTextRecord(JournalPdev* p, uint32_t fontCode, FONTOBJ* pfo, STROBJ* ps
             g.code = static_cast<uint16_t>(glyphs[i].hg);
         } else {
             const char16_t ch = pstro->pwszOrg && i < pstro->cGlyphs ? pstro->pwszOrg[i] : 0x2E;
-            if (DoubleByte(devCs)) {
+            if (DelvoDoubleByteCharset(devCs)) {
                 char mb[4] = {};
                 const int n = WideCharToMultiByte(p->host.codePage, 0, reinterpret_cast<LPCWSTR>(&ch), 1, mb, 4,
                                                   nullptr, nullptr);
@@ -401,7 +399,7 @@ BOOL WriteTextRecord(JournalPdev* p, uint32_t fontCode, FONTOBJ* pfo, STROBJ* ps
     }
     // Character width and em height in device pixels.
     const IFIMETRICS* wm = substituted && tt ? tt : dev;
-    const LONG cw = DoubleByte(wm->jWinCharSet) ? wm->fwdMaxCharInc : wm->fwdAveCharWidth;
+    const LONG cw = DelvoDoubleByteCharset(wm->jWinCharSet) ? wm->fwdMaxCharInc : wm->fwdAveCharWidth;
     const uint32_t charWidth = static_cast<uint32_t>(Scaled(pxo, cw, 0));
     const uint32_t emHeight = static_cast<uint32_t>(Scaled(pxo, 0, wm->fwdUnitsPerEm));
     // Reference offset, then through the font transform.
@@ -410,8 +408,8 @@ BOOL WriteTextRecord(JournalPdev* p, uint32_t fontCode, FONTOBJ* pfo, STROBJ* ps
     const LONG devAsc = dev->fwdWinAscender, devDesc = dev->fwdWinDescender;
     const LONG base8 = static_cast<LONG>(static_cast<int16_t>(devAsc + devDesc)) * 144 + 584;
     if (!vertical) {
-        if (tt && DoubleByte(tt->jWinCharSet)) dy = tt->fwdWinDescender - devDesc;
-        else if (DoubleByte(devCs) && (p->host.flags & kHostFlag8)) dy = base8 / 1168;
+        if (tt && DelvoDoubleByteCharset(tt->jWinCharSet)) dy = tt->fwdWinDescender - devDesc;
+        else if (DelvoDoubleByteCharset(devCs) && (p->host.flags & kHostFlag8)) dy = base8 / 1168;
         else transform = false;
     } else if (tt) {
         dx = tt->fwdUnitsPerEm ? (tt->fwdWinDescender + tt->fwdWinAscender) * tt->fwdMaxCharInc / tt->fwdUnitsPerEm

@@ -221,8 +221,6 @@ namespace jobctl {
 
 namespace {
 
-bool DoubleByteSet(uint8_t cs) { return cs == 128 || cs == 129 || cs == 134 || cs == 136; }
-
 bool LeadByte(uint8_t cs, uint8_t b) {
     switch (cs) {
     case 128: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
@@ -263,7 +261,7 @@ bool LoadMetrics(Doc* d, uint16_t id, Metrics* m) {
 uint64_t TextUnits(const Metrics& m, const uint8_t* t, size_t n) {
     uint64_t g = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (DoubleByteSet(m.charset)) {
+        if (DelvoDoubleByteCharset(m.charset)) {
             if (LeadByte(m.charset, t[i]) && i + 1 < n) {
                 g += m.dbWidth;
                 ++i;
@@ -330,7 +328,7 @@ DWORD DrawTextStamp(PendingPage* p, DWORD (*run)(PendingPage*, uint8_t*, size_t)
     for (size_t i = 0; i < n; ++i) {
         size_t len = 1;
         uint16_t c = t[i];
-        if (DoubleByteSet(m.charset) && LeadByte(m.charset, t[i]) && i + 1 < n) {
+        if (DelvoDoubleByteCharset(m.charset) && LeadByte(m.charset, t[i]) && i + 1 < n) {
             c = uint16_t(t[i] | (t[i + 1] << 8));
             len = 2;
         }
@@ -340,7 +338,7 @@ DWORD DrawTextStamp(PendingPage* p, DWORD (*run)(PendingPage*, uint8_t*, size_t)
     std::vector<uint8_t> rec = {34, 0x05};
     Put(rec, S16(stamp, 268));
     for (int32_t v : {x, y, x + W, y + H}) Put(rec, v);
-    const uint32_t cell = uint32_t((DoubleByteSet(m.charset) ? m.dbWidth : m.sbWidth) * u / 1000);
+    const uint32_t cell = uint32_t((DelvoDoubleByteCharset(m.charset) ? m.dbWidth : m.sbWidth) * u / 1000);
     Put(rec, cell);
     Put(rec, uint32_t(H));
     Put(rec, uint32_t(8));

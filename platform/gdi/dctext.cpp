@@ -306,26 +306,28 @@ struct Layout {
     POINT total{0, 0};
 };
 
+// A character's glyph in a device face: the printer code its glyph set
+// gives, else the face's default character.
+HGLYPH DeviceGlyph(const Realized* f, WCHAR ch) {
+    if (f->glyphs)
+        for (ULONG r = 0; r < f->glyphs->cRuns; ++r) {
+            const WCRUN& run = f->glyphs->awcrun[r];
+            if (ch >= run.wcLow && ch < run.wcLow + run.cGlyphs) return run.phg[ch - run.wcLow];
+        }
+    return f->Ifi()->chDefaultChar;
+}
+
 // Glyph handles and advances of the string in the realized font.
 bool Measure(SURFOBJ* so, Realized* f, LPCWSTR s, UINT c, const INT* dx, Layout* out) {
     out->gp.assign(c, GLYPHPOS{});
     out->adv.assign(c, POINT{});
     const double cs = std::cos(f->angle), sn = std::sin(f->angle);
     auto data = Entry<PFN_DrvQueryFontData>(so, INDEX_DrvQueryFontData);
-    const IFIMETRICS* m = f->Ifi();
     for (UINT i = 0; i < c; ++i) {
         HGLYPH hg = 0;
         POINT a{0, 0};
         if (f->device) {
-            hg = m->chDefaultChar;
-            if (f->glyphs)
-                for (ULONG r = 0; r < f->glyphs->cRuns; ++r) {
-                    const WCRUN& run = f->glyphs->awcrun[r];
-                    if (s[i] >= run.wcLow && s[i] < run.wcLow + run.cGlyphs) {
-                        hg = run.phg[s[i] - run.wcLow];
-                        break;
-                    }
-                }
+            hg = DeviceGlyph(f, s[i]);
             GLYPHDATA gd{};
             if (!dx) {
                 if (!data || data(so->dhpdev, f->pfo, QFD_GLYPHANDBITMAP, hg, &gd, nullptr, 0) < 0) return false;
@@ -543,6 +545,50 @@ WINBASEAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, L
     if (!f || !Measure(so, f, lpString, UINT(c), nullptr, &lay)) return FALSE;
     psizl->cx = LONG(std::lround(std::hypot(double(lay.total.x), double(lay.total.y))));
     psizl->cy = f->Ascent() + f->Descent();
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer) {
+    if (iFirst > iLast || iLast > 0xFFFF || !lpBuffer) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const UINT n = iLast - iFirst + 1;
+    TEXTMETRICW tm;
+    if (DelvoWindowDcMetrics(hdc, &tm)) {
+        std::fill(lpBuffer, lpBuffer + n, INT(tm.tmAveCharWidth));
+        return TRUE;
+    }
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    SURFOBJ* so = nullptr;
+    Realized* f = FontOf(hdc, &so);
+    if (!f) return FALSE;
+    std::u16string chars(n, u'\0');
+    for (UINT i = 0; i < n; ++i) chars[i] = char16_t(iFirst + i);
+    const IFIMETRICS* m = f->Ifi();
+    // A fixed-pitch face of single-byte characters has one advance, its
+    // glyph data's; the others vary, and the driver knows them fastest.
+    const bool varies = !FixedPitch(m) || DelvoDoubleByteCharset(m->jWinCharSet);
+    typedef BOOL (*PFN_DrvQueryAdvanceWidths)(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG);
+    auto widths = Entry<PFN_DrvQueryAdvanceWidths>(so, INDEX_DrvQueryAdvanceWidths);
+    if (f->device && varies && widths) {
+        std::vector<HGLYPH> hg(n);
+        for (UINT i = 0; i < n; ++i) hg[i] = DeviceGlyph(f, chars[i]);
+        std::vector<USHORT> w(n);  // 28.4
+        const DWORD err = GetLastError();
+        BOOL got = widths(so->dhpdev, f->pfo, QAW_GETEASYWIDTHS, hg.data(), w.data(), n);
+        if (got != TRUE) got = widths(so->dhpdev, f->pfo, QAW_GETWIDTHS, hg.data(), w.data(), n);
+        if (got == TRUE) {
+            for (UINT i = 0; i < n; ++i) lpBuffer[i] = INT((w[i] + 8) >> 4);
+            return TRUE;
+        }
+        SetLastError(err);  // measured from the glyph data instead
+    }
+    for (UINT i = 0; i < n; ++i) {
+        Layout lay;
+        if (!Measure(so, f, chars.data() + i, 1, nullptr, &lay)) return FALSE;
+        lpBuffer[i] = INT(std::lround(std::hypot(double(lay.total.x), double(lay.total.y))));
+    }
     return TRUE;
 }
 

@@ -271,11 +271,47 @@ FaceIfi MakeFace(const char16_t* name, bool sims) {
     f.m.ptlAspect = {600, 600};
     return f;
 }
-FaceIfi g_faces[2] = {MakeFace(u"Sim", true), MakeFace(u"Plain", false)};
+FaceIfi MakeFace(const char16_t* name, BYTE pitch, BYTE charset) {
+    FaceIfi f = MakeFace(name, false);
+    f.m.jWinPitchAndFamily = pitch;
+    f.m.jWinCharSet = charset;
+    return f;
+}
+// Faces 3 and 4 have widths that vary: proportional, and fixed-pitch with
+// double-byte characters.
+FaceIfi g_faces[4] = {MakeFace(u"Sim", true), MakeFace(u"Plain", false), MakeFace(u"Prop", VARIABLE_PITCH, 0),
+                      MakeFace(u"Wide", FIXED_PITCH, SHIFTJIS_CHARSET)};
 std::vector<ULONG> g_fontTypes;
 
 IFIMETRICS* FakeQueryFont(DHPDEV, ULONG_PTR, ULONG iFace, ULONG_PTR*) {
-    return iFace >= 1 && iFace <= 2 ? &g_faces[iFace - 1].m : nullptr;
+    return iFace >= 1 && iFace <= 4 ? &g_faces[iFace - 1].m : nullptr;
+}
+// Printer codes 0x120 on for the characters 0x20-0x7E.
+struct Codes {
+    FD_GLYPHSET set{};
+    HGLYPH hg[0x5F];
+    Codes() {
+        set.cjThis = sizeof set;
+        set.cRuns = 1;
+        set.cGlyphsSupported = 0x5F;
+        set.awcrun[0] = {0x20, 0x5F, hg};
+        for (HGLYPH i = 0; i < 0x5F; ++i) hg[i] = 0x120 + i;
+    }
+} g_codes;
+FD_GLYPHSET* FakeQueryFontTree(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) { return &g_codes.set; }
+LONG FakeQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH hg, GLYPHDATA* gd, PVOID, ULONG) {
+    if (gd) gd->ptqD.xHigh = 30, gd->hg = hg;
+    return 0;
+}
+// Widths in 28.4 of code c: c - 0x100 dots; easy widths refused first.
+std::vector<ULONG> g_widthModes;
+BOOL g_widthsKnown = TRUE;
+BOOL FakeQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG iMode, HGLYPH* phg, PVOID pv, ULONG c) {
+    g_widthModes.push_back(iMode);
+    if (iMode == QAW_GETEASYWIDTHS) return BOOL(0xFFFFFFFF);
+    if (!g_widthsKnown) return FALSE;
+    for (ULONG i = 0; i < c; ++i) static_cast<USHORT*>(pv)[i] = USHORT((phg[i] - 0x100) << 4);
+    return TRUE;
 }
 BOOL FakeTextOut(SURFOBJ*, STROBJ*, FONTOBJ* pfo, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, ULONG) {
     g_fontTypes.push_back(pfo ? pfo->flFontType : 0);
@@ -290,6 +326,9 @@ protected:
         d.size = {1000, 800};
         d.hooks = HOOK_TEXTOUT;
         d.entries = {{INDEX_DrvQueryFont, engine_test::Fn(FakeQueryFont)},
+                     {INDEX_DrvQueryFontTree, engine_test::Fn(FakeQueryFontTree)},
+                     {INDEX_DrvQueryFontData, engine_test::Fn(FakeQueryFontData)},
+                     {INDEX_DrvQueryAdvanceWidths, engine_test::Fn(FakeQueryAdvanceWidths)},
                      {INDEX_DrvTextOut, engine_test::Fn(FakeTextOut)}};
         Install("facedrv.dll", "Faces", d);
         g_fontTypes.clear();
@@ -317,6 +356,47 @@ TEST_F(DeviceFaces, SimulationsOnlyAsTheFaceOffersThem) {
     EXPECT_EQ(Sims(u"Sim", false, true), ULONG(FO_SIM_ITALIC));
     EXPECT_EQ(Sims(u"Sim", true, true), ULONG(FO_SIM_BOLD));  // no bold-italic entry: bold alone
     EXPECT_EQ(Sims(u"Plain", true, true), 0u);                // no record: printed as it is
+}
+
+// Widths that vary are the driver's answers (asked in full once the easy
+// ones are refused); a fixed-pitch single-byte face, or a driver that cannot
+// answer, is measured by its glyph data.
+TEST_F(DeviceFaces, CharacterWidthsComeFromTheDriverWhereTheyVary) {
+    struct Case {
+        const char16_t* face;
+        BOOL known;
+        std::vector<ULONG> modes;
+        std::vector<INT> widths;
+    } cases[] = {
+        {u"Prop", TRUE, {1, 0}, {0x41, 0x42, 0x43}},
+        {u"Wide", TRUE, {1, 0}, {0x41, 0x42, 0x43}},
+        {u"Plain", TRUE, {}, {30, 30, 30}},
+        {u"Prop", FALSE, {1, 0}, {30, 30, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "known " << c.known << ", modes " << c.modes.size());
+        LOGFONTW lf{};
+        lf.lfHeight = -50;
+        for (int i = 0; c.face[i]; ++i) lf.lfFaceName[i] = c.face[i];
+        HFONT f = CreateFontIndirectW(&lf);
+        HGDIOBJ old = SelectObject(dc_, f);
+        g_widthModes.clear();
+        g_widthsKnown = c.known;
+        std::vector<INT> w(3, -1);
+        SetLastError(0);
+        EXPECT_TRUE(GetCharWidth32W(dc_, 'A', 'C', w.data()));
+        EXPECT_EQ(g_widthModes, c.modes);
+        EXPECT_EQ(w, c.widths);
+        EXPECT_EQ(GetLastError(), 0u);
+        SelectObject(dc_, old);
+        DeleteObject(f);
+    }
+    g_widthsKnown = TRUE;
+    INT one = 0;
+    SetLastError(0);
+    EXPECT_FALSE(GetCharWidth32W(dc_, 'C', 'A', &one));
+    EXPECT_EQ(GetLastError(), ULONG(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(GetCharWidth32W(dc_, 'A', 'A', nullptr));
 }
 
 }  // namespace

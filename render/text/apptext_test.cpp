@@ -211,6 +211,19 @@ TEST_F(AppText, DeviceFontListAndMetrics) {
     EXPECT_EQ(five.cx, 5 * one.cx);
     EXPECT_EQ(one.cx, tm.tmAveCharWidth);
     EXPECT_EQ(one.cy, tm.tmHeight);
+    // one advance for every character of a fixed-pitch face
+    INT widths[3] = {};
+    ASSERT_TRUE(GetCharWidth32W(dc_, 'i', 'k', widths));
+    for (INT w : widths) EXPECT_EQ(w, tm.tmAveCharWidth);
+    // a proportional device face: the driver's widths, each within the
+    // rounding of the glyph data's advance
+    SelectObject(dc_, Font(u"Swiss721 SWM", -50));
+    INT i = 0, m = 0;
+    ASSERT_TRUE(GetCharWidth32W(dc_, 'i', 'i', &i));
+    ASSERT_TRUE(GetCharWidth32W(dc_, 'M', 'M', &m));
+    ASSERT_TRUE(GetTextExtentPoint32W(dc_, u"M", 1, &one));
+    EXPECT_LT(i, m);
+    EXPECT_NEAR(m, one.cx, 1);
     SelectObject(dc_, Font(u"DejaVu Sans", -50));
     ASSERT_TRUE(GetTextMetricsW(dc_, &tm));
     EXPECT_EQ(tm.tmPitchAndFamily & (TMPF_DEVICE | TMPF_TRUETYPE), TMPF_TRUETYPE);

@@ -258,3 +258,7 @@ WINBASEAPI BOOL WINAPI STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos)
 #define QFD_GLYPHANDBITMAP 1
 #define QFD_GLYPHANDOUTLINE 2
 #define QFD_MAXEXTENTS 3
+// DrvQueryAdvanceWidths modes: every width, or only those quick to give
+// (a driver that cannot answers 0xFFFFFFFF and is asked again in full)
+#define QAW_GETWIDTHS 0
+#define QAW_GETEASYWIDTHS 1

@@ -19,6 +19,14 @@ WINBASEAPI BOOL WINAPI EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLI
 #define ANSI_CHARSET 0
 #define DEFAULT_CHARSET 1
 #define SYMBOL_CHARSET 2
+#define SHIFTJIS_CHARSET 128
+#define HANGEUL_CHARSET 129
+#define GB2312_CHARSET 134
+#define CHINESEBIG5_CHARSET 136
+// The charsets whose faces pair single-byte characters with double-byte ones.
+inline bool DelvoDoubleByteCharset(unsigned cs) {
+    return cs == SHIFTJIS_CHARSET || cs == HANGEUL_CHARSET || cs == GB2312_CHARSET || cs == CHINESEBIG5_CHARSET;
+}
 #define FIXED_PITCH 1
 #define VARIABLE_PITCH 2
 
@@ -116,6 +124,12 @@ WINBASEAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RE
                                    const INT* lpDx);
 WINBASEAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 WINBASEAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
+// The advance of each character from iFirst to iLast. A device face that is
+// proportional, or fixed-pitch with double-byte characters, is measured by
+// the driver's DrvQueryAdvanceWidths when it hooks it; other faces (and a
+// driver that cannot answer) by their glyph data.
+WINBASEAPI BOOL WINAPI GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer);
+#define GetCharWidthW GetCharWidth32W
 // Lists the device's fonts: one call per family (an empty lfFaceName), or
 // per face of the family named. Answers the last value proc returned.
 WINBASEAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam,
