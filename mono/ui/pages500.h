@@ -102,3 +102,7 @@ WORD NVBindingOfNup500(WORD nupBinding);
 WORD NVUserMailboxBin500(const NVUiContext500* ctx);
 // Reports the page's Apply to the property-sheet host.
 void NVPageApplied500(HWND page, NVUiContext500* ctx, HANDLE pageHandle);
+// The notifications every page answers alike: tool-tip texts, help on the
+// page's topic, cancel (help closed, the cancel allowed) and leaving the page
+// (allowed). True when it took n, with the page procedure's answer in *answer.
+bool NVPageCommonNotify500(HWND page, NVUiContext500* ctx, const NMHDR* n, DWORD helpTopic, BOOL* answer);

@@ -1033,16 +1033,15 @@ INT_PTR CALLBACK fnBasicPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MEASUREITEM: return NVMeasurePageItem500(page, (MEASUREITEMSTRUCT*)lParam);
     case WM_NOTIFY: {
         const NMHDR* n = (const NMHDR*)lParam;
+        BOOL answer;
+        if (NVPageCommonNotify500(page, c, n, 1100, &answer))
+            return answer;
         switch (n->code) {
-        case TTN_GETDISPINFOW: NVToolTipGetText((NMTTDISPINFOW*)n, c); return TRUE;
         case PSN_SETACTIVE: OnBasicSetActive(page, c); return TRUE;
-        case PSN_KILLACTIVE: SetWindowLongPtrW(page, DWLP_MSGRESULT, FALSE); return TRUE;
         case PSN_APPLY:
             NVQuitHelp(page, c);
             OnBasicApply(page, c);
             return TRUE;
-        case PSN_HELP: NVShowHelp(page, c, HELP_CONTEXT, 1100); return TRUE;
-        case PSN_QUERYCANCEL: NVQuitHelp(page, c); return FALSE;
         }
         return FALSE;
     }

@@ -45,16 +45,15 @@ std::u16string Field(const WCHAR* field, size_t n)
 BOOL Notify(HWND page, NVUiContext500* c, const NMHDR* n, DWORD helpTopic, void (*setActive)(HWND, NVUiContext500*),
             void (*apply)(HWND, NVUiContext500*))
 {
+    BOOL answer;
+    if (NVPageCommonNotify500(page, c, n, helpTopic, &answer))
+        return answer;
     switch (n->code) {
-    case TTN_GETDISPINFOW: NVToolTipGetText((NMTTDISPINFOW*)n, c); return TRUE;
-    case PSN_QUERYCANCEL: NVQuitHelp(page, c); return FALSE;
-    case PSN_HELP: NVShowHelp(page, c, HELP_CONTEXT, helpTopic); return TRUE;
     case PSN_SETACTIVE:
         if (setActive)
             setActive(page, c);
         SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
         return TRUE;
-    case PSN_KILLACTIVE: SetWindowLongPtrW(page, DWLP_MSGRESULT, FALSE); return TRUE;
     case PSN_APPLY:
         NVQuitHelp(page, c);
         apply(page, c);
@@ -359,6 +358,17 @@ void NVPageApplied500(HWND page, NVUiContext500* c, HANDLE pageHandle)
     if (c->sheetCallback)
         c->sheetCallback(c->sheetHandle, CPSFUNC_SET_RESULT, (LPARAM)pageHandle, CPSUI_OK);
     SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+}
+
+bool NVPageCommonNotify500(HWND page, NVUiContext500* c, const NMHDR* n, DWORD helpTopic, BOOL* answer)
+{
+    switch (n->code) {
+    case TTN_GETDISPINFOW: NVToolTipGetText((NMTTDISPINFOW*)n, c); *answer = TRUE; return true;
+    case PSN_QUERYCANCEL: NVQuitHelp(page, c); *answer = FALSE; return true;
+    case PSN_HELP: NVShowHelp(page, c, HELP_CONTEXT, helpTopic); *answer = TRUE; return true;
+    case PSN_KILLACTIVE: SetWindowLongPtrW(page, DWLP_MSGRESULT, FALSE); *answer = TRUE; return true;
+    default: return false;
+    }
 }
 
 BOOL NVWriteTtsTable(HWND page, NVUiContext500* c, WORD* outCount, BYTE** outTable)

@@ -776,17 +776,16 @@ INT_PTR CALLBACK fnLayoutSettingsPage(HWND page, UINT msg, WPARAM wParam, LPARAM
     case WM_MEASUREITEM: return NVMeasurePageItem500(page, (MEASUREITEMSTRUCT*)lParam);
     case WM_NOTIFY: {
         const NMHDR* n = (const NMHDR*)lParam;
+        BOOL answer;
+        if (NVPageCommonNotify500(page, c, n, 1200, &answer))
+            return answer;
         switch (n->code) {
-        case TTN_GETDISPINFOW: NVToolTipGetText((NMTTDISPINFOW*)n, c); return TRUE;
         case PSN_SETACTIVE: OnLayoutPageSetActive(page, c); return TRUE;
-        case PSN_KILLACTIVE: SetWindowLongPtrW(page, DWLP_MSGRESULT, FALSE); return TRUE;
         case PSN_APPLY:
             NVQuitHelp(page, c);
             c->documentSheetKind |= 0x02;
             NVPageApplied500(page, c, c->pageLayout);
             return TRUE;
-        case PSN_HELP: NVShowHelp(page, c, HELP_CONTEXT, 1200); return TRUE;
-        case PSN_QUERYCANCEL: NVQuitHelp(page, c); return FALSE;
         }
         return FALSE;
     }

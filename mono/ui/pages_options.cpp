@@ -127,10 +127,10 @@ void OnDevOptionApply(HWND page, NVUiContext500* c)
 
 BOOL Notify(HWND page, NVUiContext500* c, const NMHDR* n, DWORD topic, bool device)
 {
+    BOOL answer;
+    if (NVPageCommonNotify500(page, c, n, topic, &answer))
+        return answer;
     switch (n->code) {
-    case TTN_GETDISPINFOW: NVToolTipGetText((NMTTDISPINFOW*)n, c); return TRUE;
-    case PSN_QUERYCANCEL: NVQuitHelp(page, c); return FALSE;
-    case PSN_HELP: NVShowHelp(page, c, HELP_CONTEXT, topic); return TRUE;
     case PSN_SETACTIVE:
         if (device && (c->optionChangeFlags & 0x0002)) {
             c->optionChangeFlags &= ~0x0002;

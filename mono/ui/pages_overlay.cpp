@@ -369,10 +369,10 @@ INT_PTR CALLBACK fnOverlaySettingsPage(HWND page, UINT msg, WPARAM wParam, LPARA
     case WM_MEASUREITEM: return NVMeasurePageItem500(page, (MEASUREITEMSTRUCT*)lParam);
     case WM_NOTIFY: {
         const NMHDR* n = (const NMHDR*)lParam;
+        BOOL answer;
+        if (NVPageCommonNotify500(page, c, n, 1300, &answer))
+            return answer;
         switch (n->code) {
-        case TTN_GETDISPINFOW: NVToolTipGetText((NMTTDISPINFOW*)n, c); return TRUE;
-        case PSN_QUERYCANCEL: NVQuitHelp(page, c); return FALSE;
-        case PSN_HELP: NVShowHelp(page, c, HELP_CONTEXT, 1300); return TRUE;
         case PSN_SETACTIVE:
             if (c->pageStaleFlags & 0x0008) {
                 InitOverlayCtrl(page, c);
@@ -380,7 +380,6 @@ INT_PTR CALLBACK fnOverlaySettingsPage(HWND page, UINT msg, WPARAM wParam, LPARA
             }
             SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
             return TRUE;
-        case PSN_KILLACTIVE: SetWindowLongPtrW(page, DWLP_MSGRESULT, FALSE); return TRUE;
         case PSN_APPLY:
             NVQuitHelp(page, c);
             OnOverlayApply(page, c);
