@@ -40,6 +40,21 @@ WORD OptionSources(const Reading& r, WORD firstKey, const std::function<WORD(WOR
     return n;
 }
 
+int SlottedCards(const Reading& r, int slots, int* out) {
+    int n = 0, next = 0;
+    for (int i = 0; i < slots; ++i) {
+        int at = -1;
+        for (int k = next > i ? next : i; k < r.cardCount && at < 0; ++k)
+            if (r.card[k] != 0 && r.card[k] != 0xFFFF)
+                at = k;
+        if (at < 0)
+            break;
+        out[n++] = r.card[at];
+        next = at + 1;
+    }
+    return n;
+}
+
 void AddFeeder(WORD id, bool replace518, WORD* feeders, WORD* count, WORD max) {
     if (replace518 && id == 518) {
         bool replaced = false;

@@ -75,6 +75,11 @@ Keys TrayKeys(int tray, bool withLast, WORD firstKey);
 // keys that names a source (sourceOfKey: 0 none); at most max are written to out.
 WORD OptionSources(const Reading& r, WORD firstKey, const std::function<WORD(WORD key)>& sourceOfKey, WORD* out,
                    WORD max);
+// The status record's card codes in slot order, at most slots: slot i takes
+// the first code (neither 0 nor 0xFFFF) reported at index i or later, and
+// each code is taken once, so a card reported only in slot B is one card,
+// not two. Answers how many were written to out.
+int SlottedCards(const Reading& r, int slots, int* out);
 // Adds a feeder whose sources are all installed to the list of count; with
 // replace518, a feeder 518 takes the place of every earlier 517 instead.
 void AddFeeder(WORD id, bool replace518, WORD* feeders, WORD* count, WORD max);

@@ -172,18 +172,10 @@ void WriteCards(const NVModelInfo500* m, const Reading& r, DeviceProperty500* p)
         for (int i = 0; i < r.cardCount && count < slots; ++i)
             p->dpCardIdsA[count++] = WORD(r.card[i]);
     } else {
-        // Each code is taken once: a card in slot B alone is listed once.
-        int next = 0;
-        for (int i = 0; i < slots; ++i) {
-            int at = -1;
-            for (int k = next > i ? next : i; k < r.cardCount && at < 0; ++k)
-                if (r.card[k] != 0 && r.card[k] != 0xFFFF)
-                    at = k;
-            if (at < 0)
-                break;
-            p->dpCardIdsA[count++] = CardOfCode(m, r.card[at]);
-            next = at + 1;
-        }
+        int cards[kMaxCards];
+        const int n = optread::SlottedCards(r, slots, cards);
+        for (int i = 0; i < n; ++i)
+            p->dpCardIdsA[count++] = CardOfCode(m, cards[i]);
     }
     p->dpCardCountA = count;
 }

@@ -164,21 +164,11 @@ void _SetOptionFont(const NVModelInfo* m, const Reading& r, NVDeviceProperty* p)
         return;
     std::memset(p->FontCards, 0, sizeof p->FontCards);
     const int slots = m->wFontCardSlots < kMaxCards ? m->wFontCardSlots : kMaxCards;
-    WORD n = 0;
-    // Slot i takes the first card reported at index i or later; each card is
-    // taken once, so a card reported only in slot B is one card, not two.
-    int next = 0;
-    for (int i = 0; i < slots; ++i) {
-        int at = -1;
-        for (int k = next > i ? next : i; k < r.cardCount && at < 0; ++k)
-            if (r.card[k] != 0 && r.card[k] != 0xFFFF)
-                at = k;
-        if (at < 0)
-            break;
-        p->FontCards[n++] = WORD(r.card[at]);
-        next = at + 1;
-    }
-    p->FontCardCount = n;
+    int cards[kMaxCards];
+    const int n = optread::SlottedCards(r, slots, cards);
+    for (int i = 0; i < n; ++i)
+        p->FontCards[i] = WORD(cards[i]);
+    p->FontCardCount = WORD(n);
 }
 
 bool Listed(const WORD* ids, WORD count, WORD id) {
