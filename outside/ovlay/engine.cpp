@@ -33,6 +33,12 @@ void SetFolderBeside(HINSTANCE module) {
     SetFolder(dir + "\\NVFORMS");
 }
 
+BOOL ModuleEntry(HINSTANCE self, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH)
+        SetFolderBeside(self);
+    return TRUE;
+}
+
 const std::string& Folder() { return g_folder; }
 
 std::string FormPath(LONG number) {

@@ -18,6 +18,8 @@ void SetFolder(const std::string& folder);
 // The forms folder of an engine module: NVFORMS beside the module's file,
 // in the driver directory, so every engine serves the same forms.
 void SetFolderBeside(HINSTANCE module);
+// The entry of every engine module: its forms folder set when it is loaded.
+BOOL ModuleEntry(HINSTANCE self, DWORD reason, LPVOID);
 const std::string& Folder();
 
 // The file of form n, or "" when the engine holds none.

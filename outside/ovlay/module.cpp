@@ -6,12 +6,6 @@
 
 namespace {
 
-BOOL entry(HINSTANCE self, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH)
-        nvovlay::SetFolderBeside(self);
-    return TRUE;
-}
-
 const DelvoExport kExports[] = {
     {"NVGetOverlayForm", 1, (FARPROC)(void*)&NVGetOverlayForm},
     {"NVErrorForm", 2, (FARPROC)(void*)&NVErrorForm},
@@ -35,7 +29,7 @@ const DelvoExport kExports[] = {
     {nullptr, NVOVLAY_ORDINAL_CREATE_FORM_FILE, (FARPROC)(void*)&NVCreateFormFile},
 };
 
-const DelvoModuleTable kTable = {kExports, sizeof kExports / sizeof kExports[0], nullptr, 0, nullptr, 0, &entry};
+const DelvoModuleTable kTable = {kExports, sizeof kExports / sizeof kExports[0], nullptr, 0, nullptr, 0, &nvovlay::ModuleEntry};
 
 }  // namespace
 

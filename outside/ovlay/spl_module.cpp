@@ -8,18 +8,12 @@
 
 namespace {
 
-BOOL entry(HINSTANCE self, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH)
-        nvovlay::SetFolderBeside(self);
-    return TRUE;
-}
-
 const DelvoExport kExports[] = {
     {"NVGetOverlayForm", 1, (FARPROC)(void*)&NVGetOverlayForm},
     {"NVErrorForm", 2, (FARPROC)(void*)&NVErrorForm},
 };
 
-const DelvoModuleTable kTable = {kExports, sizeof kExports / sizeof kExports[0], nullptr, 0, nullptr, 0, &entry};
+const DelvoModuleTable kTable = {kExports, sizeof kExports / sizeof kExports[0], nullptr, 0, nullptr, 0, &nvovlay::ModuleEntry};
 
 }  // namespace
 
