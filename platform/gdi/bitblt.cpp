@@ -75,8 +75,7 @@ WINBASEAPI BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoM
     RECTL want = *prclTrg;
     if (want.left > want.right) std::swap(want.left, want.right);
     if (want.top > want.bottom) std::swap(want.top, want.bottom);
-    RECTL area = DelvoEngIntersect(want, {0, 0, psoTrg->sizlBitmap.cx, psoTrg->sizlBitmap.cy});
-    if (pco && pco->iDComplexity != DC_TRIVIAL) area = DelvoEngIntersect(area, pco->rclBounds);
+    const RECTL area = DelvoEngDrawArea(psoTrg, want, pco);
     if (DelvoEngEmpty(area)) return TRUE;
     const std::vector<RECTL> clips = DelvoEngClipRects(pco, area);
     if (clips.empty()) return TRUE;

@@ -442,6 +442,12 @@ RECTL DelvoEngIntersect(const RECTL& a, const RECTL& b) {
     return r;
 }
 
+RECTL DelvoEngDrawArea(const SURFOBJ* pso, const RECTL& r, const CLIPOBJ* pco) {
+    RECTL area = DelvoEngIntersect(r, {0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy});
+    if (pco && pco->iDComplexity != DC_TRIVIAL) area = DelvoEngIntersect(area, pco->rclBounds);
+    return area;
+}
+
 std::vector<RECTL> DelvoEngClipRects(CLIPOBJ* pco, const RECTL& area) {
     std::vector<RECTL> out;
     if (!pco || pco->iDComplexity == DC_TRIVIAL) {

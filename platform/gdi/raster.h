@@ -35,6 +35,9 @@ inline bool DelvoEngRopNeedsPattern(BYTE rop) { return ((rop >> 4) & 0x0F) != (r
 inline bool DelvoEngRopNeedsSource(BYTE rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
 RECTL DelvoEngIntersect(const RECTL& a, const RECTL& b);  // empty: all zero
 inline bool DelvoEngEmpty(const RECTL& r) { return r.right <= r.left || r.bottom <= r.top; }
+// The part of the ordered rectangle r that lies on the surface and within
+// the clip's bounds: where a drawing call can change pixels.
+RECTL DelvoEngDrawArea(const SURFOBJ* pso, const RECTL& r, const CLIPOBJ* pco);
 // The rectangles the clip lets through, within area.
 std::vector<RECTL> DelvoEngClipRects(CLIPOBJ* pco, const RECTL& area);
 

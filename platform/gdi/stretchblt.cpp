@@ -153,8 +153,7 @@ WINBASEAPI BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*
     if (sW <= 0 || sH <= 0 || sW > 0x7FFFFFFF || sH > 0x7FFFFFFF || dW > 0x7FFFFFFF || dH > 0x7FFFFFFF)
         return Fail(ERROR_INVALID_PARAMETER);
     if (dW == 0 || dH == 0) return TRUE;
-    RECTL area = DelvoEngIntersect(d, {0, 0, psoDest->sizlBitmap.cx, psoDest->sizlBitmap.cy});
-    if (pco && pco->iDComplexity != DC_TRIVIAL) area = DelvoEngIntersect(area, pco->rclBounds);
+    const RECTL area = DelvoEngDrawArea(psoDest, d, pco);
     if (DelvoEngEmpty(area)) return TRUE;
     const std::vector<RECTL> clips = DelvoEngClipRects(pco, area);
     if (clips.empty()) return TRUE;

@@ -43,8 +43,7 @@ WINBASEAPI BOOL WINAPI EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFO
     RECTL d = *prclDest;
     if (d.left > d.right) std::swap(d.left, d.right);
     if (d.top > d.bottom) std::swap(d.top, d.bottom);
-    RECTL area = DelvoEngIntersect(d, {0, 0, psoDest->sizlBitmap.cx, psoDest->sizlBitmap.cy});
-    if (pco && pco->iDComplexity != DC_TRIVIAL) area = DelvoEngIntersect(area, pco->rclBounds);
+    RECTL area = DelvoEngDrawArea(psoDest, d, pco);
     if (DelvoEngEmpty(area)) return TRUE;
     const LONG w = area.right - area.left, h = area.bottom - area.top;
     // The target rectangle as it stands (mirrored where it is), moved so
