@@ -240,6 +240,8 @@ BOOL bSaveDeviceHTData(UiData* ui, HANDLE hPrinter, BOOL bForce);
 LONG vDoColorAdjUI(UiData* ui, LPWSTR title, COLORADJUSTMENT* ca, BOOL colorFlag, BOOL updatePermission);
 
 // ---- dialogs -----------------------------------------------------------------------
+// The template of a dialog in the interface's language: id, or id + 1000 for English.
+WORD NVLocalTemplate(WORD templateId);
 INT_PTR NVDialogBoxParam(HMODULE module, WORD templateId, HWND parent, DLGPROC proc, LPARAM param);
 BOOL NVDlgSetCenter(HWND hDlg);
 void NVDlgDispWindow(HWND hDlg, int id, BOOL show);

@@ -232,9 +232,10 @@ NVTagStore::~NVTagStore() {
         FreeLibrary(dll);
 }
 
+WORD NVLocalTemplate(WORD templateId) { return NVLangIsSupport() ? templateId : WORD(templateId + 1000); }
+
 INT_PTR NVDialogBoxParam(HMODULE module, WORD templateId, HWND parent, DLGPROC proc, LPARAM param) {
-    const WORD id = NVLangIsSupport() ? templateId : WORD(templateId + 1000);
-    return DialogBoxParamW(module, MAKEINTRESOURCEW(id), parent, proc, param);
+    return DialogBoxParamW(module, MAKEINTRESOURCEW(NVLocalTemplate(templateId)), parent, proc, param);
 }
 
 BOOL NVDlgSetCenter(HWND hDlg) {

@@ -665,8 +665,7 @@ void NVFreeLibrary(HMODULE module) {
 }
 
 HWND NVCreateDialogParam(HMODULE module, WORD templateId, HWND parent, DLGPROC proc, LPARAM param) {
-    const WORD id = NVLangIsSupport() ? templateId : WORD(templateId + 1000);
-    return CreateDialogParamW(module, MAKEINTRESOURCEW(id), parent, proc, param);
+    return CreateDialogParamW(module, MAKEINTRESOURCEW(NVLocalTemplate(templateId)), parent, proc, param);
 }
 
 BOOL NVDlgSetCenterDesktop(HWND hWnd) {
