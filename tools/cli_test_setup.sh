@@ -14,11 +14,12 @@ cli_test_setup() {
 }
 delvo() { ${DELVO_EMULATOR:+"$DELVO_EMULATOR"} "$program" "$@"; }
 # Starts a simulated printer that keeps its jobs in $work/jobs and sets
-# $port to the port it listens on; its output goes to $work/sim.out.
+# $port to the port it listens on; its output goes to $work/sim.out. Any
+# arguments are further printer-sim options (a later --seconds wins).
 start_printer_sim() {
     mkdir "$work/jobs"
     : > "$work/sim.out"
-    delvo printer-sim --jobs "$work/jobs" --seconds 20 > "$work/sim.out" 2>&1 &
+    delvo printer-sim --jobs "$work/jobs" --seconds 20 "$@" > "$work/sim.out" 2>&1 &
     sim=$!
     port=""
     for _ in $(seq 1 100); do
@@ -27,6 +28,17 @@ start_printer_sim() {
         sleep 0.1
     done
     [ -n "$port" ] || { cat "$work/sim.out"; exit 1; }
+}
+# Waits, up to 10 seconds, until the simulated printer has kept at least
+# $1 whole jobs ($work/jobs/job-*.prn); fails with its output otherwise.
+wait_for_jobs() {
+    for _ in $(seq 1 100); do
+        [ "$(ls "$work/jobs" | grep -c '^job-.*\.prn$' || true)" -ge "$1" ] && return 0
+        sleep 0.1
+    done
+    echo "fewer than $1 jobs reached the printer"
+    cat "$work/sim.out"
+    exit 1
 }
 # Gives the test a driver directory of its own, $work/driver, that
 # DELVO_DRIVER_DIR then names: the store files (*.dat) and the files that

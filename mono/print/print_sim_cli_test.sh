@@ -9,13 +9,8 @@ cli_test_setup print-sim-cli "$1"
 start_printer_sim
 delvo printer add W2 --model "Norva Delvo-A Advanced" --driver win2000 --port "127.0.0.1:$port" >/dev/null
 delvo print --printer W2 --sample yes --pages 2 >/dev/null
-job=""
-for _ in $(seq 1 100); do
-    job=$(ls "$work/jobs" | grep '^job-.*\.prn$' | head -1 || true)
-    [ -n "$job" ] && break
-    sleep 0.1
-done
-[ -n "$job" ] || { echo "no job reached the printer"; cat "$work/sim.out"; exit 1; }
+wait_for_jobs 1
+job=$(ls "$work/jobs" | grep '^job-.*\.prn$' | head -1)
 [ "$job" = job-0001.prn ] || { echo "kept as $job"; cat "$work/sim.out"; exit 1; }
 delvo print --printer W2 --sample yes --pages 2 --out "$work/file.prn" >/dev/null
 cmp "$work/jobs/$job" "$work/file.prn"

@@ -20,17 +20,7 @@ memory=32
 duplex=1
 hard-disk=1
 STATE
-mkdir "$work/jobs"
-: > "$work/sim.out"
-delvo printer-sim --jobs "$work/jobs" --state-file "$work/state" --seconds 30 > "$work/sim.out" 2>&1 &
-sim=$!
-port=""
-for _ in $(seq 1 100); do
-    port=$(sed -n 's/^printer-sim listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/sim.out")
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-[ -n "$port" ] || { cat "$work/sim.out"; exit 1; }
+start_printer_sim --state-file "$work/state" --seconds 30
 delvo printer add Office --model "Norva Delvo-B Advanced" --driver win2000 --port "127.0.0.1:$port" >/dev/null
 
 # By hand: the values stay for the next showing of the dialog.
@@ -67,10 +57,7 @@ case "$out" in *"no panel settings"*) ;; *) echo "$out"; exit 1 ;; esac
 # The high-end model has one: its settings go out as one raw job of job lines.
 delvo printer add Big --model "Norva Delvo-D Advanced" --driver win2000 --port "127.0.0.1:$port" >/dev/null
 delvo printer panel Big --execute | grep -q "panel settings sent"
-for _ in $(seq 1 50); do
-    [ "$(ls "$work/jobs" | grep -c '^job-' || true)" -eq 1 ] && break
-    sleep 0.1
-done
+wait_for_jobs 1
 job="$work/jobs/$(ls "$work/jobs" | grep '^job-' | head -n 1)"
 grep -q "^@KWL DE ST=EN MS=A4" "$job"
 grep -q "^@KWL PR EXEC" "$job"

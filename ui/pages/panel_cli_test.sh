@@ -18,10 +18,7 @@ delvo printer panel "$name" --set standby=disable --set timeout=5 --execute >/de
 delvo printer panel "$name" --clear-opc >/dev/null
 # Without an action the values are stored and nothing is sent.
 delvo printer panel "$name" --set bidi=ECP >/dev/null
-for _ in $(seq 1 100); do
-    [ "$(ls "$work/jobs" | grep -c '^job-.*\.prn$' || true)" -ge 2 ] && break
-    sleep 0.1
-done
+wait_for_jobs 2
 first=$(ls "$work/jobs"/job-*.prn | sort | head -1)
 second=$(ls "$work/jobs"/job-*.prn | sort | sed -n 2p)
 # A maintenance job has no end-of-job line: decode lists its lines and

@@ -8,13 +8,8 @@ cli_test_setup status-sheet-cli "$1"
 start_printer_sim
 delvo printer add Lab --model "Norva Delvo-A Advanced" --port "127.0.0.1:$port" >/dev/null
 delvo printer properties Lab --status-sheet >/dev/null
-job=""
-for _ in $(seq 1 100); do
-    job=$(ls "$work/jobs" | grep '^job-.*\.prn$' | head -1 || true)
-    [ -n "$job" ] && break
-    sleep 0.1
-done
-[ -n "$job" ] || { echo "no job reached the printer"; cat "$work/sim.out"; exit 1; }
+wait_for_jobs 1
+job=$(ls "$work/jobs" | grep '^job-.*\.prn$' | head -1)
 # One job, kept as complete: the printer saw its end-of-job line.
 [ "$(ls "$work/jobs" | grep -c '^job-.*\.prn$')" -eq 1 ]
 [ "$job" = job-0001.prn ] || { echo "kept as $job"; cat "$work/sim.out"; exit 1; }
